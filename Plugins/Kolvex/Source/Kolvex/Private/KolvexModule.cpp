@@ -1,0 +1,13 @@
+#include "KolvexModule.h"
+
+#include "Modules/ModuleManager.h"
+
+void FKolvexModule::StartupModule()
+{
+}
+
+void FKolvexModule::ShutdownModule()
+{
+}
+
+IMPLEMENT_MODULE(FKolvexModule, Kolvex)

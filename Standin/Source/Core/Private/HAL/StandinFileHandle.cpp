@@ -1,0 +1,117 @@
+#include "HAL/StandinFileHandle.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FStandinFileHandle::FStandinFileHandle(int InFd)
+	: Fd(InFd)
+{
+}
+
+FStandinFileHandle::~FStandinFileHandle()
+{
+	Close();
+}
+
+bool FStandinFileHandle::Close()
+{
+	if (Fd < 0)
+	{
+		return true;
+	}
+	// The descriptor is gone after close() whatever it returns, so it is never retried.
+	const bool bClosed = close(Fd) == 0;
+	Fd = -1;
+	return bClosed;
+}
+
+int64 FStandinFileHandle::Tell()
+{
+	return Fd >= 0 ? int64(lseek(Fd, 0, SEEK_CUR)) : -1;
+}
+
+bool FStandinFileHandle::Seek(int64 NewPosition)
+{
+	return Fd >= 0 && NewPosition >= 0 && lseek(Fd, off_t(NewPosition), SEEK_SET) >= 0;
+}
+
+bool FStandinFileHandle::SeekFromEnd(int64 NewPositionRelativeToEnd)
+{
+	return Fd >= 0 && NewPositionRelativeToEnd <= 0 && lseek(Fd, off_t(NewPositionRelativeToEnd), SEEK_END) >= 0;
+}
+
+bool FStandinFileHandle::Read(uint8* Destination, int64 BytesToRead)
+{
+	if (Fd < 0 || BytesToRead < 0)
+	{
+		return false;
+	}
+	while (BytesToRead > 0)
+	{
+		const ssize_t Count = read(Fd, Destination, size_t(BytesToRead));
+		if (Count < 0 && errno == EINTR)
+		{
+			continue;
+		}
+		if (Count <= 0)
+		{
+			return false;
+		}
+		Destination += Count;
+		BytesToRead -= Count;
+	}
+	return true;
+}
+
+bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
+{
+	if (Fd < 0 || BytesToWrite < 0)
+	{
+		return false;
+	}
+	while (BytesToWrite > 0)
+	{
+		const ssize_t Count = write(Fd, Source, size_t(BytesToWrite));
+		if (Count < 0 && errno == EINTR)
+		{
+			continue;
+		}
+		if (Count <= 0)
+		{
+			return false;
+		}
+		Source += Count;
+		BytesToWrite -= Count;
+	}
+	return true;
+}
+
+bool FStandinFileHandle::Flush(const bool bFullFlush)
+{
+	if (Fd < 0)
+	{
+		return false;
+	}
+	// Nothing is held in user space; a full flush also asks the device to persist the data.
+	return !bFullFlush || fdatasync(Fd) == 0 || errno == EINVAL;
+}
+
+bool FStandinFileHandle::Truncate(int64 NewSize)
+{
+	if (Fd < 0 || NewSize < 0)
+	{
+		return false;
+	}
+	if (ftruncate(Fd, off_t(NewSize)) != 0)
+	{
+		return false;
+	}
+	return lseek(Fd, off_t(NewSize), SEEK_SET) >= 0;
+}
+
+int64 FStandinFileHandle::Size()
+{
+	struct stat Stat;
+	return (Fd >= 0 && fstat(Fd, &Stat) == 0) ? int64(Stat.st_size) : -1;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct FCopyProgress;
+
+/**
+ * The POSIX layer under FPaths, IPlatformFile and IFileManager. Native paths are absolute UTF-8 without a trailing
+ * "/". Every function is thread-safe, keeps no state and never changes the working directory. Nothing here follows a
+ * symbolic link while deleting or descending a tree; a walk's starting folder is the only link followed.
+ */
+namespace StandinFileSystem
+{
+	/** The native path of Path: made full against BaseDir, "\" read as "/", trailing "/" dropped. Empty for an empty Path. */
+	std::string ToNative(const TCHAR* Path);
+
+	/** Decodes a native (UTF-8) name or path; invalid bytes become U+FFFD. */
+	FString FromNative(const char* Native);
+
+	/** An owned file descriptor, closed when the holder goes away. */
+	class FScopedFd
+	{
+	public:
+		explicit FScopedFd(int InFd = -1) : Fd(InFd) {}
+		~FScopedFd();
+		FScopedFd(const FScopedFd&) = delete;
+		FScopedFd& operator=(const FScopedFd&) = delete;
+
+		int Get() const { return Fd; }
+		bool IsValid() const { return Fd >= 0; }
+
+	private:
+		int Fd;
+	};
+
+	/** True for a regular file (following links). */
+	bool IsRegularFile(const std::string& Native);
+
+	/** True for a folder (following links). */
+	bool IsDirectory(const std::string& Native);
+
+	/** True when something (a dangling link included) exists at Native. */
+	bool PathExists(const std::string& Native);
+
+	/** The read-only attribute: the owner write bit of mode is clear. */
+	bool IsReadOnlyMode(mode_t Mode);
+
+	/** True when Native is a regular file (following links) whose owner write bit is clear. */
+	bool IsReadOnlyFile(const std::string& Native);
+
+	/** Sets the owner write bit, or clears every write bit. False when the path is missing. */
+	bool SetReadOnly(const std::string& Native, bool bReadOnly);
+
+	/** One entry of a folder listing. */
+	struct FDirectoryEntry
+	{
+		FString Name;
+		std::string NativeName;
+		/** A folder, or a link to one. */
+		bool bIsDirectory = false;
+		/** A symbolic link (never descended into). */
+		bool bIsLink = false;
+	};
+
+	/** Opens a folder for listing, following links; -1 on failure. The caller owns the descriptor. */
+	int OpenDirectory(const std::string& Native);
+
+	/** Opens a folder below ParentFd; with bFollowLinks false a link is refused. -1 on failure. */
+	int OpenDirectoryAt(int ParentFd, const std::string& RelativePath, bool bFollowLinks);
+
+	/** Lists DirFd's entries ("." and ".." left out), sorted by CompareNames. False when it cannot be read. */
+	bool ReadDirectory(int DirFd, std::vector<FDirectoryEntry>& OutEntries);
+
+	/** The listing order: ASCII case folded code units (a prefix first), ties broken by exact code units. */
+	bool NameLess(const FString& A, const FString& B);
+
+	/** Windows-style match ignoring ASCII case: "*" any run, "?" one unit; "*" and "*.*" match every name. */
+	bool MatchesWildcard(const FString& Name, const FString& Wildcard);
+
+	/** Makes Native and its missing parents; true when it is a folder afterwards. */
+	bool MakeDirectoryTree(const std::string& Native);
+
+	/** Makes the parent folders of Native; true when the parent is a folder afterwards. */
+	bool MakeParentDirectories(const std::string& Native);
+
+	/**
+	 * Removes whatever is at Native: a file or a link is unlinked, a folder is emptied without following any link and
+	 * removed. True when nothing is left there (a missing path included).
+	 */
+	bool DeleteTree(const std::string& Native);
+
+	/**
+	 * Copies the bytes of the regular file From onto To (created or truncated; no folders made), reporting progress.
+	 * On failure or cancel the partial To is removed. Refuses copying a file onto itself.
+	 */
+	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled);
+
+	/** Renames From to To unless To exists (atomic where the file system supports it). */
+	bool RenameNoReplace(const std::string& From, const std::string& To);
+
+	/** Modification time of Native (following links) as engine ticks (100 ns since 0001-01-01, UTC); -1 when missing. */
+	int64 GetModificationTicks(const std::string& Native);
+}

@@ -1,0 +1,229 @@
+#include "HAL/StandinPlatformFile.h"
+
+#include "HAL/StandinFileHandle.h"
+#include "HAL/StandinFileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace StandinFileSystem;
+
+namespace
+{
+	/** Depth-first walk below DirFd: each folder's entries sorted, a folder before its contents, links not entered. */
+	bool WalkDirectory(int DirFd, const FString& DirText, IPlatformFile::FDirectoryVisitor& Visitor)
+	{
+		std::vector<FDirectoryEntry> Entries;
+		if (!ReadDirectory(DirFd, Entries))
+		{
+			return false;
+		}
+		for (const FDirectoryEntry& Entry : Entries)
+		{
+			const FString Path = DirText / Entry.Name;
+			if (!Visitor.Visit(*Path, Entry.bIsDirectory))
+			{
+				return false;
+			}
+			if (Entry.bIsDirectory && !Entry.bIsLink)
+			{
+				// The visitor may have removed or replaced the folder; a folder that cannot be opened is skipped.
+				const FScopedFd SubFd(OpenDirectoryAt(DirFd, Entry.NativeName, false));
+				if (SubFd.IsValid() && !WalkDirectory(SubFd.Get(), Path, Visitor))
+				{
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+}
+
+const TCHAR* FStandinPlatformFile::GetName() const
+{
+	return TEXT("PhysicalFile");
+}
+
+bool FStandinPlatformFile::FileExists(const TCHAR* Filename)
+{
+	return IsRegularFile(ToNative(Filename));
+}
+
+int64 FStandinPlatformFile::FileSize(const TCHAR* Filename)
+{
+	const std::string Native = ToNative(Filename);
+	struct stat Stat;
+	if (Native.empty() || stat(Native.c_str(), &Stat) != 0 || S_ISDIR(Stat.st_mode))
+	{
+		return -1;
+	}
+	return int64(Stat.st_size);
+}
+
+bool FStandinPlatformFile::DeleteFile(const TCHAR* Filename)
+{
+	const std::string Native = ToNative(Filename);
+	struct stat Stat;
+	if (Native.empty() || lstat(Native.c_str(), &Stat) != 0 || S_ISDIR(Stat.st_mode))
+	{
+		return false;
+	}
+	// Windows refuses to delete a read-only file; root would not, so the refusal is made here.
+	if (S_ISREG(Stat.st_mode) && IsReadOnlyMode(Stat.st_mode))
+	{
+		return false;
+	}
+	return unlink(Native.c_str()) == 0;
+}
+
+bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)
+{
+	const std::string Native = ToNative(Filename);
+	struct stat Stat;
+	return !Native.empty() && stat(Native.c_str(), &Stat) == 0 && IsReadOnlyMode(Stat.st_mode);
+}
+
+bool FStandinPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
+{
+	const std::string NativeFrom = ToNative(From);
+	return PathExists(NativeFrom) && RenameNoReplace(NativeFrom, ToNative(To));
+}
+
+bool FStandinPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
+{
+	return StandinFileSystem::SetReadOnly(ToNative(Filename), bNewReadOnlyValue);
+}
+
+FDateTime FStandinPlatformFile::GetTimeStamp(const TCHAR* Filename)
+{
+	const int64 Ticks = GetModificationTicks(ToNative(Filename));
+	return Ticks < 0 ? FDateTime::MinValue() : FDateTime(Ticks);
+}
+
+IFileHandle* FStandinPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
+{
+	const std::string Native = ToNative(Filename);
+	if (Native.empty())
+	{
+		return nullptr;
+	}
+	const int Fd = open(Native.c_str(), O_RDONLY | O_CLOEXEC);
+	struct stat Stat;
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	if (fstat(Fd, &Stat) != 0 || S_ISDIR(Stat.st_mode))
+	{
+		close(Fd);
+		return nullptr;
+	}
+	return new FStandinFileHandle(Fd);
+}
+
+IFileHandle* FStandinPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
+{
+	const std::string Native = ToNative(Filename);
+	if (Native.empty() || IsReadOnlyFile(Native))
+	{
+		return nullptr;
+	}
+	// Appending opens without O_APPEND: the position starts at the end and later Seeks are honoured, as on Windows.
+	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
+	const int Fd = open(Native.c_str(), Flags, 0666);
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	if (bAppend && lseek(Fd, 0, SEEK_END) < 0)
+	{
+		close(Fd);
+		return nullptr;
+	}
+	return new FStandinFileHandle(Fd);
+}
+
+bool FStandinPlatformFile::DirectoryExists(const TCHAR* Directory)
+{
+	return IsDirectory(ToNative(Directory));
+}
+
+bool FStandinPlatformFile::CreateDirectory(const TCHAR* Directory)
+{
+	const std::string Native = ToNative(Directory);
+	if (Native.empty())
+	{
+		return false;
+	}
+	mkdir(Native.c_str(), 0777);
+	return IsDirectory(Native);
+}
+
+bool FStandinPlatformFile::DeleteDirectory(const TCHAR* Directory)
+{
+	const std::string Native = ToNative(Directory);
+	return !Native.empty() && rmdir(Native.c_str()) == 0;
+}
+
+bool FStandinPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor)
+{
+	const FScopedFd DirFd(OpenDirectory(ToNative(Directory)));
+	std::vector<FDirectoryEntry> Entries;
+	if (!DirFd.IsValid() || !ReadDirectory(DirFd.Get(), Entries))
+	{
+		return false;
+	}
+	const FString DirText(Directory);
+	for (const FDirectoryEntry& Entry : Entries)
+	{
+		if (!Visitor.Visit(*(DirText / Entry.Name), Entry.bIsDirectory))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FStandinPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor)
+{
+	// The starting folder is followed when it is a link (a project copy's linked plugin folder).
+	const FScopedFd DirFd(OpenDirectory(ToNative(Directory)));
+	return DirFd.IsValid() && WalkDirectory(DirFd.Get(), FString(Directory), Visitor);
+}
+
+bool FStandinPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)
+{
+	const std::string Native = ToNative(Directory);
+	struct stat Stat;
+	if (Native.empty())
+	{
+		return false;
+	}
+	if (lstat(Native.c_str(), &Stat) != 0)
+	{
+		return errno == ENOENT;
+	}
+	if (!S_ISDIR(Stat.st_mode) && !S_ISLNK(Stat.st_mode))
+	{
+		return false;
+	}
+	return DeleteTree(Native);
+}
+
+bool FStandinPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
+{
+	const std::string NativeTo = ToNative(To);
+	if (NativeTo.empty() || IsReadOnlyFile(NativeTo) || IsDirectory(NativeTo))
+	{
+		return false;
+	}
+	bool bCanceled = false;
+	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled);
+}
+
+bool FStandinPlatformFile::CreateDirectoryTree(const TCHAR* Directory)
+{
+	return MakeDirectoryTree(ToNative(Directory));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Delegates/Delegate.h"
+
+/** Engine-wide events. Bind and broadcast on the game thread. */
+class CORE_API FCoreDelegates
+{
+public:
+	/**
+	 * Broadcast once when the engine loop has finished starting. The stand-in editor broadcasts it after the plugins'
+	 * modules have started, only in interactive use, never while automation checks run. Tests may broadcast it.
+	 */
+	static FSimpleMulticastDelegate OnFEngineLoopInitComplete;
+};

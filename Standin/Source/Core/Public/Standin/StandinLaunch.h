@@ -1,0 +1,50 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/UnrealString.h"
+
+/**
+ * Stand-in hook: the launch record and the record/launch switch behind FPlatformProcess::LaunchURL and CreateProc.
+ * Launches are recorded (nothing starts) unless the environment variable STANDIN_REAL_LAUNCH is "1" or the
+ * interactive stand-in editor switches real launching on. Any thread.
+ */
+namespace StandinLaunch
+{
+	enum class EKind : uint8
+	{
+		Url,
+		Process,
+	};
+
+	/** One recorded LaunchURL or CreateProc call. */
+	struct FRecord
+	{
+		EKind Kind = EKind::Url;
+		/** The URL, or the program's path. */
+		FString Target;
+		/** Parms as given. */
+		FString Parms;
+		/** For a process: Parms split into arguments by the Windows rules. */
+		TArray<FString> Arguments;
+		/** For a process: the working folder given, or "". */
+		FString WorkingDirectory;
+		/** For a process: whether it was to be detached. */
+		bool bDetached = false;
+	};
+
+	/** Whether launches are recorded instead of started. */
+	CORE_API bool IsRecording();
+
+	/** Records (true) or really launches (false) from now on. */
+	CORE_API void SetRecording(bool bRecord);
+
+	/** The calls recorded so far, oldest first. */
+	CORE_API TArray<FRecord> GetRecords();
+
+	/** Forgets the recorded calls. */
+	CORE_API void ClearRecords();
+
+	/** Splits a command-line text into arguments by the Windows rules (what CreateProc does with Parms). */
+	CORE_API TArray<FString> SplitCommandLine(const FString& Parms);
+}

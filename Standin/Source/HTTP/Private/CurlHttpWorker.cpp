@@ -1,0 +1,580 @@
+#include "CurlHttpWorker.h"
+
+#include "CurlHttpRequest.h"
+#include "CurlHttpResponse.h"
+#include "HttpLog.h"
+#include "StandinHttpManager.h"
+
+#include <cstring>
+#include <curl/curl.h>
+#include <mutex>
+#include <sys/mman.h>
+
+namespace
+{
+	/** The response headers of one transfer, all sets together, beyond which the answer is refused. */
+	constexpr size_t MaxHeaderBytes = 1024 * 1024;
+
+	/** libcurl's receive buffer: large reads keep a big body's callbacks few. */
+	constexpr long ReceiveBufferBytes = 512 * 1024;
+
+	std::once_flag GCurlGlobalInitOnce;
+	bool GCurlGlobalInitOk = false;
+
+	FString BytesToString(const char* Bytes, size_t Length)
+	{
+		if (Length == 0)
+		{
+			return FString();
+		}
+		const FUTF8ToTCHAR Converted(Bytes, static_cast<int32>(Length));
+		return FString(Converted.Length(), Converted.Get());
+	}
+
+	/**
+	 * A large body is written once from start to end: transparent huge pages spare the kernel most of the page
+	 * faults of a fresh buffer. Only the whole pages inside the buffer are advised; failure changes nothing.
+	 */
+	void AdviseLargeBuffer(void* Data, size_t Bytes)
+	{
+		constexpr size_t HugePage = 2 * 1024 * 1024;
+		if (!Data || Bytes < 4 * HugePage)
+		{
+			return;
+		}
+		const uintptr_t Start = (reinterpret_cast<uintptr_t>(Data) + HugePage - 1) & ~(uintptr_t)(HugePage - 1);
+		const uintptr_t End = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(uintptr_t)(HugePage - 1);
+		if (End > Start)
+		{
+			madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+		}
+	}
+
+	bool IsBlank(char Char)
+	{
+		return Char == ' ' || Char == '\t';
+	}
+}
+
+// The callbacks reach the request's private worker state; they are static members in spirit, kept together here.
+struct FCurlCallbacks
+{
+	/** Publishes the response: from now on its code and headers are final and other threads may read them. */
+	static bool Publish(FCurlHttpRequest& Request, CURL* Easy)
+	{
+		auto& State = Request.WorkerState;
+		curl_off_t Declared = -1;
+		curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
+		if (Declared > MAX_int32)
+		{
+			State.FailureOverride = TEXT("response body too large");
+			return false;
+		}
+		if (Declared > 0)
+		{
+			// One allocation of the announced size instead of a buffer grown piece by piece.
+			TArray<uint8>& Body = State.Response->GetMutableContent();
+			Body.Reserve(static_cast<int32>(Declared));
+			AdviseLargeBuffer(Body.GetData(), static_cast<size_t>(Declared));
+		}
+		Request.PublishedResponse = State.Response;
+		Request.bResponsePublished.store(true, std::memory_order_release);
+		return true;
+	}
+
+	static size_t OnHeader(char* Buffer, size_t Size, size_t Count, void* UserData)
+	{
+		FCurlHttpRequest& Request = *static_cast<FCurlHttpRequest*>(UserData);
+		auto& State = Request.WorkerState;
+		const size_t Length = Size * Count;
+		if (Request.bResponsePublished.load(std::memory_order_relaxed))
+		{
+			// Trailers after the body: the published headers stay as they are.
+			return Length;
+		}
+		State.HeaderBytes += Length;
+		if (State.HeaderBytes > MaxHeaderBytes)
+		{
+			State.FailureOverride = TEXT("response header block too large");
+			return 0;
+		}
+
+		size_t End = Length;
+		while (End > 0 && (Buffer[End - 1] == '\r' || Buffer[End - 1] == '\n'))
+		{
+			--End;
+		}
+		if (End == 0)
+		{
+			return Length;
+		}
+		if (End >= 5 && std::memcmp(Buffer, "HTTP/", 5) == 0)
+		{
+			// A status line starts a new header set: a redirect's or an interim answer's headers are dropped.
+			int32 Code = 0;
+			size_t Index = 5;
+			while (Index < End && Buffer[Index] != ' ')
+			{
+				++Index;
+			}
+			while (Index < End && Buffer[Index] == ' ')
+			{
+				++Index;
+			}
+			for (int32 Digit = 0; Digit < 3 && Index < End && Buffer[Index] >= '0' && Buffer[Index] <= '9'; ++Digit, ++Index)
+			{
+				Code = Code * 10 + (Buffer[Index] - '0');
+			}
+			State.Response->BeginHeaderSet(Code);
+			return Length;
+		}
+		if (IsBlank(Buffer[0]))
+		{
+			size_t Start = 0;
+			while (Start < End && IsBlank(Buffer[Start]))
+			{
+				++Start;
+			}
+			State.Response->ContinueLastHeader(BytesToString(Buffer + Start, End - Start));
+			return Length;
+		}
+		size_t Colon = 0;
+		while (Colon < End && Buffer[Colon] != ':')
+		{
+			++Colon;
+		}
+		if (Colon == End)
+		{
+			return Length;
+		}
+		size_t ValueStart = Colon + 1;
+		while (ValueStart < End && IsBlank(Buffer[ValueStart]))
+		{
+			++ValueStart;
+		}
+		size_t ValueEnd = End;
+		while (ValueEnd > ValueStart && IsBlank(Buffer[ValueEnd - 1]))
+		{
+			--ValueEnd;
+		}
+		State.Response->AddHeader(BytesToString(Buffer, Colon), BytesToString(Buffer + ValueStart, ValueEnd - ValueStart));
+		return Length;
+	}
+
+	static size_t OnBody(char* Buffer, size_t Size, size_t Count, void* UserData)
+	{
+		FCurlHttpRequest& Request = *static_cast<FCurlHttpRequest*>(UserData);
+		auto& State = Request.WorkerState;
+		const size_t Length = Size * Count;
+		if (!Request.bResponsePublished.load(std::memory_order_relaxed) && !Publish(Request, State.EasyHandle))
+		{
+			return 0;
+		}
+		TArray<uint8>& Body = State.Response->GetMutableContent();
+		if (Length > static_cast<size_t>(MAX_int32 - Body.Num()))
+		{
+			State.FailureOverride = TEXT("response body too large");
+			return 0;
+		}
+		Body.Append(reinterpret_cast<const uint8*>(Buffer), static_cast<int32>(Length));
+		Request.BytesReceived.store(Body.Num(), std::memory_order_relaxed);
+		return Length;
+	}
+
+	static int OnProgress(void* UserData, curl_off_t DownloadTotal, curl_off_t DownloadNow, curl_off_t UploadTotal, curl_off_t UploadNow)
+	{
+		FCurlHttpRequest& Request = *static_cast<FCurlHttpRequest*>(UserData);
+		const curl_off_t Sent = UploadNow < MAX_int32 ? UploadNow : MAX_int32;
+		Request.BytesSent.store(static_cast<int32>(Sent), std::memory_order_relaxed);
+		return 0;
+	}
+};
+
+FCurlHttpWorker::FCurlHttpWorker(FStandinHttpManager& InManager)
+	: Manager(InManager)
+	, Multi(nullptr)
+	, bStopRequested(false)
+{
+}
+
+FCurlHttpWorker::~FCurlHttpWorker()
+{
+	Stop();
+}
+
+bool FCurlHttpWorker::Start()
+{
+	std::call_once(GCurlGlobalInitOnce, []()
+	{
+		GCurlGlobalInitOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+	});
+	if (!GCurlGlobalInitOk)
+	{
+		return false;
+	}
+	Multi = curl_multi_init();
+	if (!Multi)
+	{
+		return false;
+	}
+	Thread = std::thread([this]()
+	{
+		Run();
+	});
+	return true;
+}
+
+void FCurlHttpWorker::Stop()
+{
+	if (!Thread.joinable())
+	{
+		if (Multi)
+		{
+			curl_multi_cleanup(Multi);
+			Multi = nullptr;
+		}
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		bStopRequested = true;
+	}
+	curl_multi_wakeup(Multi);
+	Thread.join();
+	curl_multi_cleanup(Multi);
+	Multi = nullptr;
+}
+
+void FCurlHttpWorker::AddRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request)
+{
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		Commands.Add(FCommand{ Request, false });
+	}
+	curl_multi_wakeup(Multi);
+}
+
+void FCurlHttpWorker::CancelRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request)
+{
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		Commands.Add(FCommand{ Request, true });
+	}
+	curl_multi_wakeup(Multi);
+}
+
+void FCurlHttpWorker::Run()
+{
+	for (;;)
+	{
+		TArray<FCommand> Pending;
+		{
+			std::lock_guard<std::mutex> Lock(Mutex);
+			if (bStopRequested)
+			{
+				break;
+			}
+			Pending = MoveTemp(Commands);
+			Commands.Reset();
+		}
+		for (const FCommand& Command : Pending)
+		{
+			if (Command.bCancel)
+			{
+				CancelTransfer(Command.Request);
+			}
+			else
+			{
+				BeginTransfer(Command.Request);
+			}
+		}
+		Pending.Reset();
+
+		int StillRunning = 0;
+		curl_multi_perform(Multi, &StillRunning);
+
+		int MessagesLeft = 0;
+		while (CURLMsg* Message = curl_multi_info_read(Multi, &MessagesLeft))
+		{
+			if (Message->msg == CURLMSG_DONE)
+			{
+				FCurlHttpRequest* Request = nullptr;
+				curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&Request));
+				const CURLcode Result = Message->data.result;
+				FinishTransfer(Request, static_cast<int32>(Result));
+			}
+		}
+
+		// Waits for socket activity, libcurl's own next time-out, or curl_multi_wakeup.
+		curl_multi_poll(Multi, nullptr, 0, 1000, nullptr);
+	}
+
+	// Shut-down: the owners are gone, so transfers are released without a completion.
+	for (const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request : Running)
+	{
+		ReleaseHandle(Request.Get());
+	}
+	Running.Reset();
+	std::lock_guard<std::mutex> Lock(Mutex);
+	Commands.Reset();
+}
+
+int32 FCurlHttpWorker::FindRunning(const FCurlHttpRequest* Request) const
+{
+	return Running.IndexOfByPredicate([Request](const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Item)
+	{
+		return &Item.Get() == Request;
+	});
+}
+
+void FCurlHttpWorker::BeginTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request)
+{
+	if (Request->IsCancelRequested())
+	{
+		FCurlTransferOutcome Cancelled;
+		Cancelled.bLogFailure = false;
+		Cancelled.FailureReason = TEXT("cancelled");
+		EndRequest(Request, MoveTemp(Cancelled));
+		return;
+	}
+	if (!ConfigureTransfer(Request.Get()) || curl_multi_add_handle(Multi, Request->WorkerState.EasyHandle) != CURLM_OK)
+	{
+		ReleaseHandle(Request.Get());
+		FCurlTransferOutcome Failed;
+		Failed.FailureReason = TEXT("the transfer could not be set up");
+		EndRequest(Request, MoveTemp(Failed));
+		return;
+	}
+	Running.Add(Request);
+}
+
+bool FCurlHttpWorker::ConfigureTransfer(FCurlHttpRequest& Request)
+{
+	auto& State = Request.WorkerState;
+	CURL* Easy = curl_easy_init();
+	if (!Easy)
+	{
+		return false;
+	}
+	State.EasyHandle = Easy;
+	State.Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(Request.URL);
+
+	bool bOk = true;
+	auto Set = [&bOk](CURLcode Code)
+	{
+		bOk = bOk && Code == CURLE_OK;
+	};
+
+	Set(curl_easy_setopt(Easy, CURLOPT_URL, TCHAR_TO_UTF8(*Request.URL)));
+	Set(curl_easy_setopt(Easy, CURLOPT_PRIVATE, &Request));
+	Set(curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L));
+	Set(curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+	Set(curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+	Set(curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes));
+
+	// Redirects are followed only to https, so an answer can never turn a request into plain http.
+	Set(curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L));
+	Set(curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, 10L));
+	Set(curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+
+	// An empty proxy is an explicit "no proxy": libcurl would otherwise take one from the environment.
+	if (Request.ProxyAddress.IsEmpty())
+	{
+		Set(curl_easy_setopt(Easy, CURLOPT_PROXY, ""));
+		Set(curl_easy_setopt(Easy, CURLOPT_NOPROXY, "*"));
+	}
+	else
+	{
+		Set(curl_easy_setopt(Easy, CURLOPT_PROXY, TCHAR_TO_UTF8(*Request.ProxyAddress)));
+		Set(curl_easy_setopt(Easy, CURLOPT_NOPROXY, ""));
+		Set(curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+	}
+
+	const TOptional<float> Timeout = Request.Timeout;
+	if (Timeout.IsSet())
+	{
+		// A total limit counted from ProcessRequest, so time spent queued for the worker counts too.
+		const double Elapsed = FCurlHttpRequest::NowSeconds() - Request.StartTime.load();
+		const double RemainingMs = (static_cast<double>(Timeout.GetValue()) - Elapsed) * 1000.0;
+		const long TimeoutMs = RemainingMs < 1.0 ? 1L : static_cast<long>(RemainingMs);
+		Set(curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs));
+	}
+	else
+	{
+		// No total cap (a large body on a slow link must not be cut), but a dead peer still ends the request.
+		Set(curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, 30000L));
+		Set(curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+		Set(curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_TIME, 60L));
+	}
+
+	const FString UpperVerb = Request.Verb.ToUpper();
+	const bool bIsHead = UpperVerb == TEXT("HEAD");
+	const bool bSendsBody = !bIsHead
+		&& (Request.Content.Num() > 0 || UpperVerb == TEXT("POST") || UpperVerb == TEXT("PUT") || UpperVerb == TEXT("PATCH"));
+
+	bool bHasContentType = false;
+	bool bHasExpect = false;
+	curl_slist* HeaderList = nullptr;
+	auto AppendHeader = [&HeaderList, &bOk](const FString& Line)
+	{
+		curl_slist* Appended = curl_slist_append(HeaderList, TCHAR_TO_UTF8(*Line));
+		if (!Appended)
+		{
+			bOk = false;
+			return;
+		}
+		HeaderList = Appended;
+	};
+	for (const TPair<FString, FString>& Header : Request.Headers)
+	{
+		// libcurl writes the body's exact length itself; a second, different one would corrupt the exchange.
+		if (Header.Key == TEXT("Content-Length"))
+		{
+			continue;
+		}
+		bHasContentType |= Header.Key == TEXT("Content-Type");
+		bHasExpect |= Header.Key == TEXT("Expect");
+		// "Name;" is libcurl's spelling for a header sent with an empty value ("Name:" would remove it).
+		AppendHeader(Header.Value.IsEmpty() ? Header.Key + TEXT(";") : Header.Key + TEXT(": ") + Header.Value);
+	}
+	if (!bHasExpect)
+	{
+		AppendHeader(TEXT("Expect:"));
+	}
+	if (bSendsBody && !bHasContentType)
+	{
+		AppendHeader(TEXT("Content-Type:"));
+	}
+	State.HeaderList = HeaderList;
+	Set(curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, HeaderList));
+
+	static const char EmptyBody[] = "";
+	const char* BodyData = Request.Content.Num() > 0 ? reinterpret_cast<const char*>(Request.Content.GetData()) : EmptyBody;
+	if (UpperVerb == TEXT("GET") && !bSendsBody)
+	{
+		Set(curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L));
+	}
+	else if (bIsHead)
+	{
+		Set(curl_easy_setopt(Easy, CURLOPT_NOBODY, 1L));
+	}
+	else
+	{
+		if (UpperVerb != TEXT("POST"))
+		{
+			Set(curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, TCHAR_TO_UTF8(*Request.Verb)));
+		}
+		if (bSendsBody)
+		{
+			// The body is frozen once the request is processed and the request outlives its handle, so libcurl
+			// can read it in place instead of copying it.
+			Set(curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Content.Num())));
+			Set(curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, BodyData));
+		}
+	}
+
+	Set(curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &FCurlCallbacks::OnHeader));
+	Set(curl_easy_setopt(Easy, CURLOPT_HEADERDATA, &Request));
+	Set(curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &FCurlCallbacks::OnBody));
+	Set(curl_easy_setopt(Easy, CURLOPT_WRITEDATA, &Request));
+	Set(curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &FCurlCallbacks::OnProgress));
+	Set(curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &Request));
+	Set(curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L));
+	return bOk;
+}
+
+void FCurlHttpWorker::FinishTransfer(FCurlHttpRequest* RequestPtr, int32 ResultCode)
+{
+	const int32 Index = FindRunning(RequestPtr);
+	if (Index == INDEX_NONE)
+	{
+		return;
+	}
+	TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe> Request = Running[Index];
+	Running.RemoveAt(Index);
+
+	auto& State = Request->WorkerState;
+	CURL* Easy = State.EasyHandle;
+	const CURLcode Result = static_cast<CURLcode>(ResultCode);
+	FCurlTransferOutcome Outcome;
+	if (Result == CURLE_OK)
+	{
+		if (!Request->bResponsePublished.load(std::memory_order_relaxed))
+		{
+			long Code = 0;
+			curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Code);
+			State.Response->SetResponseCode(static_cast<int32>(Code));
+			Request->PublishedResponse = State.Response;
+			Request->bResponsePublished.store(true, std::memory_order_release);
+		}
+		Outcome.bAnswered = true;
+		Outcome.bConnected = true;
+	}
+	else
+	{
+		Outcome.FailureReason = State.FailureOverride.IsEmpty() ? FString(UTF8_TO_TCHAR(curl_easy_strerror(Result))) : State.FailureOverride;
+		switch (Result)
+		{
+		case CURLE_COULDNT_RESOLVE_PROXY:
+		case CURLE_COULDNT_RESOLVE_HOST:
+		case CURLE_COULDNT_CONNECT:
+		case CURLE_SSL_CONNECT_ERROR:
+		case CURLE_PEER_FAILED_VERIFICATION:
+		case CURLE_URL_MALFORMAT:
+			Outcome.bConnected = false;
+			break;
+		default:
+		{
+			curl_off_t ConnectTime = 0;
+			curl_easy_getinfo(Easy, CURLINFO_CONNECT_TIME_T, &ConnectTime);
+			Outcome.bConnected = ConnectTime > 0 || Request->bResponsePublished.load(std::memory_order_relaxed);
+			break;
+		}
+		}
+	}
+	ReleaseHandle(Request.Get());
+	EndRequest(Request, MoveTemp(Outcome));
+}
+
+void FCurlHttpWorker::CancelTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request)
+{
+	const int32 Index = FindRunning(&Request.Get());
+	if (Index == INDEX_NONE)
+	{
+		// Already ended, or never started because the cancel came first.
+		return;
+	}
+	Running.RemoveAt(Index);
+	ReleaseHandle(Request.Get());
+	FCurlTransferOutcome Cancelled;
+	Cancelled.bLogFailure = false;
+	Cancelled.bConnected = true;
+	Cancelled.FailureReason = TEXT("cancelled");
+	EndRequest(Request, MoveTemp(Cancelled));
+}
+
+void FCurlHttpWorker::ReleaseHandle(FCurlHttpRequest& Request)
+{
+	auto& State = Request.WorkerState;
+	if (State.EasyHandle)
+	{
+		curl_multi_remove_handle(Multi, State.EasyHandle);
+		curl_easy_cleanup(State.EasyHandle);
+		State.EasyHandle = nullptr;
+	}
+	if (State.HeaderList)
+	{
+		curl_slist_free_all(State.HeaderList);
+		State.HeaderList = nullptr;
+	}
+	State.Response.Reset();
+}
+
+void FCurlHttpWorker::EndRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request, FCurlTransferOutcome&& Outcome)
+{
+	if (Request->MarkEnded())
+	{
+		Request->SetOutcome(MoveTemp(Outcome));
+		Manager.NotifyEnded(Request);
+	}
+}

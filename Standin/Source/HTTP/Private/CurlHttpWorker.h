@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+#include <mutex>
+#include <thread>
+
+class FCurlHttpRequest;
+class FStandinHttpManager;
+
+typedef void CURLM;
+
+/**
+ * The one HTTP worker thread. It owns libcurl's multi handle and every easy handle (libcurl handles never cross
+ * threads), waits in curl_multi_poll, and is woken by curl_multi_wakeup when a request is added or cancelled.
+ */
+class FCurlHttpWorker
+{
+public:
+	explicit FCurlHttpWorker(FStandinHttpManager& InManager);
+	~FCurlHttpWorker();
+
+	/** Initialises libcurl (once per process) and starts the thread. Game thread. */
+	bool Start();
+
+	/** Stops the thread and releases every transfer without reporting it. Idempotent. */
+	void Stop();
+
+	/** Any thread: queues a processed request for the worker. */
+	void AddRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
+
+	/** Any thread: queues the cancel of a request; the worker ends it if it is still running. */
+	void CancelRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
+
+private:
+	struct FCommand
+	{
+		TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe> Request;
+		bool bCancel;
+	};
+
+	void Run();
+	void BeginTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
+	bool ConfigureTransfer(FCurlHttpRequest& Request);
+	void FinishTransfer(FCurlHttpRequest* Request, int32 ResultCode);
+	void CancelTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
+	void ReleaseHandle(FCurlHttpRequest& Request);
+	void EndRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request, struct FCurlTransferOutcome&& Outcome);
+	int32 FindRunning(const FCurlHttpRequest* Request) const;
+
+	FStandinHttpManager& Manager;
+	CURLM* Multi;
+	std::thread Thread;
+
+	std::mutex Mutex;
+	TArray<FCommand> Commands;
+	bool bStopRequested;
+
+	/** Requests whose easy handle is in the multi handle. Worker thread only. */
+	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Running;
+};

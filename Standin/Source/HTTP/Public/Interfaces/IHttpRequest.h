@@ -1,0 +1,118 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Interfaces/IHttpBase.h"
+
+class IHttpRequest;
+class IHttpResponse;
+
+/** Where a request stands. */
+namespace EHttpRequestStatus
+{
+	enum Type
+	{
+		/** Not processed yet. */
+		NotStarted,
+		/** Processed and in flight. */
+		Processing,
+		/** Ended without a complete answer after a connection was made, or cancelled. */
+		Failed,
+		/** Ended without ever connecting (refused start, name look-up, refused connection). */
+		Failed_ConnectionError,
+		/** A complete answer arrived, whatever its status code. */
+		Succeeded,
+	};
+
+	inline const TCHAR* ToString(const EHttpRequestStatus::Type& EnumVal)
+	{
+		switch (EnumVal)
+		{
+		case NotStarted: return TEXT("NotStarted");
+		case Processing: return TEXT("Processing");
+		case Failed: return TEXT("Failed");
+		case Failed_ConnectionError: return TEXT("ConnectionError");
+		case Succeeded: return TEXT("Succeeded");
+		}
+		return TEXT("Unknown");
+	}
+}
+
+typedef TSharedPtr<IHttpRequest, ESPMode::ThreadSafe> FHttpRequestPtr;
+typedef TSharedPtr<IHttpResponse, ESPMode::ThreadSafe> FHttpResponsePtr;
+
+/** Called once per processed request on the game thread: the request, its response (null on failure), success. */
+DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/, FHttpResponsePtr /*Response*/, bool /*bConnectedSuccessfully*/);
+
+/** Called on the game thread while a request moves: request body bytes sent and answer body bytes received so far. */
+DECLARE_DELEGATE_ThreeParams(FHttpRequestProgressDelegate, FHttpRequestPtr /*Request*/, int32 /*BytesSent*/, int32 /*BytesReceived*/);
+
+/**
+ * One HTTP exchange. Created by FHttpModule::CreateRequest; set up, then processed once. Any thread may set up,
+ * process and cancel a request; its delegates are always called on the game thread, in the frame's HTTP step, never
+ * from inside ProcessRequest, CancelRequest or a setter. Every processed request gets exactly one completion while
+ * frames run, and is kept alive until then even if the caller drops every reference.
+ */
+class IHttpRequest : public IHttpBase, public TSharedFromThis<IHttpRequest, ESPMode::ThreadSafe>
+{
+public:
+	/** The verb; "GET" unless set. */
+	virtual FString GetVerb() const = 0;
+
+	/** Sets the verb ("GET", "POST", "PUT", "DELETE", ...). Ignored once the request was processed. */
+	virtual void SetVerb(const FString& Verb) = 0;
+
+	/** Sets the address, used as given. Ignored once the request was processed. */
+	virtual void SetURL(const FString& URL) = 0;
+
+	/** Sets the body to these bytes. Without a call the request sends no body at all. */
+	virtual void SetContent(const TArray<uint8>& ContentPayload) = 0;
+
+	/** Sets the body to the UTF-8 bytes of the text (no terminator, no byte-order mark). */
+	virtual void SetContentAsString(const FString& ContentString) = 0;
+
+	/** Sets a header: a name already set (ignoring case) gets the new value in its place, otherwise it is added last. */
+	virtual void SetHeader(const FString& HeaderName, const FString& HeaderValue) = 0;
+
+	/** Adds ", " and the value to an existing header, or sets it. */
+	virtual void AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue) = 0;
+
+	/** A total limit on the exchange, from ProcessRequest to the answer's last byte, redirects included. */
+	virtual void SetTimeout(float InTimeoutSecs) = 0;
+
+	/** Goes back to the module's defaults (no total limit; a connect limit and a stall limit). */
+	virtual void ClearTimeout() = 0;
+
+	/** The limit set with SetTimeout, if any. */
+	virtual TOptional<float> GetTimeout() const = 0;
+
+	/**
+	 * Starts the request: hands it to the HTTP worker and returns at once, never calling a delegate. False for an
+	 * empty address, a scheme other than http or https, or a request already processed; for the first two a failed
+	 * completion with a null response still follows on a later frame.
+	 */
+	virtual bool ProcessRequest() = 0;
+
+	/** The completion delegate, by reference, for binding. */
+	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
+
+	/** The progress delegate, by reference, for binding. */
+	virtual FHttpRequestProgressDelegate& OnRequestProgress() = 0;
+
+	/**
+	 * Stops the request. Its completion (false, null response) follows on a later frame, also for a request never
+	 * processed. Cancelling again, or after the completion, does nothing.
+	 */
+	virtual void CancelRequest() = 0;
+
+	/** Where the request stands; shows the outcome before the completion delegate runs. */
+	virtual EHttpRequestStatus::Type GetStatus() const = 0;
+
+	/**
+	 * The response: null until the final answer's header block arrived; after a failed completion, null. Its code
+	 * and headers are final once it is returned; its content may be read after the completion.
+	 */
+	virtual const FHttpResponsePtr GetResponse() const = 0;
+
+	/** Seconds since ProcessRequest, frozen at the completion. */
+	virtual float GetElapsedTime() const = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+/** A request path relative to the server's root ("/api/items/:id"). */
+struct HTTPSERVER_API FHttpPath
+{
+public:
+	FHttpPath() = default;
+
+	/** Takes the path as given. */
+	FHttpPath(FString InPath);
+
+	/** The path text. */
+	const FString& GetPath() const
+	{
+		return Path;
+	}
+
+	/** Replaces the path text. */
+	void SetPath(const FString& InPath)
+	{
+		Path = InPath;
+	}
+
+	/** Whether this is the root path "/". */
+	bool IsRoot() const;
+
+	/** Whether the path is usable: it starts with "/". */
+	bool IsValidPath() const;
+
+	/** Splits the path at "/" into its non-empty segments; returns their count. */
+	uint32 ParsePathTokens(TArray<FString>& OutPathTokens) const;
+
+private:
+	FString Path;
+};

@@ -1,0 +1,147 @@
+#include "windows.h"
+#include "Containers/StringConv.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace
+{
+	/** One handle from CreateFileW: the file's identity and the access and sharing it was opened with. */
+	struct FFileHandleRecord
+	{
+		int Descriptor = -1;
+		dev_t Device = 0;
+		ino_t Inode = 0;
+		DWORD Access = 0;
+		DWORD ShareMode = 0;
+	};
+
+	struct FHandleTable
+	{
+		std::mutex Mutex;
+		std::unordered_set<FFileHandleRecord*> Handles;
+	};
+
+	FHandleTable& GetHandleTable()
+	{
+		static FHandleTable* Table = new FHandleTable();
+		return *Table;
+	}
+
+	HANDLE FailHandle(DWORD ErrorCode)
+	{
+		SetLastError(ErrorCode);
+		return INVALID_HANDLE_VALUE;
+	}
+
+	/** Windows' rule: each side's access must be allowed by the other side's sharing. */
+	bool Conflicts(const FFileHandleRecord& Open, DWORD Access, DWORD ShareMode)
+	{
+		const bool bNewReads = (Access & GENERIC_READ) != 0;
+		const bool bNewWrites = (Access & GENERIC_WRITE) != 0;
+		const bool bOpenReads = (Open.Access & GENERIC_READ) != 0;
+		const bool bOpenWrites = (Open.Access & GENERIC_WRITE) != 0;
+		return (bNewReads && (Open.ShareMode & FILE_SHARE_READ) == 0)
+			|| (bNewWrites && (Open.ShareMode & FILE_SHARE_WRITE) == 0)
+			|| (bOpenReads && (ShareMode & FILE_SHARE_READ) == 0)
+			|| (bOpenWrites && (ShareMode & FILE_SHARE_WRITE) == 0);
+	}
+
+	/** ENOENT means a missing file when its folder exists, otherwise a missing path. */
+	DWORD MissingError(const std::string& Path)
+	{
+		const size_t Slash = Path.find_last_of('/');
+		if (Slash == std::string::npos)
+		{
+			return ERROR_FILE_NOT_FOUND;
+		}
+		struct stat Info;
+		const std::string Folder = Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+		return (stat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+	}
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition, DWORD FlagsAndAttributes, HANDLE TemplateFile)
+{
+	if (FileName == nullptr || FileName[0] == 0 || SecurityAttributes != nullptr || TemplateFile != nullptr)
+	{
+		return FailHandle(ERROR_INVALID_PARAMETER);
+	}
+	if (CreationDisposition != OPEN_EXISTING)
+	{
+		return FailHandle(ERROR_NOT_SUPPORTED);
+	}
+
+	std::string Path(FTCHARToUTF8(FileName).Get());
+	for (char& Char : Path)
+	{
+		if (Char == '\\')
+		{
+			Char = '/';
+		}
+	}
+
+	struct stat Info;
+	if (stat(Path.c_str(), &Info) != 0)
+	{
+		return FailHandle(errno == ENOENT ? MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
+	}
+	if (S_ISDIR(Info.st_mode))
+	{
+		return FailHandle(ERROR_ACCESS_DENIED);
+	}
+
+	const bool bRead = (DesiredAccess & GENERIC_READ) != 0;
+	const bool bWrite = (DesiredAccess & GENERIC_WRITE) != 0;
+	const int Flags = O_CLOEXEC | (bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY);
+
+	FHandleTable& Table = GetHandleTable();
+	std::lock_guard<std::mutex> Lock(Table.Mutex);
+	const int Descriptor = open(Path.c_str(), Flags);
+	if (Descriptor < 0)
+	{
+		return FailHandle(errno == ENOENT ? MissingError(Path) : ERROR_ACCESS_DENIED);
+	}
+	struct stat OpenedInfo;
+	if (fstat(Descriptor, &OpenedInfo) != 0)
+	{
+		close(Descriptor);
+		return FailHandle(ERROR_ACCESS_DENIED);
+	}
+	for (const FFileHandleRecord* Open : Table.Handles)
+	{
+		if (Open->Device == OpenedInfo.st_dev && Open->Inode == OpenedInfo.st_ino && Conflicts(*Open, DesiredAccess, ShareMode))
+		{
+			close(Descriptor);
+			return FailHandle(ERROR_SHARING_VIOLATION);
+		}
+	}
+	FFileHandleRecord* const Record = new FFileHandleRecord();
+	Record->Descriptor = Descriptor;
+	Record->Device = OpenedInfo.st_dev;
+	Record->Inode = OpenedInfo.st_ino;
+	Record->Access = DesiredAccess;
+	Record->ShareMode = ShareMode;
+	Table.Handles.insert(Record);
+	return Record;
+}
+
+BOOL WINAPI CloseHandle(HANDLE Object)
+{
+	FHandleTable& Table = GetHandleTable();
+	std::lock_guard<std::mutex> Lock(Table.Mutex);
+	FFileHandleRecord* const Record = static_cast<FFileHandleRecord*>(Object);
+	if (Object == INVALID_HANDLE_VALUE || Table.Handles.erase(Record) == 0)
+	{
+		SetLastError(ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	close(Record->Descriptor);
+	delete Record;
+	return TRUE;
+}

@@ -1,0 +1,1 @@
+// Closes the bracket that Windows/AllowWindowsPlatformTypes.h opens; nothing to do in the stand-in.

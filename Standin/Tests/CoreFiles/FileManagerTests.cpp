@@ -1,0 +1,372 @@
+#include "CoreFilesTestSupport.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/Paths.h"
+#include "Templates/UniquePtr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace
+{
+	IFileManager& FileManager()
+	{
+		return IFileManager::Get();
+	}
+
+	std::vector<std::string> Joined(const std::string& Prefix, std::initializer_list<const char*> Names)
+	{
+		std::vector<std::string> Result;
+		for (const char* Name : Names)
+		{
+			Result.push_back(Prefix + Name);
+		}
+		return Result;
+	}
+
+	/** Cancels a copy at its first progress report. */
+	struct FCancelingProgress : FCopyProgress
+	{
+		int32 Calls = 0;
+
+		virtual bool Poll(float Fraction) override
+		{
+			++Calls;
+			return false;
+		}
+	};
+}
+
+TEST_F(FCoreFilesTest, ListingsAreSortedIgnoringCaseWithExactTieBreak)
+{
+	// Created in an order unlike the expected one; readdir's own order is arbitrary.
+	const char* Names[] = { "b.txt", "a2.txt", "C", "a.txt", "_z.txt", "A.txt", "Zed", "10", "1", "éclair" };
+	for (const char* Name : Names)
+	{
+		WriteBytes(Name, "x");
+	}
+	MakeDir("Mid");
+
+	const std::vector<std::string> Expected = { "1", "10", "_z.txt", "A.txt", "a.txt", "a2.txt", "b.txt", "C", "Mid", "Zed", "éclair" };
+	TArray<FString> Found;
+	FileManager().FindFiles(Found, *Path("*"), true, true);
+	EXPECT_EQ(ToUtf8(Found), Expected);
+
+	std::vector<std::string> Visited;
+	EXPECT_TRUE(FileManager().IterateDirectory(*Path(""), [&Visited](const TCHAR* Name, bool bIsDirectory)
+	{
+		Visited.push_back(ToUtf8(FString(Name)));
+		return true;
+	}));
+	std::vector<std::string> ExpectedPaths;
+	for (const std::string& Name : Expected)
+	{
+		ExpectedPaths.push_back(Root + "/" + Name);
+	}
+	EXPECT_EQ(Visited, ExpectedPaths);
+
+	// Many names in a random creation order still come back in one stable order.
+	std::vector<std::string> Many;
+	for (int Index = 0; Index < 200; ++Index)
+	{
+		Many.push_back("m" + std::to_string(Index * 7919 % 1000));
+	}
+	std::shuffle(Many.begin(), Many.end(), std::mt19937(42));
+	for (const std::string& Name : Many)
+	{
+		WriteBytes("many/" + Name, "");
+	}
+	TArray<FString> ManyFound;
+	FileManager().FindFiles(ManyFound, *Path("many/*.*"), true, false);
+	std::vector<std::string> SortedMany = Many;
+	std::sort(SortedMany.begin(), SortedMany.end());
+	EXPECT_EQ(ToUtf8(ManyFound), SortedMany);
+}
+
+TEST_F(FCoreFilesTest, FindFilesMatchesWildcardsIgnoringCaseAndAppends)
+{
+	for (const char* Name : { "a.zip", "B.ZIP", "c.zip.part", "d.kolvex-old", "e.kolvex-old1", "noext", "x.txt" })
+	{
+		WriteBytes(std::string("dir/") + Name, "");
+	}
+	MakeDir("dir/sub.zip");
+
+	struct FCase
+	{
+		const char* Wildcard;
+		bool bFiles;
+		bool bDirectories;
+		std::vector<std::string> Expected;
+	};
+	const FCase Cases[] = {
+		{ "*.zip", true, false, { "a.zip", "B.ZIP" } },
+		{ "*.ZIP", true, true, { "a.zip", "B.ZIP", "sub.zip" } },
+		{ "*.zip", false, true, { "sub.zip" } },
+		{ "*.kolvex-old", true, false, { "d.kolvex-old" } },
+		{ "*.kolvex-old*", true, false, { "d.kolvex-old", "e.kolvex-old1" } },
+		{ "?.zip", true, false, { "a.zip", "B.ZIP" } },
+		{ "*.*", true, false, { "a.zip", "B.ZIP", "c.zip.part", "d.kolvex-old", "e.kolvex-old1", "noext", "x.txt" } },
+		{ "NOEXT", true, false, { "noext" } },
+		{ "*.none", true, true, {} },
+	};
+	for (const FCase& Case : Cases)
+	{
+		TArray<FString> Found;
+		FileManager().FindFiles(Found, *(Path("dir") / FromUtf8(Case.Wildcard)), Case.bFiles, Case.bDirectories);
+		EXPECT_EQ(ToUtf8(Found), Case.Expected) << Case.Wildcard;
+	}
+
+	TArray<FString> Appended;
+	Appended.Add(TEXT("kept"));
+	FileManager().FindFiles(Appended, *Path("dir\\*.txt"), true, false);
+	EXPECT_EQ(ToUtf8(Appended), (std::vector<std::string>{ "kept", "x.txt" }));
+
+	TArray<FString> Missing;
+	FileManager().FindFiles(Missing, *Path("absent/*"), true, true);
+	EXPECT_EQ(Missing.Num(), 0);
+
+	TArray<FString> ByExtension;
+	FileManager().FindFiles(ByExtension, *Path("dir/"), TEXT(".zip"));
+	EXPECT_EQ(ToUtf8(ByExtension), (std::vector<std::string>{ "a.zip", "B.ZIP" }));
+}
+
+TEST_F(FCoreFilesTest, FindFilesRecursiveWalksFoldersInOrderAndHonoursAFolderPart)
+{
+	WriteBytes("tree/a.zip", "");
+	WriteBytes("tree/downloads/x.zip", "");
+	WriteBytes("tree/downloads/Y.ZIP", "");
+	WriteBytes("tree/sub/b.zip", "");
+	WriteBytes("tree/sub/deeper/c.zip", "");
+	WriteBytes("tree/sub/downloads/z.zip", "");
+	WriteBytes("tree/sub/downloads/notes.txt", "");
+	WriteBytes("outside/o.zip", "");
+	WriteBytes("outside/downloads/od.zip", "");
+	std::filesystem::create_directory_symlink(Native("outside"), Native("tree/linked"));
+
+	const std::string Tree = Root + "/tree";
+	TArray<FString> Found;
+	FileManager().FindFilesRecursive(Found, *Path("tree"), TEXT("*.zip"), true, false);
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/a.zip", "/downloads/x.zip", "/downloads/Y.ZIP", "/sub/b.zip", "/sub/deeper/c.zip", "/sub/downloads/z.zip" }));
+
+	FileManager().FindFilesRecursive(Found, *Path("tree"), TEXT("downloads/*.zip"), true, false);
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads/x.zip", "/downloads/Y.ZIP", "/sub/downloads/z.zip" }));
+
+	// The start folder is used as given: a trailing "/" still gives one separator.
+	FileManager().FindFilesRecursive(Found, *Path("tree/"), TEXT("*"), false, true);
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads", "/linked", "/sub", "/sub/deeper", "/sub/downloads" }));
+
+	Found.Reset();
+	Found.Add(TEXT("kept"));
+	FileManager().FindFilesRecursive(Found, *Path("tree/sub"), TEXT("*.txt"), true, false, false);
+	EXPECT_EQ(ToUtf8(Found), (std::vector<std::string>{ "kept", Tree + "/sub/downloads/notes.txt" }));
+
+	// A linked start folder is followed.
+	FileManager().FindFilesRecursive(Found, *Path("tree/linked"), TEXT("*.zip"), true, false);
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/linked/o.zip", "/linked/downloads/od.zip" }));
+}
+
+TEST_F(FCoreFilesTest, TreeDeletionRemovesLinksWithoutFollowingThem)
+{
+	WriteBytes("outside/keep.txt", "precious");
+	WriteBytes("outside/nested/keep2.txt", "precious");
+	WriteBytes("tree/file.txt", "x");
+	WriteBytes("tree/inner/readonly.txt", "x");
+	std::filesystem::create_directory_symlink(Native("outside"), Native("tree/inner/link-to-outside"));
+	std::filesystem::create_symlink(Native("outside/keep.txt"), Native("tree/link-to-file"));
+	chmod(Native("tree/inner/readonly.txt").c_str(), 0444);
+	chmod(Native("tree/inner").c_str(), 0555);
+
+	EXPECT_FALSE(FileManager().DeleteDirectory(*Path("tree"), false, false)) << "without bTree only an empty folder goes";
+	EXPECT_TRUE(Exists("tree/file.txt"));
+
+	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("tree"), true, true));
+	EXPECT_FALSE(Exists("tree"));
+	EXPECT_EQ(ReadBytes("outside/keep.txt"), "precious");
+	EXPECT_EQ(ReadBytes("outside/nested/keep2.txt"), "precious");
+
+	// A link given as the folder itself is removed; the folder it names stays.
+	std::filesystem::create_directory_symlink(Native("outside"), Native("top-link"));
+	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("top-link/"), true, true));
+	EXPECT_FALSE(Exists("top-link"));
+	EXPECT_EQ(ReadBytes("outside/keep.txt"), "precious");
+
+	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("never-there"), false, true));
+	EXPECT_FALSE(FileManager().DeleteDirectory(*Path("never-there"), true, true));
+	WriteBytes("plain.txt", "x");
+	EXPECT_FALSE(FileManager().DeleteDirectory(*Path("plain.txt"), false, true));
+	EXPECT_TRUE(Exists("plain.txt"));
+}
+
+TEST_F(FCoreFilesTest, ReadOnlyIsJudgedAndHonouredByModeBits)
+{
+	// Root may write anything; the attribute must come from the bits, and refusals from the file layer.
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	WriteBytes("ro.txt", "original");
+	chmod(Native("ro.txt").c_str(), 0664);
+	EXPECT_FALSE(FileManager().IsReadOnly(*Path("ro.txt")));
+
+	ASSERT_TRUE(PlatformFile.SetReadOnly(*Path("ro.txt"), true));
+	EXPECT_EQ(Mode("ro.txt"), mode_t(0444));
+	EXPECT_TRUE(FileManager().IsReadOnly(*Path("ro.txt")));
+	EXPECT_TRUE(PlatformFile.IsReadOnly(*Path("ro.txt")));
+
+	EXPECT_FALSE(FileManager().Delete(*Path("ro.txt"), false, false, true));
+	EXPECT_FALSE(PlatformFile.DeleteFile(*Path("ro.txt")));
+	EXPECT_FALSE(TUniquePtr<FArchive>(FileManager().CreateFileWriter(*Path("ro.txt"))).IsValid());
+	EXPECT_FALSE(TUniquePtr<IFileHandle>(PlatformFile.OpenWrite(*Path("ro.txt"))).IsValid());
+	WriteBytes("other.txt", "other");
+	EXPECT_FALSE(FileManager().Move(*Path("ro.txt"), *Path("other.txt"), true, false, false, true));
+	EXPECT_EQ(FileManager().Copy(*Path("ro.txt"), *Path("other.txt")), uint32(COPY_Fail));
+	EXPECT_FALSE(PlatformFile.CopyFile(*Path("ro.txt"), *Path("other.txt")));
+	EXPECT_EQ(ReadBytes("ro.txt"), "original");
+
+	// A read-only source may still be moved.
+	EXPECT_TRUE(FileManager().Move(*Path("moved-ro.txt"), *Path("ro.txt")));
+	EXPECT_TRUE(FileManager().IsReadOnly(*Path("moved-ro.txt")));
+
+	// With the "even read-only" flags the owner write bit is set first.
+	EXPECT_EQ(FileManager().Copy(*Path("moved-ro.txt"), *Path("other.txt"), true, true), uint32(COPY_OK));
+	EXPECT_EQ(ReadBytes("moved-ro.txt"), "other");
+	EXPECT_FALSE(FileManager().IsReadOnly(*Path("moved-ro.txt")));
+
+	ASSERT_TRUE(PlatformFile.SetReadOnly(*Path("moved-ro.txt"), true));
+	TUniquePtr<FArchive> Writer(FileManager().CreateFileWriter(*Path("moved-ro.txt"), FILEWRITE_EvenIfReadOnly));
+	ASSERT_TRUE(Writer.IsValid());
+	EXPECT_TRUE(Writer->Close());
+	EXPECT_FALSE(FileManager().IsReadOnly(*Path("moved-ro.txt")));
+
+	ASSERT_TRUE(PlatformFile.SetReadOnly(*Path("moved-ro.txt"), true));
+	EXPECT_TRUE(FileManager().Delete(*Path("moved-ro.txt"), true, true, true));
+	EXPECT_FALSE(Exists("moved-ro.txt"));
+
+	// Clearing the attribute sets only the owner's write bit.
+	WriteBytes("bits.txt", "");
+	chmod(Native("bits.txt").c_str(), 0444);
+	EXPECT_TRUE(PlatformFile.SetReadOnly(*Path("bits.txt"), false));
+	EXPECT_EQ(Mode("bits.txt"), mode_t(0644));
+	EXPECT_FALSE(PlatformFile.SetReadOnly(*Path("absent.txt"), true));
+}
+
+TEST_F(FCoreFilesTest, MoveReplacesOnlyWhenAskedAndMovesFolders)
+{
+	WriteBytes("src.txt", "new");
+	WriteBytes("dest.txt", "old");
+	EXPECT_FALSE(FileManager().Move(*Path("dest.txt"), *Path("src.txt"), false, false, false, true));
+	EXPECT_EQ(ReadBytes("dest.txt"), "old");
+	EXPECT_EQ(ReadBytes("src.txt"), "new");
+
+	EXPECT_TRUE(FileManager().Move(*Path("dest.txt"), *Path("src.txt")));
+	EXPECT_EQ(ReadBytes("dest.txt"), "new");
+	EXPECT_FALSE(Exists("src.txt"));
+
+	EXPECT_TRUE(FileManager().Move(*Path("made/parents/dest.txt"), *Path("dest.txt")));
+	EXPECT_EQ(ReadBytes("made/parents/dest.txt"), "new");
+	EXPECT_FALSE(FileManager().Move(*Path("x.txt"), *Path("missing.txt"), true, false, false, true));
+
+	WriteBytes("folder/inner.txt", "in");
+	WriteBytes("occupied/other.txt", "o");
+	EXPECT_FALSE(FileManager().Move(*Path("occupied"), *Path("folder"), true, false, false, true)) << "a folder moves only to a free path";
+	EXPECT_FALSE(FileManager().Move(*Path("made/parents/dest.txt"), *Path("folder"), true, false, false, true));
+	EXPECT_TRUE(FileManager().Move(*Path("renamed/folder"), *Path("folder")));
+	EXPECT_EQ(ReadBytes("renamed/folder/inner.txt"), "in");
+	EXPECT_FALSE(Exists("folder"));
+
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	WriteBytes("p1.txt", "1");
+	WriteBytes("p2.txt", "2");
+	EXPECT_FALSE(PlatformFile.MoveFile(*Path("p2.txt"), *Path("p1.txt"))) << "MoveFile never replaces";
+	EXPECT_FALSE(PlatformFile.MoveFile(*Path("nofolder/p3.txt"), *Path("p1.txt"))) << "MoveFile makes no folders";
+	EXPECT_TRUE(PlatformFile.MoveFile(*Path("p3.txt"), *Path("p1.txt")));
+	EXPECT_EQ(ReadBytes("p3.txt"), "1");
+}
+
+TEST_F(FCoreFilesTest, CopyMakesParentsRefusesWithoutReplaceAndCanBeCanceled)
+{
+	std::string Big(600 * 1024, '\0');
+	for (size_t Index = 0; Index < Big.size(); ++Index)
+	{
+		Big[Index] = char(Index * 31 % 251);
+	}
+	WriteBytes("big.bin", Big);
+	EXPECT_EQ(FileManager().Copy(*Path("new/folder/copy.bin"), *Path("big.bin")), uint32(COPY_OK));
+	EXPECT_EQ(ReadBytes("new/folder/copy.bin"), Big);
+
+	WriteBytes("existing.bin", "keep");
+	EXPECT_EQ(FileManager().Copy(*Path("existing.bin"), *Path("big.bin"), false), uint32(COPY_Fail));
+	EXPECT_EQ(ReadBytes("existing.bin"), "keep");
+	EXPECT_EQ(FileManager().Copy(*Path("x.bin"), *Path("missing.bin")), uint32(COPY_Fail));
+	EXPECT_EQ(FileManager().Copy(*Path("big.bin"), *Path("big.bin")), uint32(COPY_Fail)) << "a file is never copied onto itself";
+	EXPECT_EQ(ReadBytes("big.bin"), Big);
+
+	FCancelingProgress Progress;
+	EXPECT_EQ(FileManager().Copy(*Path("canceled.bin"), *Path("big.bin"), true, false, false, &Progress), uint32(COPY_Canceled));
+	EXPECT_EQ(Progress.Calls, 1);
+	EXPECT_FALSE(Exists("canceled.bin"));
+
+	chmod(Native("big.bin").c_str(), 0444);
+	EXPECT_EQ(FileManager().Copy(*Path("attr.bin"), *Path("big.bin"), true, false, true), uint32(COPY_OK));
+	EXPECT_TRUE(FileManager().IsReadOnly(*Path("attr.bin")));
+	EXPECT_EQ(FileManager().Copy(*Path("noattr.bin"), *Path("big.bin")), uint32(COPY_OK));
+	EXPECT_FALSE(FileManager().IsReadOnly(*Path("noattr.bin")));
+}
+
+TEST_F(FCoreFilesTest, DeleteAndMakeDirectoryFollowTheEngineDefaults)
+{
+	EXPECT_TRUE(FileManager().Delete(*Path("missing.txt")));
+	EXPECT_FALSE(FileManager().Delete(*Path("missing.txt"), true, false, true));
+	MakeDir("folder");
+	EXPECT_FALSE(FileManager().Delete(*Path("folder"), false, false, true));
+	EXPECT_TRUE(Exists("folder"));
+
+	std::filesystem::create_symlink(Native("folder"), Native("link"));
+	EXPECT_TRUE(FileManager().Delete(*Path("link")));
+	EXPECT_FALSE(Exists("link"));
+	EXPECT_TRUE(Exists("folder"));
+
+	EXPECT_FALSE(FileManager().MakeDirectory(*Path("a/b/c")));
+	EXPECT_TRUE(FileManager().MakeDirectory(*Path("a/b/c"), true));
+	EXPECT_TRUE(FileManager().DirectoryExists(*Path("a/b/c")));
+	EXPECT_TRUE(FileManager().MakeDirectory(*Path("a/b/c"), true)) << "an existing folder is success";
+	EXPECT_TRUE(FileManager().MakeDirectory(*Path("a/b/d")));
+	WriteBytes("file", "x");
+	EXPECT_FALSE(FileManager().MakeDirectory(*Path("file/sub"), true));
+	EXPECT_FALSE(FileManager().MakeDirectory(*Path("file")));
+}
+
+TEST_F(FCoreFilesTest, FileSizeAndTimeStamp)
+{
+	WriteBytes("five.bin", "12345");
+	MakeDir("folder");
+	EXPECT_EQ(FileManager().FileSize(*Path("five.bin")), 5);
+	EXPECT_EQ(FileManager().FileSize(*Path("folder")), -1);
+	EXPECT_EQ(FileManager().FileSize(*Path("missing")), -1);
+
+	struct timespec Times[2] = { { 1600000000, 0 }, { 1600000000, 250000000 } };
+	ASSERT_EQ(utimensat(AT_FDCWD, Native("five.bin").c_str(), Times, 0), 0);
+	const FDateTime Stamp = FileManager().GetTimeStamp(*Path("five.bin"));
+	// 2020-09-13 12:26:40.250 UTC.
+	EXPECT_EQ(Stamp, FDateTime(2020, 9, 13, 12, 26, 40, 250));
+	EXPECT_EQ(FileManager().GetTimeStamp(*Path("missing")), FDateTime::MinValue());
+}
+
+TEST_F(FCoreFilesTest, RelativePathsResolveAgainstTheProgramFolderNotTheWorkingFolder)
+{
+	WriteBytes("rel/target.txt", "found");
+	FString Relative = Path("rel/target.txt");
+	ASSERT_TRUE(FPaths::MakePathRelativeTo(Relative, FPlatformProcess::BaseDir()));
+	ASSERT_TRUE(FPaths::IsRelative(Relative));
+
+	char Saved[4096];
+	ASSERT_NE(getcwd(Saved, sizeof(Saved)), nullptr);
+	ASSERT_EQ(chdir("/proc"), 0);
+	const bool bExists = FileManager().FileExists(*Relative);
+	const int64 Size = FileManager().FileSize(*Relative);
+	ASSERT_EQ(chdir(Saved), 0);
+	EXPECT_TRUE(bExists) << ToUtf8(Relative);
+	EXPECT_EQ(Size, 5);
+}

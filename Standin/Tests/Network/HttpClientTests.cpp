@@ -1,0 +1,522 @@
+#include "NetworkTestSupport.h"
+
+#include "CoreGlobals.h"
+#include "Modules/ModuleManager.h"
+#include "HttpServerResponse.h"
+#include "Standin/StandinLog.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace
+{
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> MakeRequest(const FString& Url, const FString& Verb = TEXT("GET"))
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(Url);
+		Request->SetVerb(Verb);
+		return Request;
+	}
+
+	/** Binds a route that answers with a fixed status, body and headers. */
+	void BindFixed(IHttpRouter& Router, const FString& Path, int32 Code, const FString& Body, TMap<FString, TArray<FString>> Headers = {})
+	{
+		Router.BindRoute(FHttpPath(Path), EHttpServerRequestVerbs::VERB_GET,
+			[Code, Body, Headers](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(Body, TEXT("text/plain"));
+				Response->Code = static_cast<EHttpServerResponseCodes>(Code);
+				for (const TPair<FString, TArray<FString>>& Header : Headers)
+				{
+					Response->Headers.Add(Header.Key, Header.Value);
+				}
+				OnComplete(MoveTemp(Response));
+				return true;
+			});
+	}
+
+	class HttpClientTest : public testing::Test
+	{
+	protected:
+		virtual void SetUp() override
+		{
+			FHttpModule::Get().SetProxyAddress(FString());
+		}
+
+		FTestHttpServer Server;
+	};
+}
+
+TEST_F(HttpClientTest, StatusCodesAndBodiesPassThroughAsSuccess)
+{
+	struct FCase
+	{
+		int32 Code;
+		const TCHAR* Body;
+	};
+	const FCase Cases[] = {
+		{ 200, TEXT("fine") },
+		{ 404, TEXT("no such thing") },
+		{ 500, TEXT("server broke: \u00e9\u4e2d") },
+		{ 429, TEXT("slow down") },
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Path = FString::Printf(TEXT("/status%d"), Case.Code);
+		TMap<FString, TArray<FString>> Headers;
+		Headers.Add(TEXT("ETag"), { TEXT("\"blob-1\"") });
+		Headers.Add(TEXT("X-Multi"), { TEXT("a"), TEXT("b") });
+		BindFixed(Server.Router(), Path, Case.Code, Case.Body, Headers);
+
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(Path));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		RunFrames(3);
+
+		SCOPED_TRACE(Case.Code);
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_TRUE(Record->bSucceeded);
+		EXPECT_TRUE(Record->bOnGameThread);
+		EXPECT_TRUE(Record->bRequestMatched);
+		EXPECT_EQ(Record->StatusSeen, EHttpRequestStatus::Succeeded);
+		ASSERT_TRUE(Record->Response.IsValid());
+		EXPECT_EQ(Record->Response->GetResponseCode(), Case.Code);
+		EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), ToStd(Case.Body));
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("etag"))), "\"blob-1\"");
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("X-Multi"))), "a, b");
+		EXPECT_EQ(ToStd(Record->Response->GetContentType()), "text/plain");
+		EXPECT_EQ(Record->Response->GetContentLength(), Record->Response->GetContent().Num());
+		EXPECT_EQ(Request->GetResponse(), Record->Response);
+	}
+}
+
+TEST_F(HttpClientTest, TransportFailuresCompleteOnceWithoutResponse)
+{
+	FRefusingPort Refusing;
+	FRawHttpPeer Silent(FRawHttpPeer::EMode::Stall);
+
+	struct FCase
+	{
+		const char* Name;
+		FString Url;
+		float Timeout;
+		EHttpRequestStatus::Type ExpectedStatus;
+	};
+	const FCase Cases[] = {
+		{ "refused connection", FString::Printf(TEXT("http://127.0.0.1:%d/x"), Refusing.GetPort()), 0.0f, EHttpRequestStatus::Failed_ConnectionError },
+		{ "time-out on a silent peer", Silent.Url(TEXT("/x")), 0.4f, EHttpRequestStatus::Failed },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url);
+		if (Case.Timeout > 0.0f)
+		{
+			Request->SetTimeout(Case.Timeout);
+		}
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		const auto Start = std::chrono::steady_clock::now();
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }, 10.0));
+		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		RunFrames(5);
+
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_FALSE(Record->bSucceeded);
+		EXPECT_FALSE(Record->Response.IsValid());
+		EXPECT_FALSE(Request->GetResponse().IsValid());
+		EXPECT_EQ(Record->StatusSeen, Case.ExpectedStatus);
+		if (Case.Timeout > 0.0f)
+		{
+			EXPECT_GE(Seconds, Case.Timeout * 0.9);
+			EXPECT_LT(Seconds, Case.Timeout + 3.0);
+		}
+	}
+}
+
+TEST_F(HttpClientTest, CancelCompletesExactlyOnceOnALaterFrame)
+{
+	FRawHttpPeer Silent(FRawHttpPeer::EMode::Stall);
+
+	// In flight, cancelled twice.
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Silent.Url(TEXT("/slow")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		ASSERT_TRUE(Request->ProcessRequest());
+		RunFrames(3);
+		Request->CancelRequest();
+		Request->CancelRequest();
+		EXPECT_EQ(Record->Calls, 0) << "the completion must not run inside CancelRequest";
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		Request->CancelRequest();
+		RunFrames(5);
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_FALSE(Record->bSucceeded);
+		EXPECT_FALSE(Record->Response.IsValid());
+		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+	}
+
+	// Never processed: still one completion, and the request cannot be processed afterwards.
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Silent.Url(TEXT("/never")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		Request->CancelRequest();
+		EXPECT_EQ(Record->Calls, 0);
+		EXPECT_FALSE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		RunFrames(5);
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_FALSE(Record->bSucceeded);
+	}
+
+	// Cancelled from inside its own progress call, as a transfer that brings more than it asked for is.
+	{
+		TArray<uint8> Big;
+		Big.SetNumZeroed(32 * 1024 * 1024);
+		Server.Router().BindRoute(FHttpPath(TEXT("/big")), EHttpServerRequestVerbs::VERB_GET,
+			[Big](const FHttpServerRequest&, const FHttpResultCallback& OnComplete) mutable
+			{
+				OnComplete(FHttpServerResponse::Create(TArray<uint8>(Big), TEXT("application/octet-stream")));
+				return true;
+			});
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/big")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		int32 ProgressCalls = 0;
+		int32 ProgressAfterCancel = 0;
+		bool bCancelled = false;
+		Request->OnRequestProgress().BindLambda([&](FHttpRequestPtr InRequest, int32 Sent, int32 Received)
+		{
+			++ProgressCalls;
+			if (bCancelled)
+			{
+				++ProgressAfterCancel;
+			}
+			if (Received > 0 && !bCancelled)
+			{
+				bCancelled = true;
+				InRequest->CancelRequest();
+			}
+		});
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		RunFrames(5);
+		EXPECT_TRUE(bCancelled);
+		EXPECT_EQ(ProgressAfterCancel, 0);
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_FALSE(Record->bSucceeded);
+		Request->OnRequestProgress().Unbind();
+	}
+}
+
+TEST_F(HttpClientTest, RequestDroppedByItsCallerStillCompletes)
+{
+	int32 Hits = 0;
+	Server.Router().BindRoute(FHttpPath(TEXT("/fire")), EHttpServerRequestVerbs::VERB_POST,
+		[&Hits](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			++Hits;
+			OnComplete(FHttpServerResponse::Create(TEXT("ok"), TEXT("text/plain")));
+			return true;
+		});
+
+	TSharedPtr<FCompletionRecord> Record;
+	TWeakPtr<IHttpRequest, ESPMode::ThreadSafe> Weak;
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/fire")), TEXT("POST"));
+		Request->SetContentAsString(TEXT("event"));
+		Record = RecordCompletion(*Request);
+		Weak = Request;
+		ASSERT_TRUE(Request->ProcessRequest());
+	}
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+	EXPECT_EQ(Hits, 1);
+	EXPECT_TRUE(Record->bSucceeded);
+	// Once delivered, the module lets go of it.
+	RunFrames(2);
+	EXPECT_FALSE(Weak.IsValid());
+}
+
+TEST_F(HttpClientTest, NoCompletionRunsInsideProcessRequest)
+{
+	FRefusingPort Refusing;
+	BindFixed(Server.Router(), TEXT("/quick"), 200, TEXT("quick"));
+	struct FCase
+	{
+		const char* Name;
+		FString Url;
+		bool bStarts;
+		bool bSucceeds;
+	};
+	const FCase Cases[] = {
+		{ "answered", Server.Url(TEXT("/quick")), true, true },
+		{ "refused connection", FString::Printf(TEXT("http://127.0.0.1:%d/"), Refusing.GetPort()), true, false },
+		{ "empty address", FString(), false, false },
+		{ "unsupported scheme", TEXT("ftp://127.0.0.1/file"), false, false },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url);
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		EXPECT_EQ(Request->ProcessRequest(), Case.bStarts);
+		EXPECT_EQ(Record->Calls, 0);
+		// Even a request that cannot start completes only on a later frame's HTTP step.
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		RunFrames(3);
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_EQ(Record->bSucceeded, Case.bSucceeds);
+		EXPECT_EQ(Record->Response.IsValid(), Case.bSucceeds);
+		EXPECT_FALSE(Request->ProcessRequest()) << "a request is processed at most once";
+	}
+}
+
+TEST_F(HttpClientTest, ProgressArrivesOnTheGameThreadWhileTheBodyIsComing)
+{
+	const int32 BodySize = 48 * 1024 * 1024;
+	Server.Router().BindRoute(FHttpPath(TEXT("/large")), EHttpServerRequestVerbs::VERB_GET,
+		[BodySize](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			TArray<uint8> Body;
+			Body.SetNumUninitialized(BodySize);
+			for (int32 Index = 0; Index < BodySize; ++Index)
+			{
+				Body[Index] = static_cast<uint8>(Index * 7 + (Index >> 16));
+			}
+			OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/octet-stream")));
+			return true;
+		});
+
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/large")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	TArray<int32> Received;
+	bool bAllOnGameThread = true;
+	int32 ProgressAfterCompletion = 0;
+	Request->OnRequestProgress().BindLambda([&](FHttpRequestPtr, int32 Sent, int32 BytesReceived)
+	{
+		bAllOnGameThread = bAllOnGameThread && IsInGameThread();
+		Received.Add(BytesReceived);
+		ProgressAfterCompletion += Record->Calls;
+	});
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }, 30.0));
+	RunFrames(3);
+
+	ASSERT_TRUE(Record->bSucceeded);
+	ASSERT_EQ(Record->Response->GetContentLength(), BodySize);
+	const TArray<uint8>& Body = Record->Response->GetContent();
+	bool bBodyIntact = true;
+	for (int32 Index = 0; Index < BodySize && bBodyIntact; Index += 4093)
+	{
+		bBodyIntact = Body[Index] == static_cast<uint8>(Index * 7 + (Index >> 16));
+	}
+	EXPECT_TRUE(bBodyIntact);
+	EXPECT_TRUE(bAllOnGameThread);
+	EXPECT_EQ(ProgressAfterCompletion, 0);
+	ASSERT_GT(Received.Num(), 1);
+	EXPECT_EQ(Received.Last(), BodySize);
+	bool bMonotonic = true;
+	bool bSawPartial = false;
+	for (int32 Index = 0; Index < Received.Num(); ++Index)
+	{
+		bMonotonic = bMonotonic && (Index == 0 || Received[Index] > Received[Index - 1]);
+		bSawPartial = bSawPartial || (Received[Index] > 0 && Received[Index] < BodySize);
+	}
+	EXPECT_TRUE(bMonotonic);
+	EXPECT_TRUE(bSawPartial) << "progress must arrive while the body is still coming";
+	Request->OnRequestProgress().Unbind();
+}
+
+TEST_F(HttpClientTest, EmptyProxySettingIgnoresProxiesInTheEnvironment)
+{
+	FRefusingPort DeadProxy;
+	const std::string Dead = "http://127.0.0.1:" + std::to_string(DeadProxy.GetPort());
+	const char* Variables[] = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+	for (const char* Name : Variables)
+	{
+		setenv(Name, Dead.c_str(), 1);
+	}
+	unsetenv("no_proxy");
+	unsetenv("NO_PROXY");
+
+	BindFixed(Server.Router(), TEXT("/direct"), 200, TEXT("direct"));
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/direct")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+
+	// A proxy set on the module is used, whatever the environment says.
+	FRawHttpPeer Proxy(FRawHttpPeer::EMode::Answer, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
+	FHttpModule::Get().SetProxyAddress(FString::Printf(TEXT("127.0.0.1:%d"), Proxy.GetPort()));
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Proxied = MakeRequest(TEXT("http://127.0.0.1:1/via-proxy"));
+	TSharedRef<FCompletionRecord> ProxiedRecord = RecordCompletion(*Proxied);
+	ASSERT_TRUE(Proxied->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return ProxiedRecord->Calls > 0; }));
+	FHttpModule::Get().SetProxyAddress(FString());
+
+	for (const char* Name : Variables)
+	{
+		unsetenv(Name);
+	}
+	ASSERT_TRUE(Record->bSucceeded);
+	EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), "direct");
+	ASSERT_TRUE(ProxiedRecord->bSucceeded);
+	EXPECT_EQ(ToStd(ProxiedRecord->Response->GetContentAsString()), "proxied");
+	EXPECT_EQ(Proxy.GetRequest(0).rfind("GET http://127.0.0.1:1/via-proxy HTTP/1.1\r\n", 0), 0u) << Proxy.GetRequest(0);
+}
+
+TEST_F(HttpClientTest, RequestGoesOutWithOnlyTheCallersHeadersAndExactBody)
+{
+	FRawHttpPeer Peer(FRawHttpPeer::EMode::Answer, "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Verb;
+		bool bSetBody;
+		std::string Body;
+		bool bSetContentType;
+	};
+	const FCase Cases[] = {
+		{ "form post without a type", TEXT("POST"), true, "grant_type=refresh&token=abc", false },
+		{ "json post with a type", TEXT("POST"), true, "{\"a\":1}", true },
+		{ "empty post", TEXT("POST"), false, "", false },
+		{ "plain get", TEXT("GET"), false, "", false },
+		{ "large post", TEXT("POST"), true, std::string(3 * 1024 * 1024, 'z'), false },
+		{ "delete", TEXT("DELETE"), false, "", false },
+	};
+	for (int32 Index = 0; Index < static_cast<int32>(UE_ARRAY_COUNT(Cases)); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		SCOPED_TRACE(Case.Name);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/echo?x=1")), Case.Verb);
+		Request->SetHeader(TEXT("X-First"), TEXT("1"));
+		Request->SetHeader(TEXT("Accept"), TEXT("application/json"));
+		Request->SetHeader(TEXT("X-Second"), TEXT("2"));
+		Request->SetHeader(TEXT("x-first"), TEXT("one"));
+		Request->AppendToHeader(TEXT("X-Second"), TEXT("two"));
+		if (Case.bSetContentType)
+		{
+			Request->SetHeader(TEXT("Content-Type"), TEXT("application/json"));
+		}
+		if (Case.bSetBody)
+		{
+			TArray<uint8> Body;
+			Body.Append(reinterpret_cast<const uint8*>(Case.Body.data()), static_cast<int32>(Case.Body.size()));
+			Request->SetContent(Body);
+		}
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }, 20.0));
+		ASSERT_TRUE(Record->bSucceeded);
+		EXPECT_EQ(Record->Response->GetResponseCode(), 204);
+
+		const std::string Wire = Peer.GetRequest(Index);
+		const size_t HeadEnd = Wire.find("\r\n\r\n");
+		ASSERT_NE(HeadEnd, std::string::npos);
+		const std::string Head = Wire.substr(0, HeadEnd + 2);
+		const std::string Body = Wire.substr(HeadEnd + 4);
+		EXPECT_EQ(Head.rfind(ToStd(Case.Verb) + " /echo?x=1 HTTP/1.1\r\n", 0), 0u) << Head;
+		const size_t First = Head.find("\r\nX-First: one\r\n");
+		const size_t Second = Head.find("\r\nX-Second: 2, two\r\n");
+		EXPECT_NE(First, std::string::npos) << Head;
+		EXPECT_NE(Second, std::string::npos) << Head;
+		EXPECT_LT(First, Second) << "headers go out in the order they were set";
+		EXPECT_NE(Head.find("\r\nAccept: application/json\r\n"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("*/*"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("Expect:"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("User-Agent:"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("Accept-Encoding:"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("x-www-form-urlencoded"), std::string::npos) << Head;
+		EXPECT_EQ(Head.find("Content-Type:") != std::string::npos, Case.bSetContentType) << Head;
+		const bool bExpectLength = Case.bSetBody || FString(Case.Verb) == TEXT("POST");
+		if (bExpectLength)
+		{
+			EXPECT_NE(Head.find("\r\nContent-Length: " + std::to_string(Case.Body.size()) + "\r\n"), std::string::npos) << Head;
+		}
+		else
+		{
+			EXPECT_EQ(Head.find("Content-Length:"), std::string::npos) << Head;
+		}
+		EXPECT_TRUE(Body == Case.Body) << "body of " << Body.size() << " bytes";
+	}
+}
+
+TEST_F(HttpClientTest, RedirectToPlainHttpIsRefused)
+{
+	int32 Hits = 0;
+	Server.Router().BindRoute(FHttpPath(TEXT("/target")), EHttpServerRequestVerbs::VERB_GET,
+		[&Hits](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			++Hits;
+			OnComplete(FHttpServerResponse::Create(TEXT("reached"), TEXT("text/plain")));
+			return true;
+		});
+	const std::string Location = ToStd(Server.Url(TEXT("/target")));
+	FRawHttpPeer Redirector(FRawHttpPeer::EMode::Answer,
+		"HTTP/1.1 302 Found\r\nLocation: " + Location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Redirector.Url(TEXT("/start")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+	RunFrames(3);
+	EXPECT_EQ(Record->Calls, 1);
+	EXPECT_FALSE(Record->bSucceeded);
+	EXPECT_EQ(Hits, 0);
+}
+
+TEST_F(HttpClientTest, FailureWarningNamesOnlySchemeAndHost)
+{
+	FRefusingPort Refusing;
+	TArray<FString> Lines;
+	const int32 Listener = StandinLog::AddListener([&Lines](const TCHAR* Category, ELogVerbosity::Type Verbosity, const FString& Message)
+	{
+		if (FString(Category) == TEXT("LogHttp"))
+		{
+			Lines.Add(Message);
+		}
+	});
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(
+		FString::Printf(TEXT("http://user:pw@127.0.0.1:%d/ticket/SECRETPATH?token=SECRETQUERY"), Refusing.GetPort()), TEXT("POST"));
+	Request->SetHeader(TEXT("Authorization"), TEXT("Bearer SECRETTOKEN"));
+	Request->SetContentAsString(TEXT("refresh_token=SECRETBODY"));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+	StandinLog::RemoveListener(Listener);
+
+	ASSERT_EQ(Lines.Num(), 1);
+	const std::string Line = ToStd(Lines[0]);
+	EXPECT_EQ(Line.rfind("POST http://127.0.0.1:" + std::to_string(Refusing.GetPort()) + " failed: ", 0), 0u) << Line;
+	EXPECT_EQ(Line.find("SECRET"), std::string::npos) << Line;
+	EXPECT_EQ(Line.find("pw"), std::string::npos) << Line;
+}
+
+TEST_F(HttpClientTest, ShutDownReleasesRequestsInFlightWithoutCallingThem)
+{
+	FRawHttpPeer Silent(FRawHttpPeer::EMode::Stall);
+	TWeakPtr<IHttpRequest, ESPMode::ThreadSafe> Weak;
+	TSharedPtr<FCompletionRecord> Record;
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Silent.Url(TEXT("/hang")));
+		Record = RecordCompletion(*Request);
+		Weak = Request;
+		ASSERT_TRUE(Request->ProcessRequest());
+	}
+	RunFrames(3);
+	ASSERT_TRUE(Weak.IsValid()) << "the module keeps a request in flight alive";
+
+	ASSERT_TRUE(FModuleManager::Get().UnloadModule(TEXT("HTTP")));
+	RunFrames(5);
+	EXPECT_EQ(Record->Calls, 0);
+	EXPECT_FALSE(Weak.IsValid());
+
+	// The module comes back on next use and works as before.
+	BindFixed(Server.Router(), TEXT("/again"), 200, TEXT("again"));
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Again = MakeRequest(Server.Url(TEXT("/again")));
+	TSharedRef<FCompletionRecord> AgainRecord = RecordCompletion(*Again);
+	ASSERT_TRUE(Again->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return AgainRecord->Calls > 0; }));
+	EXPECT_TRUE(AgainRecord->bSucceeded);
+}

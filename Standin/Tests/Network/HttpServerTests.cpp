@@ -1,0 +1,366 @@
+#include "NetworkTestSupport.h"
+
+#include "Async/Async.h"
+#include "HttpServerModule.h"
+#include "HttpServerResponse.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+	struct FAnswer
+	{
+		bool bSucceeded = false;
+		int32 Code = 0;
+		std::string Body;
+	};
+
+	/** Sends one request with the stand-in client and runs frames until it completes. */
+	FAnswer Fetch(const FString& Url, const FString& Verb = TEXT("GET"), const FString& Body = FString())
+	{
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+		Request->SetURL(Url);
+		Request->SetVerb(Verb);
+		if (!Body.IsEmpty())
+		{
+			Request->SetContentAsString(Body);
+		}
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		Request->ProcessRequest();
+		FAnswer Answer;
+		if (RunFramesUntil([&]() { return Record->Calls > 0; }, 20.0) && Record->bSucceeded)
+		{
+			Answer.bSucceeded = true;
+			Answer.Code = Record->Response->GetResponseCode();
+			Answer.Body = ToStd(Record->Response->GetContentAsString());
+		}
+		return Answer;
+	}
+
+	TUniquePtr<FHttpServerResponse> TextAnswer(const FString& Text)
+	{
+		return FHttpServerResponse::Create(Text, TEXT("text/plain"));
+	}
+
+	/** The status code of the first status line in raw response bytes; 0 when there is none. */
+	int32 StatusOf(const std::string& Raw)
+	{
+		if (Raw.rfind("HTTP/1.1 ", 0) != 0 || Raw.size() < 12)
+		{
+			return 0;
+		}
+		return std::atoi(Raw.substr(9, 3).c_str());
+	}
+}
+
+TEST(HttpServerTest, RoutesByVerbPathParametersAndDecodedQuery)
+{
+	FTestHttpServer Server;
+	IHttpRouter& Router = Server.Router();
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/:id")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("item:") + Request.PathParams.FindRef(TEXT("id"))));
+			return true;
+		}).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/special")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("special")));
+			return true;
+		}).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/:id")), EHttpServerRequestVerbs::VERB_POST,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("posted:") + Request.PathParams.FindRef(TEXT("id")) + TEXT(":") + BytesToFString(Request.Body)));
+			return true;
+		}).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/d/:token/install-ticket")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("ticket:") + Request.PathParams.FindRef(TEXT("token")) + TEXT(" at ") + Request.RelativePath.GetPath()));
+			return true;
+		}).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/search")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			FString Text;
+			for (const TPair<FString, FString>& Param : Request.QueryParams)
+			{
+				Text += Param.Key + TEXT("=") + Param.Value + TEXT(";");
+			}
+			OnComplete(TextAnswer(Text));
+			return true;
+		}).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/things")), EHttpServerRequestVerbs::VERB_PUT | EHttpServerRequestVerbs::VERB_DELETE,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(Request.Verb == EHttpServerRequestVerbs::VERB_PUT ? TEXT("put") : TEXT("delete")));
+			return true;
+		}).IsValid());
+
+	struct FCase
+	{
+		const TCHAR* Verb;
+		const TCHAR* Target;
+		const TCHAR* Body;
+		int32 Code;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{ TEXT("GET"), TEXT("/items/42"), TEXT(""), 200, "item:42" },
+		{ TEXT("GET"), TEXT("/items/special"), TEXT(""), 200, "special" },
+		{ TEXT("GET"), TEXT("/ITEMS/Special"), TEXT(""), 200, "special" },
+		{ TEXT("GET"), TEXT("/items/MiXed%20Case%2Fslash"), TEXT(""), 200, "item:MiXed Case/slash" },
+		{ TEXT("POST"), TEXT("/items/7"), TEXT("payload"), 200, "posted:7:payload" },
+		{ TEXT("GET"), TEXT("/d/abc%C3%A9/install-ticket"), TEXT(""), 200, "ticket:abc\xC3\xA9 at /d/abc\xC3\xA9/install-ticket" },
+		{ TEXT("GET"), TEXT("/search?q=a%2Bb&x=1+2&x=3&&flag&%65mpty="), TEXT(""), 200, "q=a+b;x=3;flag=;empty=;" },
+		{ TEXT("PUT"), TEXT("/things"), TEXT(""), 200, "put" },
+		{ TEXT("DELETE"), TEXT("/things"), TEXT(""), 200, "delete" },
+		{ TEXT("GET"), TEXT("/things"), TEXT(""), 404, "" },
+		{ TEXT("PATCH"), TEXT("/items/1"), TEXT("x"), 404, "" },
+		{ TEXT("GET"), TEXT("/items"), TEXT(""), 404, "" },
+		{ TEXT("GET"), TEXT("/items/1/2"), TEXT(""), 404, "" },
+		{ TEXT("GET"), TEXT("/nothing"), TEXT(""), 404, "" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(FString(Case.Verb) + TEXT(" ") + Case.Target));
+		const FAnswer Answer = Fetch(Server.Url(Case.Target), Case.Verb, Case.Body);
+		ASSERT_TRUE(Answer.bSucceeded);
+		EXPECT_EQ(Answer.Code, Case.Code);
+		EXPECT_EQ(Answer.Body, Case.Expected);
+	}
+}
+
+TEST(HttpServerTest, BindRouteRefusesInvalidAndConflictingRoutes)
+{
+	FTestHttpServer Server;
+	IHttpRouter& Router = Server.Router();
+	const FHttpRequestHandler Handler = [](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+	{
+		OnComplete(TextAnswer(TEXT("x")));
+		return true;
+	};
+	const FHttpRouteHandle First = Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_GET, Handler);
+	ASSERT_TRUE(First.IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("no-slash")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/b")), EHttpServerRequestVerbs::VERB_NONE, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/a/:other")), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/A/:id")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
+	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+
+	Router.UnbindRoute(First);
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1"))).Code, 404);
+	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1"))).Code, 200);
+}
+
+TEST(HttpServerTest, GetHttpRouterBindsAtOnceAndRefusesPortsItCannotBind)
+{
+	FHttpServerModule& Module = FHttpServerModule::Get();
+	FTestHttpServer Server;
+	EXPECT_EQ(Module.GetHttpRouter(Server.GetPort()).Get(), &Server.Router());
+	EXPECT_FALSE(Module.GetHttpRouter(0).IsValid());
+
+	// A port another socket is listening on cannot be taken.
+	FRawHttpPeer Holder(FRawHttpPeer::EMode::Stall);
+	EXPECT_FALSE(Module.GetHttpRouter(static_cast<uint32>(Holder.GetPort())).IsValid());
+}
+
+TEST(HttpServerTest, HandlersMayAnswerLaterOnceOrNotAtAll)
+{
+	FTestHttpServer Server;
+	IHttpRouter& Router = Server.Router();
+	Router.BindRoute(FHttpPath(TEXT("/later")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			FHttpResultCallback Copy = OnComplete;
+			AsyncTask(ENamedThreads::GameThread, [Copy]()
+			{
+				Copy(TextAnswer(TEXT("later")));
+				Copy(TextAnswer(TEXT("ignored second answer")));
+			});
+			return true;
+		});
+	Router.BindRoute(FHttpPath(TEXT("/declined")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest&, const FHttpResultCallback&)
+		{
+			return false;
+		});
+	Router.BindRoute(FHttpPath(TEXT("/null")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(nullptr);
+			return true;
+		});
+	Router.BindRoute(FHttpPath(TEXT("/range")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			TUniquePtr<FHttpServerResponse> Response = TextAnswer(TEXT("0123"));
+			Response->Code = static_cast<EHttpServerResponseCodes>(416);
+			Response->Headers.Add(TEXT("Content-Range"), { TEXT("bytes */3150049") });
+			Response->Headers.Add(TEXT("Content-Length"), { TEXT("999") });
+			OnComplete(MoveTemp(Response));
+			return true;
+		});
+
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/later"))).Body, "later");
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/declined"))).Code, 404);
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/null"))).Code, 500);
+
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(Server.Url(TEXT("/range")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	Request->ProcessRequest();
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+	ASSERT_TRUE(Record->bSucceeded);
+	EXPECT_EQ(Record->Response->GetResponseCode(), 416);
+	EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("Content-Range"))), "bytes */3150049");
+	EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("Content-Length"))), "4");
+	EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("Connection"))), "close");
+	EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), "0123");
+}
+
+TEST(HttpServerTest, MalformedAndOversizedRequestsGetAnErrorAndTheListenerLivesOn)
+{
+	FTestHttpServer Server;
+	Server.Router().BindRoute(FHttpPath(TEXT("/ok")), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST,
+		[](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("ok")));
+			return true;
+		});
+
+	struct FCase
+	{
+		const char* Name;
+		std::string Bytes;
+		int32 Code;
+	};
+	const FCase Cases[] = {
+		{ "garbage", std::string("\x01\x02garbage\xff\r\n\r\n", 14), 400 },
+		{ "no version", "GET /ok\r\n\r\n", 400 },
+		{ "relative target", "GET ok HTTP/1.1\r\nHost: x\r\n\r\n", 400 },
+		{ "bare line feeds", "GET /ok HTTP/1.1\nHost: x\n\r\n\r\n", 400 },
+		{ "header without colon", "GET /ok HTTP/1.1\r\nHost x\r\n\r\n", 400 },
+		{ "bad length", "POST /ok HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n", 400 },
+		{ "chunked body", "POST /ok HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411 },
+		{ "body too large", "POST /ok HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 400 },
+		{ "head too large", "GET /ok HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n", 400 },
+		{ "unknown method", "BREW /ok HTTP/1.1\r\n\r\n", 405 },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FRawClient Client(static_cast<int32>(Server.GetPort()));
+		ASSERT_TRUE(Client.IsConnected());
+		Client.SendAll(Case.Bytes);
+		ASSERT_TRUE(RunFramesUntil([&]() { return Client.Pump(); }, 10.0)) << "the server closes after its answer";
+		EXPECT_EQ(StatusOf(Client.Received()), Case.Code) << Client.Received().substr(0, 80);
+		EXPECT_NE(Client.Received().find("\r\nConnection: close\r\n"), std::string::npos);
+	}
+	const FAnswer Answer = Fetch(Server.Url(TEXT("/ok")));
+	EXPECT_EQ(Answer.Code, 200);
+}
+
+TEST(HttpServerTest, ExpectContinueGetsAnInterimAnswerBeforeTheBody)
+{
+	FTestHttpServer Server;
+	Server.Router().BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(FHttpServerResponse::Create(TArray<uint8>(Request.Body), TEXT("application/octet-stream")));
+			return true;
+		});
+	FRawClient Client(static_cast<int32>(Server.GetPort()));
+	Client.SendAll("POST /echo HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+	ASSERT_TRUE(RunFramesUntil([&]() { Client.Pump(); return Client.Received().size() >= 25; }, 10.0));
+	EXPECT_EQ(Client.Received(), "HTTP/1.1 100 Continue\r\n\r\n");
+	Client.SendAll("hello");
+	ASSERT_TRUE(RunFramesUntil([&]() { return Client.Pump(); }, 10.0));
+	const std::string Final = Client.Received().substr(25);
+	EXPECT_EQ(StatusOf(Final), 200);
+	EXPECT_EQ(Final.substr(Final.size() - 5), "hello");
+}
+
+TEST(HttpServerTest, StallingAndGarbageClientsDoNotStopServingOthers)
+{
+	FTestHttpServer Server;
+	TArray<uint8> Big;
+	Big.SetNumZeroed(40 * 1024 * 1024);
+	Server.Router().BindRoute(FHttpPath(TEXT("/big")), EHttpServerRequestVerbs::VERB_GET,
+		[&Big](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(FHttpServerResponse::Create(TArray<uint8>(Big), TEXT("application/octet-stream")));
+			return true;
+		});
+	Server.Router().BindRoute(FHttpPath(TEXT("/ok")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("ok")));
+			return true;
+		});
+
+	// One sends half a request head and waits; one sends a body shorter than it declared; one asks for a large
+	// answer and never reads it; one sends an endless stream of garbage.
+	FRawClient HalfHead(static_cast<int32>(Server.GetPort()));
+	HalfHead.SendAll("GET /ok HT");
+	FRawClient ShortBody(static_cast<int32>(Server.GetPort()));
+	ShortBody.SendAll("POST /ok HTTP/1.1\r\nContent-Length: 100\r\n\r\nonly a little");
+	FRawClient NeverReads(static_cast<int32>(Server.GetPort()));
+	NeverReads.SendAll("GET /big HTTP/1.1\r\nHost: x\r\n\r\n");
+	FRawClient Garbage(static_cast<int32>(Server.GetPort()));
+	Garbage.SendAll(std::string(200 * 1024, 'g'));
+	RunFrames(10);
+
+	for (int32 Round = 0; Round < 3; ++Round)
+	{
+		const FAnswer Answer = Fetch(Server.Url(TEXT("/ok")));
+		EXPECT_TRUE(Answer.bSucceeded);
+		EXPECT_EQ(Answer.Body, "ok");
+	}
+	ASSERT_TRUE(RunFramesUntil([&]() { return Garbage.Pump(); }, 10.0));
+	EXPECT_EQ(StatusOf(Garbage.Received()), 400);
+	EXPECT_FALSE(HalfHead.Pump());
+	EXPECT_TRUE(HalfHead.Received().empty());
+}
+
+TEST(HttpServerTest, LargeAnswerArrivesWholeAcrossFrames)
+{
+	FTestHttpServer Server;
+	const int32 Size = 40 * 1024 * 1024 + 17;
+	int32 Frames = 0;
+	Server.Router().BindRoute(FHttpPath(TEXT("/blob")), EHttpServerRequestVerbs::VERB_GET,
+		[Size](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			TArray<uint8> Body;
+			Body.SetNumUninitialized(Size);
+			for (int32 Index = 0; Index < Size; ++Index)
+			{
+				Body[Index] = static_cast<uint8>((Index * 131) ^ (Index >> 12));
+			}
+			OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/octet-stream")));
+			return true;
+		});
+	FRawClient Client(static_cast<int32>(Server.GetPort()));
+	Client.SendAll("GET /blob HTTP/1.1\r\nHost: x\r\n\r\n");
+	ASSERT_TRUE(RunFramesUntil([&]() { ++Frames; return Client.Pump(); }, 30.0));
+	const std::string& Raw = Client.Received();
+	const size_t HeadEnd = Raw.find("\r\n\r\n");
+	ASSERT_NE(HeadEnd, std::string::npos);
+	EXPECT_NE(Raw.find("Content-Length: " + std::to_string(Size) + "\r\n"), std::string::npos);
+	ASSERT_EQ(Raw.size() - HeadEnd - 4, static_cast<size_t>(Size));
+	bool bIntact = true;
+	for (int32 Index = 0; Index < Size && bIntact; ++Index)
+	{
+		bIntact = static_cast<uint8>(Raw[HeadEnd + 4 + Index]) == static_cast<uint8>((Index * 131) ^ (Index >> 12));
+	}
+	EXPECT_TRUE(bIntact);
+	// The client here reads only between frames, so the answer can only have gone out over several of them.
+	EXPECT_GT(Frames, 2);
+}

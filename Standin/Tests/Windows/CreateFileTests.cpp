@@ -1,0 +1,92 @@
+#include "CoreMinimal.h"
+#include "Windows/WindowsHWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+	class FCreateFileTest : public testing::Test
+	{
+	protected:
+		virtual void SetUp() override
+		{
+			char Template[] = "/tmp/standin-createfile-XXXXXX";
+			ASSERT_NE(mkdtemp(Template), nullptr);
+			Root = Template;
+			std::ofstream(Root + "/held.dll") << "binary";
+		}
+
+		virtual void TearDown() override
+		{
+			std::filesystem::remove_all(Root);
+		}
+
+		FString PathOf(const char* Relative) const
+		{
+			return FString(UTF8_TO_TCHAR((Root + "/" + Relative).c_str()));
+		}
+
+		std::string Root;
+	};
+}
+
+// Opening only what exists, with the Windows error for each kind of failure.
+TEST_F(FCreateFileTest, OpenExistingOnly)
+{
+	struct FCase
+	{
+		const char* Path;
+		DWORD Disposition;
+		DWORD Error;
+	};
+	const FCase Cases[] =
+	{
+		{ "missing.dll", OPEN_EXISTING, ERROR_FILE_NOT_FOUND },
+		{ "nofolder/held.dll", OPEN_EXISTING, ERROR_PATH_NOT_FOUND },
+		{ "", OPEN_EXISTING, ERROR_ACCESS_DENIED },
+		{ "held.dll", CREATE_ALWAYS, ERROR_NOT_SUPPORTED },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SetLastError(0);
+		const HANDLE Handle = CreateFileW(*PathOf(Case.Path), GENERIC_READ, FILE_SHARE_READ, nullptr, Case.Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+		EXPECT_EQ(Handle, INVALID_HANDLE_VALUE) << Case.Path;
+		EXPECT_EQ(GetLastError(), Case.Error) << Case.Path;
+	}
+
+	// Backslashes read as separators.
+	FString Backslashed = PathOf("held.dll").Replace(TEXT("/"), TEXT("\\"));
+	const HANDLE Handle = CreateFileW(*Backslashed, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Handle, INVALID_HANDLE_VALUE);
+	EXPECT_TRUE(CloseHandle(Handle));
+	EXPECT_FALSE(CloseHandle(Handle));
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+	EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+// A handle's share mode decides which later CreateFileW calls on the same file succeed.
+TEST_F(FCreateFileTest, ShareModesBetweenHandles)
+{
+	const FString Held = PathOf("held.dll");
+	const HANDLE Reader = CreateFileW(*Held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Reader, INVALID_HANDLE_VALUE);
+
+	// Another reader that shares reading is fine; a writer is not, nor a reader that refuses to share reading.
+	const HANDLE SecondReader = CreateFileW(*Held, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	EXPECT_NE(SecondReader, INVALID_HANDLE_VALUE);
+	EXPECT_EQ(CreateFileW(*Held, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+	EXPECT_EQ(CreateFileW(*Held, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+	EXPECT_TRUE(CloseHandle(SecondReader));
+	EXPECT_TRUE(CloseHandle(Reader));
+	const HANDLE Writer = CreateFileW(*Held, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	EXPECT_NE(Writer, INVALID_HANDLE_VALUE);
+	EXPECT_TRUE(CloseHandle(Writer));
+}
