@@ -8,6 +8,11 @@ set(KOLVEX_MODULE_DEPS
 	CoreUObject
 	Json
 	HTTP
+	HTTPServer
+	Projects
+	Sockets
+	# The Windows API subset (Credential Manager); Advapi32 in Kolvex.Build.cs.
+	WindowsPlatform
 )
 
 file(GLOB_RECURSE KolvexSources CONFIGURE_DEPENDS ${KOLVEX_MODULE_DIR}/Private/*.cpp)
@@ -19,6 +24,9 @@ target_link_libraries(Kolvex PUBLIC ${KOLVEX_MODULE_DEPS})
 # SHA-256 and random bytes (the engine's OpenSSL third-party module on Windows).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(Kolvex PRIVATE OpenSSL::Crypto)
+# Archive reading (zlib, bzip2 and liblzma come with libarchive itself).
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+target_link_libraries(Kolvex PRIVATE PkgConfig::LIBARCHIVE)
 kolvex_warnings(Kolvex)
 
 # The reflection the engine's header tool would generate (config classes), and the empty .generated.h headers.

@@ -21,6 +21,11 @@ bool EditorPlugins::LoadPluginModules()
 	{
 		for (const FModuleDescriptor& Module : Plugin->GetDescriptor().Modules)
 		{
+			// A module of phase None is never loaded automatically, as in the engine.
+			if (Module.LoadingPhase == ELoadingPhase::None)
+			{
+				continue;
+			}
 			const FString ModuleName = Module.Name.ToString();
 			if (FModuleManager::Get().LoadModule(Module.Name) != nullptr)
 			{

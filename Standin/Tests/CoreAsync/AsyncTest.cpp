@@ -205,3 +205,24 @@ TEST(Async, RunUntilGivesUpAfterItsLimit)
 	EXPECT_FALSE(StandinFrame::RunUntil([]() { return false; }, 0.05));
 	EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(50));
 }
+
+TEST(Async, IdleFramesStretchWhenAllowedAndFramesNeverSpin)
+{
+	auto TimeTenFrames = []()
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		for (int32 Index = 0; Index < 10; ++Index)
+		{
+			StandinFrame::RunOneFrame();
+			StandinFrame::SleepRestOfFrame();
+		}
+		return std::chrono::steady_clock::now() - Start;
+	};
+
+	StandinFrame::SetIdleFrameStretch(true);
+	// A second and more without tasks, ticker calls or wakes makes the game thread idle.
+	StandinFrame::RunUntil([]() { return false; }, 1.1);
+	EXPECT_GE(TimeTenFrames(), std::chrono::milliseconds(95));
+	StandinFrame::SetIdleFrameStretch(false);
+	EXPECT_GE(TimeTenFrames(), std::chrono::milliseconds(45));
+}

@@ -3,6 +3,7 @@
 #include "HAL/PlatformOutputDevices.h"
 #include "Logging/LogMacros.h"
 #include "Misc/AssertionMacros.h"
+#include "Misc/FeedbackContext.h"
 #include "Misc/OutputDeviceError.h"
 #include "Standin/StandinLog.h"
 
@@ -241,6 +242,26 @@ TEST(LogListeners, MayLogAndRemoveThemselves)
 	UE_LOG(LogStringsTest, Log, TEXT("outer"));
 	UE_LOG(LogStringsTest, Log, TEXT("after"));
 	EXPECT_EQ(Heard, (std::vector<std::string>{ "outer", "inner" }));
+}
+
+TEST(LogListeners, AddedOutputDevicesReceiveLinesUntilRemoved)
+{
+	struct FRecordingDevice : public FOutputDevice
+	{
+		std::vector<std::string> Lines;
+		virtual void Serialize(const TCHAR* V, ELogVerbosity::Type Verbosity, const FName& Category) override
+		{
+			Lines.push_back(Utf8(Category.ToString()) + "|" + Utf8(ToString(Verbosity)) + "|" + Utf8(V));
+		}
+	};
+	FRecordingDevice Device;
+	GLog->AddOutputDevice(&Device);
+	EXPECT_TRUE(GLog->IsRedirectingTo(&Device));
+	UE_LOG(LogStringsTest, Display, TEXT("shown %d"), 1);
+	GWarn->Log(ELogVerbosity::Warning, TEXT("warned"));
+	GLog->RemoveOutputDevice(&Device);
+	UE_LOG(LogStringsTest, Display, TEXT("not shown"));
+	EXPECT_EQ(Device.Lines, (std::vector<std::string>{ "LogStringsTest|Display|shown 1", "None|Warning|warned" }));
 }
 
 TEST(LogListeners, EnsureReportsAnErrorOncePerCallSiteAndContinues)

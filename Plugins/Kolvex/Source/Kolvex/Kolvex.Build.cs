@@ -18,9 +18,13 @@ public class Kolvex : ModuleRules
 			{
 				"Json",
 				"HTTP",
+				"HTTPServer",
+				"Projects",
+				"Sockets",
 			});
 
 		AddEngineThirdPartyPrivateStaticDependencies(Target, "OpenSSL");
+		PublicSystemLibraries.Add("Advapi32.lib");
 
 		PublicDefinitions.Add("KOLVEX_SERVICE_HOST=\"brinmar.example\"");
 	}

@@ -3,6 +3,7 @@
 // The common headers, as the engine's CoreMinimal.h gathers them.
 #include "CoreTypes.h"
 #include "Misc/AssertionMacros.h"
+#include "HAL/UnrealMemory.h"
 #include "Templates/UnrealTemplate.h"
 #include "Templates/TypeHash.h"
 #include "Templates/Tuple.h"

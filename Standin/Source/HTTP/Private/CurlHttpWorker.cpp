@@ -8,7 +8,6 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
-#include <sys/mman.h>
 
 namespace
 {
@@ -29,25 +28,6 @@ namespace
 		}
 		const FUTF8ToTCHAR Converted(Bytes, static_cast<int32>(Length));
 		return FString(Converted.Length(), Converted.Get());
-	}
-
-	/**
-	 * A large body is written once from start to end: transparent huge pages spare the kernel most of the page
-	 * faults of a fresh buffer. Only the whole pages inside the buffer are advised; failure changes nothing.
-	 */
-	void AdviseLargeBuffer(void* Data, size_t Bytes)
-	{
-		constexpr size_t HugePage = 2 * 1024 * 1024;
-		if (!Data || Bytes < 4 * HugePage)
-		{
-			return;
-		}
-		const uintptr_t Start = (reinterpret_cast<uintptr_t>(Data) + HugePage - 1) & ~(uintptr_t)(HugePage - 1);
-		const uintptr_t End = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(uintptr_t)(HugePage - 1);
-		if (End > Start)
-		{
-			madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
-		}
 	}
 
 	bool IsBlank(char Char)
@@ -73,9 +53,7 @@ struct FCurlCallbacks
 		if (Declared > 0)
 		{
 			// One allocation of the announced size instead of a buffer grown piece by piece.
-			TArray<uint8>& Body = State.Response->GetMutableContent();
-			Body.Reserve(static_cast<int32>(Declared));
-			AdviseLargeBuffer(Body.GetData(), static_cast<size_t>(Declared));
+			State.Response->GetMutableContent().Reserve(static_cast<int32>(Declared));
 		}
 		Request.PublishedResponse = State.Response;
 		Request.bResponsePublished.store(true, std::memory_order_release);

@@ -138,7 +138,8 @@ void StandinFrame::RunOneFrame()
 		}
 	}
 
-	if (TasksRun > 0 || StandinTickerActivity::GetCallCount() != TickerCallsBefore || State.bWokenSinceLastFrame.exchange(false))
+	const bool bWoken = State.bWokenSinceLastFrame.exchange(false);
+	if (TasksRun > 0 || bWoken || StandinTickerActivity::GetCallCount() != TickerCallsBefore)
 	{
 		State.LastActivity = State.FrameStart;
 	}

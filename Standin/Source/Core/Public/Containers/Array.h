@@ -823,7 +823,9 @@ public:
 	template <typename... ArgsType>
 	ElementType& Emplace_GetRef(ArgsType&&... Args)
 	{
-		return Data[Emplace(std::forward<ArgsType>(Args)...)];
+		// The index first: Data[...] would read the pointer before the call reallocates it (C++17 order).
+		const SizeType Index = Emplace(std::forward<ArgsType>(Args)...);
+		return Data[Index];
 	}
 
 	/** Constructs an element at Index from Args. */
@@ -876,7 +878,8 @@ public:
 
 	ElementType& AddZeroed_GetRef()
 	{
-		return Data[AddZeroed(1)];
+		const SizeType Index = AddZeroed(1);
+		return Data[Index];
 	}
 
 	/** Adds Count value-initialised elements; returns the index of the first. */
@@ -899,7 +902,8 @@ public:
 
 	ElementType& AddDefaulted_GetRef()
 	{
-		return Data[AddDefaulted(1)];
+		const SizeType Index = AddDefaulted(1);
+		return Data[Index];
 	}
 
 	/** Adds Item unless an equal element exists; returns the index of the element equal to Item. */

@@ -1,0 +1,542 @@
+// The transfer of one running job: its ticket, the ranged requests to the download host, the judging of every answer,
+// the verification of the finished part file and the move to its finished name.
+
+#include "KolvexDownloadManager.h"
+
+#include "Async/Async.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformMisc.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
+#include "KolvexHttp.h"
+#include "Platform/KolvexCrypto.h"
+
+namespace
+{
+	/** Network failures of a job that are retried (after 2, 4 and 8 s) before it is paused with "network". */
+	constexpr int32 MaxNetworkRetries = 3;
+
+	/** Ticket rejections by the download host that are answered with a fresh ticket before the job fails. */
+	constexpr int32 MaxTicketRejections = 3;
+
+	/** Most body bytes taken from an answer that carries no file data (an error page); longer ones are cut off. */
+	constexpr int64 MaxErrorBodyBytes = 65536;
+
+	/** Free space asked for per byte of the file: the part file, the finished file and room to extract. */
+	constexpr int64 FreeSpaceFactor = 3;
+
+	bool IsTicketRejection(int32 Status)
+	{
+		return Status == 401 || Status == 403 || Status == 404 || Status == 410;
+	}
+
+	bool IsAllDigits(const FString& Text)
+	{
+		if (Text.IsEmpty())
+		{
+			return false;
+		}
+		for (const TCHAR Character : Text)
+		{
+			if (Character < TEXT('0') || Character > TEXT('9'))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/** A weak validator ("W/...") only says two answers are equivalent, not byte-identical: never good for If-Range. */
+	bool IsStrongETag(const FString& ETag)
+	{
+		return !ETag.IsEmpty() && !ETag.StartsWith(TEXT("W/"), ESearchCase::CaseSensitive);
+	}
+}
+
+bool FKolvexDownloadManager::ParseContentRange(const FString& Header, int64& Start, int64& Total)
+{
+	if (!Header.StartsWith(TEXT("bytes "), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	const FString Rest = Header.Mid(6);
+	FString RangeText;
+	FString TotalText;
+	if (!Rest.Split(TEXT("/"), &RangeText, &TotalText))
+	{
+		return false;
+	}
+	FString StartText;
+	FString LastText;
+	if (!RangeText.Split(TEXT("-"), &StartText, &LastText))
+	{
+		return false;
+	}
+	// Digits only: a sign or a fraction in the first byte is as wrong as letters.
+	Start = FCString::Atoi64(*StartText);
+	Total = TotalText == TEXT("*") ? -1 : FCString::Atoi64(*TotalText);
+	return IsAllDigits(StartText);
+}
+
+void FKolvexDownloadManager::StartJob(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+	Job->State = EKolvexDownloadState::Downloading;
+	Job->Error.Reset();
+	RetryAt.Remove(Id);
+	SaveJob(*Job);
+
+	FKolvexActiveDownload& Slot = Active.Add(Id, FKolvexActiveDownload());
+	if (Tickets.Contains(Id))
+	{
+		RequestNextRange(Id);
+		return;
+	}
+	if (!TicketProvider)
+	{
+		FailJob(Id, TEXT("not_logged_in"));
+		return;
+	}
+
+	Slot.Serial = NextSerial++;
+	Slot.bWaitingForTicket = true;
+	const uint64 Serial = Slot.Serial;
+	const FString Slug = Job->Slug;
+	const FString DeviceId = Job->DeviceId;
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+
+	// The provider may answer at once (the continuation then runs inside this call) or later on the game thread.
+	TicketProvider(Slug, DeviceId).Next([WeakThis, Id, Serial](const FKolvexTicketResult& Result)
+	{
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnTicket(Id, Serial, Result);
+		}
+	});
+}
+
+void FKolvexDownloadManager::OnTicket(const FGuid& Id, uint64 Serial, const FKolvexTicketResult& Result)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading || Slot == nullptr || Slot->Request.IsValid()
+		|| !Slot->bWaitingForTicket || Slot->Serial != Serial)
+	{
+		// Paused, cancelled or failed meanwhile, or started again and waiting for a newer ticket.
+		return;
+	}
+	Slot->bWaitingForTicket = false;
+
+	if (!Result.bOk)
+	{
+		FailJob(Id, Result.Error);
+		return;
+	}
+	const FKolvexInstallTicket& Ticket = Result.Ticket;
+	if (!KolvexHttp::IsAllowedUrl(Ticket.Url))
+	{
+		FailJob(Id, TEXT("insecure_url"));
+		return;
+	}
+	if (Ticket.Size < 1)
+	{
+		// Nothing can be fetched in ranges of a file without bytes; the provider should never hand such a ticket on.
+		FailJob(Id, TEXT("server"));
+		return;
+	}
+	if (Job->Size > 0 && Job->Size != Ticket.Size)
+	{
+		// The file changed since the part file was started.
+		RestartFromZero(*Job);
+		Furthest.Remove(Id);
+	}
+	Job->Size = Ticket.Size;
+	Job->Title = Ticket.Title;
+	Job->Version = Ticket.Version;
+	Job->Filename = Ticket.Filename;
+	Job->Sha256 = Ticket.Sha256;
+	Job->Tier = Ticket.Tier;
+	Tickets.Add(Id, Ticket);
+
+	uint64 TotalBytes = 0;
+	uint64 FreeBytes = 0;
+	if (FPlatformMisc::GetDiskTotalAndFreeSpace(DownloadDir, TotalBytes, FreeBytes))
+	{
+		const int64 Needed = Job->Size > MAX_int64 / FreeSpaceFactor ? MAX_int64 : FreeSpaceFactor * Job->Size - Job->Received;
+		if (static_cast<int64>(FreeBytes) < Needed)
+		{
+			FailJob(Id, TEXT("disk_space"));
+			return;
+		}
+	}
+	SaveJob(*Job);
+	RequestNextRange(Id);
+}
+
+void FKolvexDownloadManager::RestartFromZero(FKolvexDownloadJob& Job)
+{
+	Job.Received = 0;
+	Job.ETag.Reset();
+	ReconcilePartFile(Job);
+}
+
+void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	const FKolvexInstallTicket* Ticket = Tickets.Find(Id);
+	check(Job != nullptr && Ticket != nullptr);
+
+	ReconcilePartFile(*Job);
+	IFileHandle* Handle = FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*GetPartPath(Id), true, false);
+	if (Handle == nullptr)
+	{
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+	const TSharedRef<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = MakeShared<FKolvexPartFileWriter, ESPMode::ThreadSafe>(Handle);
+
+	const int64 First = Job->Received;
+	const int64 Last = FMath::Min(Job->Size, First + GetRangeSize(Ticket->Tier)) - 1;
+	const int64 RangeLength = FMath::Max<int64>(Last - First + 1, 0);
+
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(TEXT("GET"));
+	Request->SetURL(Ticket->Url);
+	Request->SetHeader(TEXT("Range"), FString::Printf(TEXT("bytes=%lld-%lld"), First, Last));
+	if (First > 0 && IsStrongETag(Job->ETag))
+	{
+		Request->SetHeader(TEXT("If-Range"), Job->ETag);
+	}
+
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+	Request->OnRequestProgress().BindLambda([Writer, WeakThis, Id, RangeLength](FHttpRequestPtr InRequest, int32 BytesSent, int32 BytesReceived)
+	{
+		// Never more than the range: the live count must not run ahead of what the range can hold.
+		Writer->NoteBytesReceived(FMath::Min<int64>(BytesReceived, RangeLength));
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnRangeProgress(Id, InRequest, BytesReceived);
+		}
+	});
+	Request->OnProcessRequestComplete().BindLambda([WeakThis, Id](FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+	{
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnRangeComplete(Id, InRequest);
+		}
+	});
+
+	FKolvexActiveDownload& Slot = Active.FindOrAdd(Id);
+	Slot.Request = Request;
+	Slot.Writer = Writer;
+	Slot.RangeStart = First;
+	Slot.RangeLength = RangeLength;
+	Slot.bCut = false;
+	Slot.CutStatus = 0;
+	Slot.bWaitingForTicket = false;
+	Slot.bVerifying = false;
+	Request->ProcessRequest();
+}
+
+void FKolvexDownloadManager::OnRangeProgress(const FGuid& Id, const FHttpRequestPtr& Request, int64 BytesReceived)
+{
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Slot == nullptr || Slot->Request != Request || Slot->bCut)
+	{
+		return;
+	}
+	const FHttpResponsePtr Response = Request->GetResponse();
+	if (!Response.IsValid())
+	{
+		return;
+	}
+	// Range bodies are held whole in memory until the request completes, so an answer that outgrows what was asked
+	// for is stopped as soon as it shows. A whole file sent for a later range is of no use at all.
+	const int32 Status = Response->GetResponseCode();
+	const bool bCarriesFileData = Status == 200 || Status == 206;
+	const int64 Limit = bCarriesFileData ? Slot->RangeLength : MaxErrorBodyBytes;
+	const bool bWholeFileForLaterRange = Status == 200 && Slot->RangeStart > 0;
+	if (bWholeFileForLaterRange || BytesReceived > Limit)
+	{
+		Slot->bCut = true;
+		Slot->CutStatus = Status;
+		Request->CancelRequest();
+	}
+}
+
+void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Job == nullptr || Slot == nullptr || Slot->Request != Request)
+	{
+		return;
+	}
+	// The slot stays taken (without a request) until the answer is handled: a handler of the progress event below
+	// must not see a free slot and start a second download beside this one.
+	const TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = Slot->Writer;
+	const int64 RangeStart = Slot->RangeStart;
+	const int64 RangeLength = Slot->RangeLength;
+	const bool bCut = Slot->bCut;
+	Slot->Request.Reset();
+	Slot->Writer.Reset();
+	Slot->bCut = false;
+
+	const FHttpResponsePtr Response = Request->GetResponse();
+	const int32 Status = Response.IsValid() ? Response->GetResponseCode() : (bCut ? Slot->CutStatus : 0);
+	const bool bCancelled = Job->State == EKolvexDownloadState::Cancelled;
+
+	bool bAccepted = false;
+	bool bRestart = Status == 200 && RangeStart > 0;
+	FString NewETag;
+	if (Response.IsValid() && !bCut)
+	{
+		int64 ContentStart = -1;
+		int64 ContentTotal = -1;
+		const bool bParsed = ParseContentRange(Response->GetHeader(TEXT("Content-Range")), ContentStart, ContentTotal);
+		bAccepted = (Status == 206 && bParsed && ContentStart == RangeStart) || (Status == 200 && RangeStart == 0);
+		NewETag = Response->GetHeader(TEXT("ETag"));
+
+		const int64 BodyLength = Response->GetContent().Num();
+		if (bAccepted && RangeStart > 0 && !Job->ETag.IsEmpty() && !NewETag.IsEmpty() && !NewETag.Equals(Job->ETag, ESearchCase::CaseSensitive))
+		{
+			// A range of another version of the file (a host that ignored If-Range, or a weak tag that was not sent):
+			// the bytes already stored belong to the old one.
+			bAccepted = false;
+			bRestart = true;
+		}
+		else if (bAccepted && (BodyLength == 0 || BodyLength > RangeLength))
+		{
+			// Nothing gained, or more than the range can hold: a failed attempt, so such a host cannot loop for ever.
+			bAccepted = false;
+			bRestart = Status == 200;
+		}
+	}
+	else if (bCut && Status == 200)
+	{
+		bRestart = true;
+	}
+
+	bool bWriteFailed = false;
+	if (bAccepted && !bCancelled)
+	{
+		const TArray<uint8>& Body = Response->GetContent();
+		Writer->Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
+		bWriteFailed = Writer->IsError();
+	}
+	Writer->Close();
+
+	if (bAccepted && !bWriteFailed)
+	{
+		Job->Received = RangeStart + Writer->GetBytesWritten();
+		if (!NewETag.IsEmpty())
+		{
+			Job->ETag = NewETag;
+		}
+		int64& FurthestReached = Furthest.FindOrAdd(Id);
+		if (Writer->GetBytesWritten() >= 1 && Job->Received > FurthestReached)
+		{
+			FurthestReached = Job->Received;
+			NetworkRetries.Remove(Id);
+			TicketRejections.Remove(Id);
+		}
+	}
+	else if (bRestart)
+	{
+		Job->Received = 0;
+		Job->ETag.Reset();
+	}
+	else
+	{
+		Job->Received = RangeStart;
+	}
+
+	if (bCancelled)
+	{
+		Active.Remove(Id);
+		DeleteJobFiles(*Job);
+		Pump();
+		return;
+	}
+
+	ReconcilePartFile(*Job);
+	SaveJob(*Job);
+	if (Job->State != EKolvexDownloadState::Downloading)
+	{
+		// Paused while the range was in flight (or paused and queued again by a resume before the cancel arrived).
+		Active.Remove(Id);
+		OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
+		Pump();
+		return;
+	}
+
+	if (bWriteFailed)
+	{
+		// A part file that takes no bytes (a full or read-only volume) would only fetch the same range again.
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+	if (IsTicketRejection(Status))
+	{
+		Tickets.Remove(Id);
+		int32& Rejections = TicketRejections.FindOrAdd(Id);
+		const int32 Earlier = Rejections++;
+		if (Earlier < MaxTicketRejections)
+		{
+			ScheduleRetry(Id, 0.0f);
+		}
+		else
+		{
+			FailJob(Id, TEXT("ticket_rejected"));
+		}
+		return;
+	}
+	if (Status == 416 && Job->Size >= 1 && Job->Received >= Job->Size)
+	{
+		StartVerification(Id);
+		return;
+	}
+	if (!bAccepted)
+	{
+		CountNetworkFailure(Id);
+		return;
+	}
+
+	const uint64 Marker = NextSerial++;
+	Slot->Serial = Marker;
+	OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
+
+	// Handlers may have paused, cancelled or even paused and resumed the job (which starts it afresh).
+	Job = Jobs.Find(Id);
+	Slot = Active.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading || Slot == nullptr || Slot->Request.IsValid()
+		|| Slot->Serial != Marker)
+	{
+		Pump();
+		return;
+	}
+	if (Job->Size >= 1 && Job->Received >= Job->Size)
+	{
+		StartVerification(Id);
+	}
+	else
+	{
+		RequestNextRange(Id);
+	}
+}
+
+void FKolvexDownloadManager::CountNetworkFailure(const FGuid& Id)
+{
+	int32& Retries = NetworkRetries.FindOrAdd(Id);
+	const int32 Earlier = Retries++;
+	if (Earlier < MaxNetworkRetries)
+	{
+		ScheduleRetry(Id, 2.0f * static_cast<float>(1 << Earlier));
+	}
+	else
+	{
+		PauseAfterNetworkFailures(Id);
+	}
+}
+
+void FKolvexDownloadManager::StartVerification(const FGuid& Id)
+{
+	const FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+
+	FKolvexActiveDownload& Slot = Active.FindOrAdd(Id);
+	Slot.Request.Reset();
+	Slot.Writer.Reset();
+	Slot.bWaitingForTicket = false;
+	Slot.bVerifying = true;
+	Slot.Serial = NextSerial++;
+
+	const uint64 Serial = Slot.Serial;
+	const FString PartPath = GetPartPath(Id);
+	const bool bHash = !Job->Sha256.IsEmpty();
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+
+	// The hash of a file of many megabytes must not stall the editor. The worker holds the manager only weakly and
+	// reads only the part file, which no request writes while the job is verified.
+	Async(EAsyncExecution::ThreadPool, [WeakThis, Id, Serial, PartPath, bHash]()
+	{
+		const FString Hash = bHash ? KolvexCrypto::Sha256File(PartPath) : FString();
+		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Hash]()
+		{
+			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid())
+			{
+				This->OnVerified(Id, Serial, Hash);
+			}
+		});
+	});
+}
+
+void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash)
+{
+	const FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Slot == nullptr || !Slot->bVerifying || Slot->Serial != Serial)
+	{
+		// Paused or cancelled while it was verified. A cancelled job's part file may have been held open by the hash
+		// (Windows refuses to delete an open file), so its files are deleted once more now that the hash is done.
+		const FKolvexDownloadJob* Job = Jobs.Find(Id);
+		if (Job != nullptr && Job->State == EKolvexDownloadState::Cancelled)
+		{
+			DeleteJobFiles(*Job);
+		}
+		return;
+	}
+	Active.Remove(Id);
+
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading)
+	{
+		Pump();
+		return;
+	}
+
+	const FString PartPath = GetPartPath(Id);
+	const int64 PartSize = FPlatformFileManager::Get().GetPlatformFile().FileSize(*PartPath);
+	if (PartSize == Job->Size && (Job->Sha256.IsEmpty() || Hash.Equals(Job->Sha256, ESearchCase::IgnoreCase)))
+	{
+		Finalize(Id);
+		return;
+	}
+
+	RestartFromZero(*Job);
+	Furthest.Remove(Id);
+	if (!VerifyRetried.Contains(Id))
+	{
+		// One whole new download with the same ticket; a second failure is no accident of the transfer.
+		VerifyRetried.Add(Id);
+		ScheduleRetry(Id, 0.0f);
+		return;
+	}
+	IFileManager::Get().Delete(*PartPath, false, true, true);
+	FailJob(Id, TEXT("corrupt"));
+}
+
+void FKolvexDownloadManager::Finalize(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+
+	const FString Target = DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT("-") + MakeSafeFileName(Job->Filename));
+	if (!IFileManager::Get().Move(*Target, *GetPartPath(Id), true, true, false, true))
+	{
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+	Job->File = Target;
+	Job->State = EKolvexDownloadState::Completed;
+	Tickets.Remove(Id);
+	SaveJob(*Job);
+	OnJobCompleted.Broadcast(Id, Target);
+	Pump();
+}

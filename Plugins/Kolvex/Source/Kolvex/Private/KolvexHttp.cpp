@@ -1,0 +1,196 @@
+#include "KolvexHttp.h"
+
+#include "GenericPlatform/GenericPlatformHttp.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
+
+namespace
+{
+	/** Seconds a request may take from start to the last byte of its answer. */
+	constexpr float RequestTimeoutSeconds = 30.0f;
+
+	TMap<FString, FString> MakeTokenRequestHeaders()
+	{
+		TMap<FString, FString> Headers;
+		Headers.Add(TEXT("Content-Type"), TEXT("application/x-www-form-urlencoded"));
+		Headers.Add(TEXT("Accept"), TEXT("application/json"));
+		return Headers;
+	}
+
+	bool IsDigits(const FString& Text)
+	{
+		if (Text.IsEmpty())
+		{
+			return false;
+		}
+		for (const TCHAR Character : Text)
+		{
+			if (Character < TEXT('0') || Character > TEXT('9'))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/** A port as written after the host: 1 to 65535, digits only. */
+	bool IsValidPort(const FString& Port)
+	{
+		return IsDigits(Port) && Port.Len() <= 5 && FCString::Atoi(*Port) >= 1 && FCString::Atoi(*Port) <= 65535;
+	}
+}
+
+const TMap<FString, FString> KolvexHttp::TokenRequestHeaders = MakeTokenRequestHeaders();
+
+bool KolvexHttp::IsAllowedUrl(const FString& Url)
+{
+	// Whitespace and control characters never belong in an address; a transport or a log line may read them
+	// differently from this parser.
+	for (const TCHAR Character : Url)
+	{
+		if (Character <= TEXT(' ') || Character == 0x7F)
+		{
+			return false;
+		}
+	}
+
+	const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return false;
+	}
+	const FString Scheme = Url.Left(SchemeEnd);
+	const bool bHttps = Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase);
+	const bool bHttp = Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase);
+	if (!bHttps && !bHttp)
+	{
+		return false;
+	}
+
+	// The authority runs to the first "/", "?" or "#", as the transport reads it.
+	const int32 AuthorityStart = SchemeEnd + 3;
+	int32 AuthorityEnd = AuthorityStart;
+	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#'))
+	{
+		++AuthorityEnd;
+	}
+	const FString Authority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
+
+	// User information would let "http://127.0.0.1:1@elsewhere/" pass a prefix test and reach another host; a
+	// backslash is read as a path separator by some parsers and as part of the authority by others.
+	if (Authority.Contains(TEXT("@"), ESearchCase::CaseSensitive) || Authority.Contains(TEXT("\\"), ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+
+	FString Host;
+	FString Port;
+	bool bHasPort = false;
+	if (Authority.StartsWith(TEXT("["), ESearchCase::CaseSensitive))
+	{
+		// An IPv6 literal: the host runs to the closing bracket.
+		const int32 Close = Authority.Find(TEXT("]"), ESearchCase::CaseSensitive);
+		if (Close == INDEX_NONE)
+		{
+			return false;
+		}
+		Host = Authority.Left(Close + 1);
+		const FString Rest = Authority.Mid(Close + 1);
+		if (!Rest.IsEmpty())
+		{
+			if (!Rest.StartsWith(TEXT(":"), ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+			bHasPort = true;
+			Port = Rest.Mid(1);
+		}
+	}
+	else
+	{
+		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive);
+		if (Colon == INDEX_NONE)
+		{
+			Host = Authority;
+		}
+		else
+		{
+			Host = Authority.Left(Colon);
+			Port = Authority.Mid(Colon + 1);
+			bHasPort = true;
+		}
+	}
+	if (Host.IsEmpty() || (bHasPort && !IsValidPort(Port)))
+	{
+		return false;
+	}
+
+	if (bHttps)
+	{
+		return true;
+	}
+	// Plain http only to this machine, and only to a port named explicitly (the loopback sign-in and test servers).
+	const bool bLoopbackHost = Host.Equals(TEXT("127.0.0.1"), ESearchCase::IgnoreCase) || Host.Equals(TEXT("localhost"), ESearchCase::IgnoreCase);
+	return bLoopbackHost && bHasPort;
+}
+
+FString KolvexHttp::EncodeForm(const TArray<TPair<FString, FString>>& Pairs)
+{
+	FString Body;
+	for (const TPair<FString, FString>& Pair : Pairs)
+	{
+		if (!Body.IsEmpty())
+		{
+			Body += TEXT("&");
+		}
+		Body += FGenericPlatformHttp::UrlEncode(Pair.Key);
+		Body += TEXT("=");
+		Body += FGenericPlatformHttp::UrlEncode(Pair.Value);
+	}
+	return Body;
+}
+
+TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body)
+{
+	const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe> Promise = MakeShared<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>();
+	TFuture<FKolvexHttpResult> Future = Promise->GetFuture();
+
+	if (!IsAllowedUrl(Url))
+	{
+		// Refused addresses are not logged: they may carry a token or come from outside.
+		Promise->SetValue(FKolvexHttpResult());
+		return Future;
+	}
+
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(Verb);
+	Request->SetURL(Url);
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		Request->SetHeader(Header.Key, Header.Value);
+	}
+	if (!Body.IsEmpty())
+	{
+		Request->SetContentAsString(Body);
+	}
+	Request->SetTimeout(RequestTimeoutSeconds);
+	Request->OnProcessRequestComplete().BindLambda(
+		[Promise](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Promise);
+		});
+	Request->ProcessRequest();
+	return Future;
+}
+
+void KolvexHttp::OnRequestComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& Promise)
+{
+	FKolvexHttpResult Result;
+	if (bConnectedSuccessfully && Response.IsValid())
+	{
+		Result.bConnected = true;
+		Result.Code = Response->GetResponseCode();
+		Result.Content = Response->GetContentAsString();
+	}
+	Promise->SetValue(MoveTemp(Result));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Async/Future.h"
+#include "Interfaces/IHttpRequest.h"
+
+/** The outcome of one HTTP exchange made through KolvexHttp::Send. */
+struct FKolvexHttpResult
+{
+	/** An HTTP answer arrived, whatever its status; false when refused by the URL policy or on any transport failure. */
+	bool bConnected = false;
+
+	/** The answer's HTTP status; 0 when not connected. */
+	int32 Code = 0;
+
+	/** The answer's body decoded as UTF-8; empty when not connected. */
+	FString Content;
+};
+
+/** Requests to the service, the address policy that every request and every address from the service must pass. */
+namespace KolvexHttp
+{
+	/** Headers of every OAuth form request, in this order: Content-Type (form encoded), then Accept (JSON). */
+	extern const TMap<FString, FString> TokenRequestHeaders;
+
+	/**
+	 * Sends one request (Verb "GET" or "POST") with the headers in the map's order, the body as UTF-8 text when not
+	 * empty, and a total time-out of 30 seconds. No retry; status codes are the caller's to interpret. An address that
+	 * fails IsAllowedUrl makes no request: the future is ready on return with bConnected false. Otherwise the future
+	 * is fulfilled on the game thread, where its continuations then run. Call on the game thread.
+	 */
+	TFuture<FKolvexHttpResult> Send(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body);
+
+	/**
+	 * The address policy: https to any host; plain http only to exactly 127.0.0.1 or localhost with an explicit
+	 * numeric port; never an address with user information ("@" in the authority), control characters or spaces.
+	 * Scheme and host compare ignoring case. Any thread.
+	 */
+	bool IsAllowedUrl(const FString& Url);
+
+	/** The pairs as an application/x-www-form-urlencoded body: "name=value" joined by "&", UTF-8 percent-encoded. */
+	FString EncodeForm(const TArray<TPair<FString, FString>>& Pairs);
+
+	/** Completion of a request made by Send: fulfils the promise with the answer, or with "not connected". */
+	void OnRequestComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& Promise);
+}

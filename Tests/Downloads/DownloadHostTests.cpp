@@ -1,0 +1,313 @@
+// The ranged transfer against download hosts that the fake service cannot play: one that sends the whole file to
+// every range, an empty 206, a body longer than its range, a changing or weak entity tag, and server errors. Each must
+// end in a bounded number of requests, never in a loop or an unbounded buffer.
+
+#include "DownloadTestSupport.h"
+
+#include "HAL/FileManager.h"
+#include "HttpModule.h"
+#include "HttpPath.h"
+#include "HttpRequestHandler.h"
+#include "HttpResultCallback.h"
+#include "HttpServerConstants.h"
+#include "HttpServerModule.h"
+#include "HttpServerRequest.h"
+#include "HttpServerResponse.h"
+#include "IHttpRouter.h"
+#include "Standin/StandinFrame.h"
+#include "Standin/StandinTime.h"
+#include "Tests/KolvexFakeServer.h"
+
+#include <cstdlib>
+
+namespace
+{
+	constexpr int64 MiB = 1048576;
+
+	enum class EHostMode : uint8
+	{
+		/** 206 for the range asked, strong entity tag "h1". */
+		Honest,
+		/** As Honest, with the weak entity tag W/"h1". */
+		WeakETag,
+		/** 200 with the whole file to every request. */
+		WholeFileAlways,
+		/** 206 for a range from byte 0, the whole file with 200 to every later range. */
+		WholeFileForLaterRanges,
+		/** 206 with a correct Content-Range and no body. */
+		Empty206,
+		/** 206 with a correct Content-Range and a body twice as long as the range. */
+		Overlong206,
+		/** 206 for the range asked, but a new entity tag with every answer (If-Range ignored). */
+		ChangingETag,
+		/** 500 to everything. */
+		ServerError,
+	};
+
+	/** A download host on 127.0.0.1 that misbehaves on purpose. One per process; its route lives as long as the router. */
+	class FMisbehavingHost
+	{
+	public:
+		static FMisbehavingHost& Get()
+		{
+			static FMisbehavingHost Host;
+			return Host;
+		}
+
+		void Reset(EHostMode InMode, int64 Size)
+		{
+			Mode = InMode;
+			File.SetNum(static_cast<int32>(Size));
+			for (int64 Index = 0; Index < Size; ++Index)
+			{
+				File[Index] = static_cast<uint8>((Index * 7) ^ (Index >> 9));
+			}
+			Requests = 0;
+			Ranges.Reset();
+			IfRanges.Reset();
+			ETagsSent.Reset();
+		}
+
+		FString Url() const
+		{
+			return FString::Printf(TEXT("http://127.0.0.1:%u/f"), Port);
+		}
+
+		uint32 Port = 0;
+		EHostMode Mode = EHostMode::Honest;
+		TArray<uint8> File;
+		int32 Requests = 0;
+		TArray<FString> Ranges;
+		TArray<FString> IfRanges;
+		TArray<FString> ETagsSent;
+
+	private:
+		FMisbehavingHost()
+		{
+			FHttpModule::Get().SetProxyAddress(FString());
+			// Above the fake service's ports (20000 to 40000), so the two never share a router.
+			for (int32 Try = 0; Try < 50 && !Router.IsValid(); ++Try)
+			{
+				const uint32 Candidate = 40001 + static_cast<uint32>(std::rand() % 9000);
+				Router = FHttpServerModule::Get().GetHttpRouter(Candidate);
+				Port = Router.IsValid() ? Candidate : 0;
+			}
+			if (Router.IsValid())
+			{
+				Router->BindRoute(FHttpPath(TEXT("/f")), EHttpServerRequestVerbs::VERB_GET,
+					[this](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+					{
+						OnComplete(Answer(Request));
+						return true;
+					});
+				FHttpServerModule::Get().StartAllListeners();
+			}
+		}
+
+		TUniquePtr<FHttpServerResponse> Slice(int64 First, int64 Last, int64 BodyLength, const FString& ETag)
+		{
+			TArray<uint8> Body;
+			for (int64 Index = 0; Index < BodyLength; ++Index)
+			{
+				Body.Add(File[(First + Index) % File.Num()]);
+			}
+			TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/octet-stream"));
+			Response->Code = EHttpServerResponseCodes::PartialContent;
+			Response->Headers.Add(TEXT("Content-Range"), TArray<FString>{FString::Printf(TEXT("bytes %lld-%lld/%d"), First, Last, File.Num())});
+			Response->Headers.Add(TEXT("ETag"), TArray<FString>{ETag});
+			ETagsSent.Add(ETag);
+			return Response;
+		}
+
+		TUniquePtr<FHttpServerResponse> WholeFile()
+		{
+			TArray<uint8> Body = File;
+			TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/octet-stream"));
+			Response->Headers.Add(TEXT("ETag"), TArray<FString>{TEXT("\"h1\"")});
+			return Response;
+		}
+
+		TUniquePtr<FHttpServerResponse> Answer(const FHttpServerRequest& Request)
+		{
+			++Requests;
+			const FString Range = KolvexTest::GetHeader(Request, TEXT("Range"));
+			Ranges.Add(Range);
+			IfRanges.Add(KolvexTest::GetHeader(Request, TEXT("If-Range")));
+
+			FString FirstText;
+			FString LastText;
+			Range.RightChop(6).Split(TEXT("-"), &FirstText, &LastText);
+			const int64 Size = File.Num();
+			const int64 First = FCString::Atoi64(*FirstText);
+			const int64 Last = FMath::Min(FCString::Atoi64(*LastText), Size - 1);
+
+			if (Mode == EHostMode::ServerError)
+			{
+				return KolvexTest::JsonResponse(500, TEXT("{}"));
+			}
+			if (Mode == EHostMode::WholeFileAlways || (Mode == EHostMode::WholeFileForLaterRanges && First > 0))
+			{
+				return WholeFile();
+			}
+			if (First >= Size || Last < First)
+			{
+				return KolvexTest::JsonResponse(416, TEXT("{}"));
+			}
+			const int64 Length = Last - First + 1;
+			switch (Mode)
+			{
+			case EHostMode::WeakETag:
+				return Slice(First, Last, Length, TEXT("W/\"h1\""));
+			case EHostMode::Empty206:
+				return Slice(First, Last, 0, TEXT("\"h1\""));
+			case EHostMode::Overlong206:
+				return Slice(First, Last, 2 * Length, TEXT("\"h1\""));
+			case EHostMode::ChangingETag:
+				return Slice(First, Last, Length, FString::Printf(TEXT("\"v%d\""), Requests));
+			default:
+				return Slice(First, Last, Length, TEXT("\"h1\""));
+			}
+		}
+
+		TSharedPtr<IHttpRouter> Router;
+	};
+}
+
+class FHostDownloadTest : public FDownloadTest
+{
+protected:
+	virtual void SetUp() override
+	{
+		FDownloadTest::SetUp();
+		ASSERT_NE(Host().Port, 0u) << "no port for the test host";
+		Desk->Answer = [this]()
+		{
+			FKolvexTicketResult Result;
+			Result.bOk = true;
+			Result.Ticket.Url = Host().Url();
+			Result.Ticket.Tier = TEXT("free");
+			Result.Ticket.Size = Host().File.Num();
+			Result.Ticket.Filename = TEXT("file.bin");
+			return Result;
+		};
+	}
+
+	static FMisbehavingHost& Host()
+	{
+		return FMisbehavingHost::Get();
+	}
+};
+
+TEST_F(FHostDownloadTest, MisbehavingHostsEndInBoundedTime)
+{
+	const struct
+	{
+		const char* Name;
+		EHostMode Mode;
+		int64 Size;
+		EKolvexDownloadState End;
+		int32 Requests;
+	} Cases[] = {
+		{"honest", EHostMode::Honest, 10 * MiB, EKolvexDownloadState::Completed, 2},
+		{"weak tag", EHostMode::WeakETag, 10 * MiB, EKolvexDownloadState::Completed, 2},
+		{"whole file that fits the first range", EHostMode::WholeFileAlways, MiB, EKolvexDownloadState::Completed, 1},
+		{"whole file to every range", EHostMode::WholeFileAlways, 10 * MiB, EKolvexDownloadState::Paused, 4},
+		{"whole file to later ranges", EHostMode::WholeFileForLaterRanges, 10 * MiB, EKolvexDownloadState::Paused, 8},
+		{"empty 206", EHostMode::Empty206, MiB, EKolvexDownloadState::Paused, 4},
+		{"body longer than its range", EHostMode::Overlong206, MiB, EKolvexDownloadState::Paused, 4},
+		{"changing tag", EHostMode::ChangingETag, 10 * MiB, EKolvexDownloadState::Paused, 8},
+		{"server error", EHostMode::ServerError, MiB, EKolvexDownloadState::Paused, 4},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Host().Reset(Case.Mode, Case.Size);
+		const FGuid Id = Manager->Enqueue(TEXT("file"), FString());
+		ASSERT_EQ(RunToRest(Id, 60.0), Case.End);
+		EXPECT_EQ(Host().Requests, Case.Requests);
+		EXPECT_EQ(Desk->Calls, 1) << "failed attempts reuse the ticket";
+		Desk->Calls = 0;
+
+		const FKolvexDownloadJob Job = JobOf(Id);
+		if (Case.End == EKolvexDownloadState::Completed)
+		{
+			EXPECT_EQ(ReadBytes(Job.File), Host().File);
+			continue;
+		}
+		EXPECT_EQ(ToStd(Job.Error), "network");
+		// Nothing of a refused answer reaches the part file.
+		EXPECT_EQ(IFileManager::Get().FileSize(*Manager->GetPartPath(Id)), Job.Received);
+		EXPECT_EQ(Job.Received, 0);
+	}
+}
+
+TEST_F(FHostDownloadTest, IfRangeCarriesOnlyAStrongTag)
+{
+	const struct
+	{
+		EHostMode Mode;
+		const char* SecondIfRange;
+	} Cases[] = {
+		{EHostMode::Honest, "\"h1\""},
+		{EHostMode::WeakETag, ""},
+	};
+	for (const auto& Case : Cases)
+	{
+		Host().Reset(Case.Mode, 10 * MiB);
+		const FGuid Id = Manager->Enqueue(TEXT("file"), FString());
+		ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Completed);
+		ASSERT_EQ(Host().IfRanges.Num(), 2);
+		EXPECT_EQ(ToStd(Host().IfRanges[0]), "") << "no If-Range from byte 0";
+		EXPECT_EQ(ToStd(Host().IfRanges[1]), Case.SecondIfRange);
+		EXPECT_EQ(ToStd(Host().Ranges[1]), "bytes=8388608-10485759");
+	}
+}
+
+TEST_F(FHostDownloadTest, ChangedTagStartsTheFileAgain)
+{
+	Host().Reset(EHostMode::ChangingETag, 10 * MiB);
+	const FGuid Id = Manager->Enqueue(TEXT("file"), FString());
+	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Paused);
+	ASSERT_EQ(Host().Ranges.Num(), 8);
+	for (int32 Index = 0; Index < 8; Index += 2)
+	{
+		// Each second range is asked with the tag of the answer before it, gets another one and sends the job back
+		// to byte 0.
+		EXPECT_EQ(ToStd(Host().Ranges[Index]), "bytes=0-8388607");
+		EXPECT_EQ(ToStd(Host().Ranges[Index + 1]), "bytes=8388608-10485759");
+		EXPECT_EQ(ToStd(Host().IfRanges[Index + 1]), ToStd(Host().ETagsSent[Index]));
+	}
+	EXPECT_EQ(JobOf(Id).Received, 0);
+	EXPECT_TRUE(JobOf(Id).ETag.IsEmpty());
+}
+
+TEST_F(FHostDownloadTest, NetworkRetriesWaitTwoFourAndEightSeconds)
+{
+	Host().Reset(EHostMode::ServerError, MiB);
+	const FGuid Id = Manager->Enqueue(TEXT("file"), FString());
+	const auto WaitForRequests = [this, Id](int32 Count)
+	{
+		return StandinFrame::RunUntil([Id, Count, this]() { return Host().Requests >= Count && StateOf(Id) != EKolvexDownloadState::Downloading; }, 10.0);
+	};
+	const auto IdleFor = [](double Seconds) { StandinFrame::RunUntil([]() { return false; }, Seconds); };
+
+	const double Waits[] = {2.0, 4.0, 8.0};
+	ASSERT_TRUE(WaitForRequests(1));
+	for (int32 Attempt = 0; Attempt < 3; ++Attempt)
+	{
+		SCOPED_TRACE(Attempt);
+		EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Queued);
+		StandinTime::AddOffsetSeconds(Waits[Attempt] - 0.6);
+		IdleFor(0.3);
+		EXPECT_EQ(Host().Requests, Attempt + 1) << "not started before its time";
+		StandinTime::AddOffsetSeconds(0.6);
+		ASSERT_TRUE(WaitForRequests(Attempt + 2)) << "started by the first tick after its time";
+	}
+	EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Paused);
+	EXPECT_EQ(ToStd(JobOf(Id).Error), "network");
+
+	// Resumed, it gets three retries again.
+	Manager->Resume(Id);
+	EXPECT_EQ(RunToRest(Id), EKolvexDownloadState::Paused);
+	EXPECT_EQ(Host().Requests, 8);
+}

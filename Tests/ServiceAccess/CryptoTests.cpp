@@ -1,0 +1,155 @@
+#include "CoreMinimal.h"
+#include "Platform/KolvexCrypto.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+namespace
+{
+	std::string ToStd(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+
+	const char* const EmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+	/** A temporary folder, removed with everything in it when the object goes. */
+	class FTempFolder
+	{
+	public:
+		FTempFolder()
+		{
+			char Template[] = "/tmp/kolvex-crypto-XXXXXX";
+			const char* const Made = mkdtemp(Template);
+			Root = Made != nullptr ? Made : "";
+		}
+
+		~FTempFolder()
+		{
+			std::filesystem::remove_all(Root);
+		}
+
+		/** Writes Bytes to a file in the folder and returns its path. */
+		FString Write(const std::string& Name, const TArray<uint8>& Bytes) const
+		{
+			const std::string Path = Root + "/" + Name;
+			std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.GetData()), Bytes.Num());
+			return UTF8_TO_TCHAR(Path.c_str());
+		}
+
+		FString Path(const std::string& Name) const
+		{
+			return UTF8_TO_TCHAR((Root + "/" + Name).c_str());
+		}
+
+	private:
+		std::string Root;
+	};
+
+	TArray<uint8> Bytes(const char* Text)
+	{
+		TArray<uint8> Result;
+		Result.Append(reinterpret_cast<const uint8*>(Text), static_cast<int32>(std::strlen(Text)));
+		return Result;
+	}
+}
+
+TEST(KolvexCrypto, HexAndBase64UrlEncodings)
+{
+	const uint8 TwoBytes[] = { 10, 255 };
+	EXPECT_EQ(ToStd(KolvexCrypto::BytesToHex(TwoBytes, 2)), "0AFF");
+	EXPECT_EQ(ToStd(KolvexCrypto::BytesToHex(nullptr, 0)), "");
+
+	struct FCase
+	{
+		TArray<uint8> Input;
+		const char* Encoded;
+	};
+	const FCase Cases[] =
+	{
+		{ {}, "" },
+		{ { 0x00 }, "AA" },
+		{ { 0xFB, 0xFF }, "-_8" },
+		{ { 0xFB, 0xEF, 0xBE }, "----" },
+		{ { 0xFF, 0xFF, 0xFF, 0xFF }, "_____w" },
+		{ Bytes("hello"), "aGVsbG8" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(ToStd(KolvexCrypto::Base64UrlEncode(Case.Input.GetData(), Case.Input.Num())), Case.Encoded) << Case.Encoded;
+	}
+}
+
+TEST(KolvexCrypto, PkceChallengeOfTheRfc7636Example)
+{
+	EXPECT_EQ(ToStd(KolvexCrypto::PkceChallenge(TEXT("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"))), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(KolvexCrypto, RandomTextHasTheRightLengthAlphabetAndNeverRepeats)
+{
+	struct FCase
+	{
+		int32 Bytes;
+		int32 Characters;
+	};
+	for (const FCase Case : { FCase{ 32, 43 }, FCase{ 16, 22 }, FCase{ 1, 2 }, FCase{ 3, 4 } })
+	{
+		std::set<std::string> Seen;
+		for (int32 Draw = 0; Draw < 200; ++Draw)
+		{
+			const std::string Text = ToStd(KolvexCrypto::RandomBase64Url(Case.Bytes));
+			ASSERT_EQ(static_cast<int32>(Text.size()), Case.Characters) << Text;
+			ASSERT_EQ(Text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos) << Text;
+			Seen.insert(Text);
+		}
+		// One byte has only 256 values; longer draws must all differ.
+		if (Case.Bytes >= 16)
+		{
+			EXPECT_EQ(Seen.size(), 200u);
+		}
+		else
+		{
+			EXPECT_GT(Seen.size(), 1u);
+		}
+	}
+}
+
+TEST(KolvexCrypto, Sha256OfBytesMatchesKnownDigests)
+{
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256Hex(TArray<uint8>())), EmptySha256);
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256Hex(Bytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256Hex(Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+// Files hashed in blocks give the digest of their whole contents: across block edges and in the last, short block.
+TEST(KolvexCrypto, Sha256FileEqualsTheDigestOfTheWholeContents)
+{
+	const FTempFolder Folder;
+	std::mt19937 Generator(7636);
+	const int32 Sizes[] = { 1, 1024 * 1024 - 1, 1024 * 1024, 2 * 1024 * 1024 + 12345 };
+	for (const int32 Size : Sizes)
+	{
+		SCOPED_TRACE(Size);
+		TArray<uint8> Contents;
+		Contents.SetNumUninitialized(Size);
+		for (uint8& Byte : Contents)
+		{
+			Byte = static_cast<uint8>(Generator());
+		}
+		const FString Path = Folder.Write("file-" + std::to_string(Size) + ".bin", Contents);
+		const FString Digest = KolvexCrypto::Sha256File(Path);
+		EXPECT_EQ(Digest.Len(), 64);
+		EXPECT_EQ(ToStd(Digest), ToStd(KolvexCrypto::Sha256Hex(Contents)));
+	}
+
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Write("empty.bin", TArray<uint8>()))), EmptySha256);
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path("missing.bin"))), "");
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path(""))), "");
+}

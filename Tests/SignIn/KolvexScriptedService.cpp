@@ -1,0 +1,259 @@
+#include "KolvexScriptedService.h"
+
+#include "GenericPlatform/GenericPlatformHttp.h"
+#include "HttpModule.h"
+#include "HttpPath.h"
+#include "HttpServerModule.h"
+#include "HttpServerRequest.h"
+#include "HttpServerResponse.h"
+#include "IHttpRouter.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Math/RandomStream.h"
+#include "Modules/ModuleManager.h"
+
+#include <ctime>
+
+namespace
+{
+	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
+	class FKolvexNetworkEnvironment : public testing::Environment
+	{
+	public:
+		virtual void TearDown() override
+		{
+			FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
+			FModuleManager::Get().UnloadModule(TEXT("HTTP"));
+		}
+	};
+
+	testing::Environment* const GKolvexNetworkEnvironment = testing::AddGlobalTestEnvironment(new FKolvexNetworkEnvironment);
+
+	const TCHAR* const ProbeRoute = TEXT("/probe");
+
+	/** Splits a form or query text into its decoded fields. */
+	TMap<FString, FString> ParseFields(const FString& Text)
+	{
+		TMap<FString, FString> Fields;
+		TArray<FString> Pieces;
+		Text.ParseIntoArray(Pieces, TEXT("&"), true);
+		for (const FString& Piece : Pieces)
+		{
+			FString Name = Piece;
+			FString Value;
+			Piece.Split(TEXT("="), &Name, &Value);
+			Fields.Add(FGenericPlatformHttp::UrlDecode(Name), FGenericPlatformHttp::UrlDecode(Value));
+		}
+		return Fields;
+	}
+}
+
+const TCHAR* const FKolvexScriptedService::TokenRoute = TEXT("/api/plugin/oauth/token");
+const TCHAR* const FKolvexScriptedService::RevokeRoute = TEXT("/api/plugin/oauth/revoke");
+const TCHAR* const FKolvexScriptedService::MeRoute = TEXT("/api/plugin/me");
+const TCHAR* const FKolvexScriptedService::TicketRoute = TEXT("/api/plugin/resources/:id/install-ticket");
+const TCHAR* const FKolvexScriptedService::FeedbackRoute = TEXT("/api/plugin/feedback");
+const TCHAR* const FKolvexScriptedService::VersionRoute = TEXT("/api/plugin/version");
+const TCHAR* const FKolvexScriptedService::ResourcesRoute = TEXT("/api/plugin/resources");
+const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/resources/:id");
+
+FString FKolvexScriptedRequest::FormField(const FString& Name) const
+{
+	return ParseFields(Body).FindRef(Name);
+}
+
+struct FKolvexScriptedService::FState
+{
+	struct FAnswer
+	{
+		int32 Status = 200;
+		FString Body;
+		bool bHold = false;
+	};
+
+	struct FHeldAnswer
+	{
+		FAnswer Answer;
+		FHttpResultCallback OnComplete;
+	};
+
+	TMap<FString, TArray<FAnswer>> Scripts;
+	TArray<FHeldAnswer> Held;
+	TArray<FKolvexScriptedRequest> Requests;
+};
+
+namespace
+{
+	TUniquePtr<FHttpServerResponse> MakeResponse(int32 Status, const FString& Body)
+	{
+		TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(Body, TEXT("application/json"));
+		Response->Code = static_cast<EHttpServerResponseCodes>(Status);
+		return Response;
+	}
+}
+
+FKolvexScriptedService::FKolvexScriptedService()
+	: State(MakeShared<FState>())
+{
+	// Ports above the fake service's 20000-40000, so neither ever gets the other's router.
+	static FRandomStream Random(static_cast<int32>(time(nullptr)));
+	for (int32 Attempt = 0; Attempt < 50 && !Router.IsValid(); ++Attempt)
+	{
+		Port = Random.RandRange(41000, 59999);
+		Router = FHttpServerModule::Get().GetHttpRouter(static_cast<uint32>(Port));
+	}
+	check(Router.IsValid());
+
+	const TWeakPtr<FState> WeakState = State;
+	const TCHAR* const Routes[] = { TokenRoute, RevokeRoute, MeRoute, TicketRoute, FeedbackRoute, VersionRoute, ResourcesRoute, ResourceRoute, ProbeRoute };
+	for (const TCHAR* const Route : Routes)
+	{
+		const FString RouteName = Route;
+		const FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(RouteName), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST,
+			[WeakState, RouteName](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				const TSharedPtr<FState> Service = WeakState.Pin();
+				if (!Service.IsValid())
+				{
+					OnComplete(MakeResponse(410, TEXT("{\"error\":\"gone\"}")));
+					return true;
+				}
+				if (RouteName == ProbeRoute)
+				{
+					OnComplete(MakeResponse(200, TEXT("{}")));
+					return true;
+				}
+
+				FKolvexScriptedRequest& Seen = Service->Requests.Emplace_GetRef();
+				Seen.Route = RouteName;
+				Seen.Verb = Request.Verb == EHttpServerRequestVerbs::VERB_POST ? TEXT("POST") : TEXT("GET");
+				Seen.Path = Request.RelativePath.GetPath();
+				Seen.Query = Request.QueryParams;
+				for (const TPair<FString, TArray<FString>>& Header : Request.Headers)
+				{
+					Seen.HeaderNames.Add(Header.Key);
+					Seen.Headers.Add(Header.Key, FString::Join(Header.Value, TEXT(", ")));
+				}
+				if (Request.Body.Num() > 0)
+				{
+					const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Request.Body.GetData()), Request.Body.Num());
+					Seen.Body = FString(Text.Length(), Text.Get());
+				}
+
+				FState::FAnswer Answer;
+				Answer.Status = 500;
+				Answer.Body = TEXT("{\"error\":\"unscripted\"}");
+				TArray<FState::FAnswer>* Queue = Service->Scripts.Find(RouteName);
+				if (Queue != nullptr && Queue->Num() > 0)
+				{
+					Answer = (*Queue)[0];
+					Queue->RemoveAt(0);
+				}
+				if (Answer.bHold)
+				{
+					Service->Held.Add(FState::FHeldAnswer{ Answer, OnComplete });
+					return true;
+				}
+				OnComplete(MakeResponse(Answer.Status, Answer.Body));
+				return true;
+			});
+		check(Handle.IsValid());
+	}
+	FHttpServerModule::Get().StartAllListeners();
+}
+
+FKolvexScriptedService::~FKolvexScriptedService()
+{
+	// Held answers still go out, so no client waits for its time-out after the test.
+	ReleaseHeld();
+	State.Reset();
+}
+
+FString FKolvexScriptedService::BaseUrl() const
+{
+	return FString::Printf(TEXT("http://127.0.0.1:%d"), Port);
+}
+
+FString FKolvexScriptedService::ProbeUrl() const
+{
+	return BaseUrl() + ProbeRoute;
+}
+
+void FKolvexScriptedService::Script(const TCHAR* Route, int32 Status, const FString& Body)
+{
+	State->Scripts.FindOrAdd(Route).Add(FState::FAnswer{ Status, Body, false });
+}
+
+void FKolvexScriptedService::ScriptHeld(const TCHAR* Route, int32 Status, const FString& Body)
+{
+	State->Scripts.FindOrAdd(Route).Add(FState::FAnswer{ Status, Body, true });
+}
+
+int32 FKolvexScriptedService::ReleaseHeld()
+{
+	TArray<FState::FHeldAnswer> Held = MoveTemp(State->Held);
+	State->Held.Reset();
+	for (FState::FHeldAnswer& Entry : Held)
+	{
+		Entry.OnComplete(MakeResponse(Entry.Answer.Status, Entry.Answer.Body));
+	}
+	return Held.Num();
+}
+
+int32 FKolvexScriptedService::NumHeld() const
+{
+	return State->Held.Num();
+}
+
+TArray<FKolvexScriptedRequest> FKolvexScriptedService::RequestsTo(const TCHAR* Route) const
+{
+	TArray<FKolvexScriptedRequest> Matching;
+	for (const FKolvexScriptedRequest& Request : State->Requests)
+	{
+		if (Request.Route.Equals(Route, ESearchCase::CaseSensitive))
+		{
+			Matching.Add(Request);
+		}
+	}
+	return Matching;
+}
+
+const TArray<FKolvexScriptedRequest>& FKolvexScriptedService::GetRequests() const
+{
+	return State->Requests;
+}
+
+FString FKolvexScriptedService::TokenAnswer(const FString& AccessToken, const FString& RefreshToken, int32 ExpiresIn)
+{
+	return FString::Printf(TEXT("{\"access_token\":\"%s\",\"token_type\":\"Bearer\",\"expires_in\":%d,\"refresh_token\":\"%s\"}"), *AccessToken, ExpiresIn, *RefreshToken);
+}
+
+void KolvexTestUtil::FireAndForgetGet(const FString& Url)
+{
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(TEXT("GET"));
+	Request->SetURL(Url);
+	Request->ProcessRequest();
+}
+
+void KolvexTestUtil::Settle(const FString& Url)
+{
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	const TSharedRef<bool> bDone = MakeShared<bool>(false);
+	Request->SetVerb(TEXT("GET"));
+	Request->SetURL(Url);
+	Request->OnProcessRequestComplete().BindLambda([bDone](FHttpRequestPtr, FHttpResponsePtr, bool) { *bDone = true; });
+	Request->ProcessRequest();
+	EXPECT_TRUE(WaitUntil([bDone]() { return *bDone; }));
+	// One more frame for anything delivered in the same step as the probe.
+	StandinFrame::RunOneFrame();
+}
+
+FString KolvexTestUtil::QueryParameter(const FString& Url, const FString& Name)
+{
+	FString Query;
+	if (!Url.Split(TEXT("?"), nullptr, &Query))
+	{
+		return FString();
+	}
+	return ParseFields(Query).FindRef(Name);
+}

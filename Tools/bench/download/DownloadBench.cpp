@@ -1,0 +1,134 @@
+// One download through the plugin's download manager, from Enqueue to the verified file in its finished place, timed
+// inside the process, with the process's peak memory above its baseline (taken just before Enqueue).
+//
+//   KolvexDownloadBench <url> <size> <sha256> <tier> <download folder>
+//
+// The ticket provider answers at once with a ticket for <url> (plain http is allowed only to 127.0.0.1 or localhost
+// with a port). A "premium" tier also makes the account a member. Prints
+//   SECONDS <t>  BASELINE_RSS_KIB <k>  PEAK_RSS_KIB <k>  PEAK_ABOVE_BASELINE_KIB <k>  STATE <name>  FILE <path>
+// one per line, and exits 0 only when the job completed with a file of <size> bytes.
+//
+// Tools/bench/download/run.sh builds this program and compares it with curl and openssl.
+
+#include "CoreMinimal.h"
+#include "HAL/FileManager.h"
+#include "HttpModule.h"
+#include "KolvexDownloadJob.h"
+#include "KolvexDownloadManager.h"
+#include "KolvexInstallTicket.h"
+#include "Modules/ModuleManager.h"
+#include "Standin/StandinFrame.h"
+#include "Standin/StandinProcess.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+	/** A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent. */
+	long ReadStatusKiB(const char* Field)
+	{
+		std::ifstream Status("/proc/self/status");
+		std::string Line;
+		const std::string Prefix = std::string(Field) + ":";
+		while (std::getline(Status, Line))
+		{
+			if (Line.compare(0, Prefix.size(), Prefix) == 0)
+			{
+				return std::strtol(Line.c_str() + Prefix.size(), nullptr, 10);
+			}
+		}
+		return -1;
+	}
+
+	/** Resets the peak resident size to the current one (Linux 4.0 and later), so start-up does not count. */
+	void ResetPeak()
+	{
+		std::ofstream ClearRefs("/proc/self/clear_refs");
+		ClearRefs << "5";
+	}
+
+	int Run(const FString& Url, int64 Size, const FString& Sha256, const FString& Tier, const FString& Folder)
+	{
+		FKolvexInstallTicket Ticket;
+		Ticket.Url = Url;
+		Ticket.Tier = Tier;
+		Ticket.Size = Size;
+		Ticket.Sha256 = Sha256.ToLower();
+		Ticket.Filename = TEXT("bench.bin");
+		Ticket.Title = TEXT("Bench");
+		Ticket.Version = TEXT("1");
+
+		FKolvexTicketProvider Provider = [Ticket](const FString&, const FString&)
+		{
+			FKolvexTicketResult Result;
+			Result.bOk = true;
+			Result.Ticket = Ticket;
+			return MakeFulfilledPromise<FKolvexTicketResult>(MoveTemp(Result)).GetFuture();
+		};
+
+		// The HTTP module and the manager are up before the baseline, as they are in a running editor.
+		FHttpModule::Get();
+		const TSharedRef<FKolvexDownloadManager, ESPMode::ThreadSafe> Manager =
+			MakeShared<FKolvexDownloadManager, ESPMode::ThreadSafe>(Folder, MoveTemp(Provider));
+		Manager->SetAccount(TEXT("bench"), Tier.Equals(TEXT("premium"), ESearchCase::IgnoreCase));
+
+		bool bDone = false;
+		FString Error;
+		Manager->OnJobCompleted.AddLambda([&bDone](FGuid, const FString&) { bDone = true; });
+		Manager->OnJobFailed.AddLambda([&bDone, &Error](FGuid, const FString& Code)
+		{
+			bDone = true;
+			Error = Code;
+		});
+
+		ResetPeak();
+		const long BaselineKiB = ReadStatusKiB("VmRSS");
+		const auto Start = std::chrono::steady_clock::now();
+		const FGuid Id = Manager->Enqueue(TEXT("bench"), FString());
+		// A paused job (repeated network failures) never completes or fails: give up after an hour.
+		StandinFrame::RunUntil([&bDone, &Manager, &Id]()
+		{
+			const FKolvexDownloadJob* Job = Manager->FindJob(Id);
+			return bDone || Job == nullptr || Job->State == EKolvexDownloadState::Paused;
+		}, 3600.0);
+		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		const long PeakKiB = ReadStatusKiB("VmHWM");
+
+		const FKolvexDownloadJob* Job = Manager->FindJob(Id);
+		const EKolvexDownloadState State = Job != nullptr ? Job->State : EKolvexDownloadState::Failed;
+		const FString File = Job != nullptr ? Job->File : FString();
+		const int64 FileSize = File.IsEmpty() ? -1 : IFileManager::Get().FileSize(*File);
+
+		std::printf("SECONDS %.4f\nBASELINE_RSS_KIB %ld\nPEAK_RSS_KIB %ld\nPEAK_ABOVE_BASELINE_KIB %ld\nSTATE %s\nFILE %s\n",
+			Seconds, BaselineKiB, PeakKiB, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(GetDownloadStateName(State)),
+			TCHAR_TO_UTF8(*File));
+		if (!Error.IsEmpty() || (Job != nullptr && !Job->Error.IsEmpty()))
+		{
+			std::printf("ERROR %s\n", TCHAR_TO_UTF8(Error.IsEmpty() ? *Job->Error : *Error));
+		}
+		std::fflush(stdout);
+		return State == EKolvexDownloadState::Completed && FileSize == Size ? 0 : 1;
+	}
+}
+
+int main(int ArgC, char** ArgV)
+{
+	StandinProcess::Initialize(ArgC, ArgV);
+	int Result = 2;
+	if (ArgC == 6)
+	{
+		Result = Run(UTF8_TO_TCHAR(ArgV[1]), std::atoll(ArgV[2]), UTF8_TO_TCHAR(ArgV[3]), UTF8_TO_TCHAR(ArgV[4]),
+			UTF8_TO_TCHAR(ArgV[5]));
+		FModuleManager::Get().UnloadModule(TEXT("HTTP"));
+	}
+	else
+	{
+		std::fprintf(stderr, "usage: %s <url> <size> <sha256> <tier> <download folder>\n", ArgV[0]);
+	}
+	StandinProcess::Shutdown();
+	return Result;
+}

@@ -1,0 +1,76 @@
+// Times KolvexCrypto::Sha256File on one file and reports its peak memory above the process's baseline.
+// Usage: KolvexSha256Bench <file> [repeats]. Prints one line per run: "kolvex <seconds> <peak-extra-KiB> <digest>".
+#include "CoreMinimal.h"
+#include "Platform/KolvexCrypto.h"
+#include "Standin/StandinProcess.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+	/** A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent. */
+	long ReadStatusKiB(const char* Field)
+	{
+		std::ifstream Status("/proc/self/status");
+		std::string Line;
+		const std::string Prefix = std::string(Field) + ":";
+		while (std::getline(Status, Line))
+		{
+			if (Line.compare(0, Prefix.size(), Prefix) == 0)
+			{
+				return std::strtol(Line.c_str() + Prefix.size(), nullptr, 10);
+			}
+		}
+		return -1;
+	}
+
+	/** Resets the peak resident size to the current one (Linux 4.0 and later). */
+	bool ResetPeak()
+	{
+		std::ofstream ClearRefs("/proc/self/clear_refs");
+		ClearRefs << "5";
+		return static_cast<bool>(ClearRefs);
+	}
+}
+
+int main(int ArgC, char** ArgV)
+{
+	if (ArgC < 2)
+	{
+		std::fprintf(stderr, "usage: %s <file> [repeats]\n", ArgV[0]);
+		return 2;
+	}
+	StandinProcess::Initialize(ArgC, ArgV);
+	const FString Path = UTF8_TO_TCHAR(ArgV[1]);
+	const int Repeats = ArgC > 2 ? std::atoi(ArgV[2]) : 1;
+
+	// Warm everything the call touches once on a tiny input, so the baseline holds the libraries and the allocator.
+	KolvexCrypto::Sha256Hex(TArray<uint8>());
+
+	int Result = 0;
+	for (int Run = 0; Run < Repeats; ++Run)
+	{
+		if (!ResetPeak())
+		{
+			std::fprintf(stderr, "cannot reset the peak resident size\n");
+		}
+		const long BaselineKiB = ReadStatusKiB("VmRSS");
+		const auto Start = std::chrono::steady_clock::now();
+		const FString Digest = KolvexCrypto::Sha256File(Path);
+		const auto End = std::chrono::steady_clock::now();
+		const long PeakKiB = ReadStatusKiB("VmHWM");
+		const double Seconds = std::chrono::duration<double>(End - Start).count();
+		std::printf("kolvex %.3f %ld %s\n", Seconds, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(*Digest));
+		std::fflush(stdout);
+		if (Digest.IsEmpty())
+		{
+			Result = 1;
+		}
+	}
+	StandinProcess::Shutdown();
+	return Result;
+}
