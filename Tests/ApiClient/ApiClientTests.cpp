@@ -305,7 +305,8 @@ TEST(KolvexApiClientFlow, SendsThePluginHeadersInTheirOrder)
 	Harness.Wait(Harness.Client->RequestWithHeaders(TEXT("GET"), TEXT("/api/plugin/resources"), FString(), false, Extra));
 	const TArray<FKolvexScriptedRequest> Listings = Test.Service->RequestsTo(FKolvexScriptedService::ResourcesRoute);
 	ASSERT_EQ(Listings.Num(), 1);
-	EXPECT_EQ(Joined(PluginHeaderNames(Listings[0])), "Accept,X-Kolvex-Version,X-Extra");
+	// Header names are compared ignoring case: the replacing name's spelling may go out.
+	EXPECT_EQ(ToStd(FString(Joined(PluginHeaderNames(Listings[0])).c_str()).ToLower()), "accept,x-kolvex-version,x-extra");
 	EXPECT_EQ(ToStd(Listings[0].Headers.FindRef(TEXT("Accept"))), "text/plain");
 	EXPECT_EQ(Listings[0].Query.Num(), 0);
 

@@ -99,6 +99,9 @@ protected:
 	FGuid MakeJobIn(EKolvexDownloadState State)
 	{
 		Manager.Reset();
+		while (Desk->ReleaseOne())
+		{
+		}
 		IFileManager::Get().DeleteDirectory(*DownloadDir, false, true);
 		Desk = MakeShared<FTicketDesk>();
 		Desk->bDefer = true;

@@ -114,6 +114,10 @@ void FDownloadTest::SetUp()
 void FDownloadTest::TearDown()
 {
 	Manager.Reset();
+	// Tickets still held back by the desk are answered now; the manager is gone, so nothing comes of them.
+	while (Desk->ReleaseOne())
+	{
+	}
 	IFileManager::Get().DeleteDirectory(*DownloadDir, false, true);
 }
 

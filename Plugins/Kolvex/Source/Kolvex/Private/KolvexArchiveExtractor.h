@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "KolvexArchiveReader.h"
+#include "KolvexExtractResult.h"
 
 /** One entry as a probe lists it. */
 struct FKolvexArchiveEntry
@@ -36,4 +37,38 @@ public:
 	 * Runs on the calling thread (a worker in practice); blocks for a full decompression pass.
 	 */
 	static FKolvexArchiveProbe Probe(const TArray<FString>& VolumePaths);
+
+	/**
+	 * Unpacks an archive (one file, or the ordered volumes of a set) into Destination, a folder that must not exist
+	 * yet, refusing unsafe or reserved paths, links, entries that are no plain file, encrypted entries and more
+	 * unpacked bytes than 20 times DeclaredSize (or, when DeclaredSize is 0, the volumes' total size), but at least
+	 * 32 MiB. A lone archive inside the archive is unwrapped one level; Root names the package root below a single
+	 * wrapper folder. On failure nothing of its own remains (a destination that existed before is left untouched).
+	 * Runs and blocks on the calling thread (a worker in practice); thread-safe.
+	 */
+	static FKolvexExtractResult Extract(const TArray<FString>& VolumePaths, const FString& Destination,
+		int64 DeclaredSize);
+
+	/**
+	 * The worker under Extract: creates Destination (which must not exist) and writes the archive's entries into
+	 * it, stopping at the first refused entry or once more than MaxTotalBytes were unpacked. Files written before a
+	 * failure stay: clean-up is the caller's. No nested archive, no package root (Root is Destination on success).
+	 * Runs and blocks on the calling thread; thread-safe.
+	 */
+	static FKolvexExtractResult ExtractToFolder(const TArray<FString>& VolumePaths, const FString& Destination,
+		int64 MaxTotalBytes);
+
+	/**
+	 * An archive entry path made safe to join below a folder: forward slashes, no empty or "." parts; or the empty
+	 * string when any part is "..", holds a character Windows refuses in names, is a reserved device name or ends
+	 * in a dot or a space, when the path is absolute, and when nothing is left. Pure; thread-safe.
+	 */
+	static FString SanitizeRelativePath(const FString& Path);
+
+	/** True when Windows takes this path component for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any
+	 *  extension and in any case). Pure; thread-safe. */
+	static bool IsReservedName(const FString& Component);
+
+	/** Path made absolute and normalised: forward slashes, no trailing slash. Pure; thread-safe. */
+	static FString MakeFullDirectory(const FString& Path);
 };
