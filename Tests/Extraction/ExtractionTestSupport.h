@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "KolvexExtractResult.h"
+
+#include <ostream>
+
+// Archives written at run time through libarchive, and a scratch folder, for the extraction tests.
+
+std::ostream& operator<<(std::ostream& Stream, const FString& Text);
+std::ostream& operator<<(std::ostream& Stream, EKolvexExtractError Error);
+std::ostream& operator<<(std::ostream& Stream, EKolvexArchiveStatus Status);
+
+namespace KolvexExtractionTest
+{
+	enum class EEntryKind
+	{
+		File,
+		Directory,
+		Symlink,
+		Hardlink,
+		Fifo,
+		CharDevice,
+	};
+
+	/** One entry of a test archive. A file's data is Text followed by FillBytes copies of Fill, streamed. */
+	struct FEntry
+	{
+		FString Path;
+		EEntryKind Kind = EEntryKind::File;
+		FString Text;
+		int64 FillBytes = 0;
+		uint8 Fill = 0;
+		/** The target of a link. */
+		FString LinkTarget;
+		/** The bytes of this file on disk become the entry's data (for an archive inside an archive). */
+		FString DataFile;
+	};
+
+	FEntry File(const FString& Path, const FString& Text);
+	FEntry Zeros(const FString& Path, int64 Bytes);
+	FEntry Directory(const FString& Path);
+	FEntry FileFrom(const FString& Path, const FString& DataFile);
+
+	enum class EFormat
+	{
+		TarGz,
+		Zip,
+	};
+
+	/** Writes the entries, in order, as a gzip-compressed pax tar or a deflated zip. Returns false on any failure. */
+	bool WriteArchive(const FString& ArchivePath, EFormat Format, const TArray<FEntry>& Entries);
+
+	/** The committed archive fixture of that name. */
+	FString Fixture(const FString& Name);
+
+	/** A folder of its own for one test, deleted with everything in it afterwards. */
+	class FScratch
+	{
+	public:
+		FScratch();
+		~FScratch();
+
+		FScratch(const FScratch&) = delete;
+		FScratch& operator=(const FScratch&) = delete;
+
+		/** Dir joined with Name. */
+		FString Path(const FString& Name) const;
+
+		/** An archive of these entries written below the scratch folder; fails the test when it cannot be made. */
+		FString Archive(const FString& Name, EFormat Format, const TArray<FEntry>& Entries) const;
+
+		/** Every file and folder below the scratch folder, relative to it, sorted. */
+		TArray<FString> Tree() const;
+
+		const FString Dir;
+	};
+
+	/** The text of a file, or "<missing>". */
+	FString ReadText(const FString& Path);
+}
