@@ -53,10 +53,15 @@ protected:
 		Manager->OnJobFailed.AddLambda([this](FGuid Id, const FString& Code) { Failures.Add(Code); });
 	}
 
+	/**
+	 * A new manager over the folder, as after an editor restart. A range that the old manager had just sent may still
+	 * reach the fake afterwards; it is given time to land so that it is not taken for the new manager's first.
+	 */
 	void Restart()
 	{
 		RecreateManager();
 		BindRecorders();
+		StandinFrame::RunUntil([]() { return false; }, 0.3);
 	}
 
 	/** The finished file holds exactly the fake's payload. */

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 std::ostream& operator<<(std::ostream& Stream, const FString& Text)
 {

@@ -172,6 +172,62 @@ TEST(HttpServerTest, GetHttpRouterBindsAtOnceAndRefusesPortsItCannotBind)
 	EXPECT_FALSE(Module.GetHttpRouter(static_cast<uint32>(Holder.GetPort())).IsValid());
 }
 
+TEST(HttpServerTest, APortIsHeldFromGetHttpRouterOnAndServedOnceStarted)
+{
+	FHttpServerModule& Module = FHttpServerModule::Get();
+	TSharedPtr<IHttpRouter> Router;
+	uint32 Port = 0;
+	for (int32 Attempt = 0; Attempt < 20 && !Router.IsValid(); ++Attempt)
+	{
+		// A port the system just handed out and took back: almost surely free for the next moment.
+		const int Probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in Address = {};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		bind(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+		getsockname(Probe, reinterpret_cast<sockaddr*>(&Address), &Length);
+		close(Probe);
+		Port = ntohs(Address.sin_port);
+		Router = Module.GetHttpRouter(Port);
+	}
+	ASSERT_TRUE(Router.IsValid());
+	EXPECT_TRUE(Module.HasPendingListeners());
+
+	// Another test process's server binds with SO_REUSEADDR as well. Linux lets two such sockets share a port while
+	// neither listens, so the port must already be listened on here, before StartAllListeners, to refuse it.
+	const int Other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	const int One = 1;
+	setsockopt(Other, SOL_SOCKET, SO_REUSEADDR, &One, sizeof(One));
+	sockaddr_in Taken = {};
+	Taken.sin_family = AF_INET;
+	Taken.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	Taken.sin_port = htons(static_cast<uint16>(Port));
+	EXPECT_NE(bind(Other, reinterpret_cast<sockaddr*>(&Taken), sizeof(Taken)), 0);
+	close(Other);
+
+	// A request that arrives before the start waits, and is answered once the listener serves.
+	Router->BindRoute(FHttpPath(TEXT("/early")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+		{
+			OnComplete(TextAnswer(TEXT("early")));
+			return true;
+		});
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(FString::Printf(TEXT("http://127.0.0.1:%u/early"), Port));
+	const TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	Request->ProcessRequest();
+	RunFrames(20);
+	EXPECT_EQ(Record->Calls, 0);
+
+	Module.StartAllListeners();
+	EXPECT_FALSE(Module.HasPendingListeners());
+	ASSERT_TRUE(RunFramesUntil([&Record]() { return Record->Calls > 0; }, 20.0));
+	ASSERT_TRUE(Record->bSucceeded);
+	EXPECT_EQ(Record->Response->GetResponseCode(), 200);
+	EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), "early");
+}
+
 TEST(HttpServerTest, HandlersMayAnswerLaterOnceOrNotAtAll)
 {
 	FTestHttpServer Server;

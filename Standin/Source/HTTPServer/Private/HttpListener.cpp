@@ -44,7 +44,12 @@ bool FHttpListener::Bind()
 	// Loopback only: the server answers whoever connects, so nothing beyond this machine may reach it.
 	Address->SetLoopbackAddress();
 	Address->SetPort(static_cast<int32>(Port));
-	if (!Socket->SetReuseAddr(true) || !Socket->Bind(*Address))
+	// Listening at once is what makes the port ours: on Linux two sockets with SO_REUSEADDR may both bind a port
+	// while neither listens, so a bind alone would let two processes draw the same port and only one find out,
+	// later, when its listen fails and its clients talk to the other's server. Connections that arrive before
+	// StartListening wait in the backlog and are served from the first frame after it.
+	if (!Socket->SetReuseAddr(true) || !Socket->Bind(*Address) || !Socket->SetNonBlocking(true)
+		|| !Socket->Listen(ListenBacklog))
 	{
 		Subsystem->DestroySocket(Socket);
 		return false;
@@ -62,11 +67,6 @@ bool FHttpListener::StartListening()
 	if (!Bind())
 	{
 		UE_LOG(LogHttpServer, Warning, TEXT("Port %u could not be bound again"), Port);
-		return false;
-	}
-	if (!ListenSocket->SetNonBlocking(true) || !ListenSocket->Listen(ListenBacklog))
-	{
-		UE_LOG(LogHttpServer, Warning, TEXT("Port %u could not listen"), Port);
 		return false;
 	}
 	bListening = true;

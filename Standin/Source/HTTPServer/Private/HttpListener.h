@@ -13,10 +13,13 @@ public:
 	explicit FHttpListener(uint32 InPort);
 	~FHttpListener();
 
-	/** Creates the socket and binds 127.0.0.1:Port (SO_REUSEADDR, never SO_REUSEPORT). False when the bind fails. */
+	/**
+	 * Creates the socket, binds 127.0.0.1:Port (SO_REUSEADDR, never SO_REUSEPORT) and listens (backlog 64,
+	 * non-blocking), so the port is held exclusively from here on. False when the port cannot be taken.
+	 */
 	bool Bind();
 
-	/** Binds again if needed, then listens (backlog 64, non-blocking). Idempotent. */
+	/** Binds again if needed, then serves the connections the socket accepts from the next Tick. Idempotent. */
 	bool StartListening();
 
 	/** Closes the listening socket and every connection; the router stays. */

@@ -21,14 +21,16 @@ public:
 
 	/**
 	 * The router of a port. A port that already has a router in this process gets that router; otherwise a socket
-	 * is bound to 127.0.0.1:Port at once and a new router returned, or null when the bind fails (port 0, a port
-	 * held by another socket or process). Game thread.
+	 * is bound to 127.0.0.1:Port and put into listening at once, so no other socket or process can take the port
+	 * from then on, and a new router returned; null when the port cannot be taken (port 0, a port held by another
+	 * socket or process). Connections that arrive before StartAllListeners wait to be served. Game thread.
 	 */
 	TSharedPtr<IHttpRouter> GetHttpRouter(uint32 Port);
 
 	/**
-	 * Puts every bound listener that is not yet listening into listening mode. When it returns, connections are
-	 * accepted by the system and served from the next frame. Idempotent. Game thread.
+	 * Starts serving every bound listener that is not yet serving (a listener closed by StopAllListeners binds
+	 * again). When it returns, connections are accepted by the system and served from the next frame. Idempotent.
+	 * Game thread.
 	 */
 	void StartAllListeners();
 
