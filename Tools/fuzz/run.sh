@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Fuzzes the archive probe and the safe extractor with libFuzzer and AddressSanitizer (leak checks included),
+# starting from the committed archive fixtures and a few structured seeds, and prints the run's figures.
+#   Tools/fuzz/run.sh [build folder]        (default: build-fuzz in the repository)
+# Environment: FUZZ_SECONDS (default 600), FUZZ_JOBS (parallel workers, default 4), FUZZ_DIR (where the corpus,
+# the artefacts and the workers' trees go; default /dev/shm when present, else $TMPDIR or /tmp),
+# FUZZ_KEEP=1 keeps that folder afterwards. A crash, a leak or a file written outside the stage stops the run,
+# leaves the input under <folder>/artifacts and makes the script fail. ./dev test never runs this.
+set -euo pipefail
+
+Root=$(cd "$(dirname "$0")/../.." && pwd)
+Here="$Root/Tools/fuzz"
+Build=${1:-$Root/build-fuzz}
+Seconds=${FUZZ_SECONDS:-600}
+Jobs=${FUZZ_JOBS:-4}
+
+Packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config libarchive-dev libpcre2-dev libssl-dev)
+Missing=()
+for Package in "${Packages[@]}"; do
+	if ! dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q 'install ok installed'; then
+		Missing+=("$Package")
+	fi
+done
+if ((${#Missing[@]})); then
+	Sudo=()
+	[[ $(id -u) -ne 0 ]] && Sudo=(sudo)
+	echo "fuzz: installing ${Missing[*]}"
+	"${Sudo[@]}" apt-get update -qq
+	DEBIAN_FRONTEND=noninteractive "${Sudo[@]}" apt-get install -y -qq "${Missing[@]}"
+fi
+
+Log=$(mktemp)
+if ! { CC=clang CXX=clang++ cmake -S "$Here" -B "$Build" -G Ninja && cmake --build "$Build"; } >"$Log" 2>&1; then
+	tail -40 "$Log" >&2
+	rm -f "$Log"
+	echo "fuzz: building KolvexArchiveFuzz failed" >&2
+	exit 1
+fi
+rm -f "$Log"
+Fuzzer=$Build/bin/KolvexArchiveFuzz
+
+if [[ -n ${FUZZ_DIR:-} ]]; then Base=$FUZZ_DIR
+elif [[ -d /dev/shm && -w /dev/shm ]]; then Base=/dev/shm
+else Base=${TMPDIR:-/tmp}
+fi
+Work=$(mktemp -d "$Base/kolvex-fuzz-run-XXXXXX")
+[[ ${FUZZ_KEEP:-0} == 1 ]] || trap 'rm -rf "$Work"' EXIT
+mkdir -p "$Work/corpus" "$Work/artifacts" "$Work/trees"
+
+cp "$Root/Plugins/Kolvex/Tests/Fixtures/Archives/"* "$Work/corpus/"
+# Structured seeds: "KVX1", a format byte (0 tar.gz, 1 zip, 2 gnutar, 3 7z, 4 tar.xz), then records of a kind byte
+# (0 file, 1 folder, 2 symlink, 3 hard link, 4 fifo, 5 device, 6 a zip inside), a size byte and a path line.
+Seed() { printf "$2" >"$Work/corpus/$1"; }
+Seed seed-plain   'KVX1\000\000\003Content/A.uasset\n\001\000Pack/\n\000\004Pack/Content/B.uasset\n'
+Seed seed-dotdot  'KVX1\001\000\002ok.txt\n\000\002a/../../escape.txt\n'
+Seed seed-back    'KVX1\002\000\002a\\..\\..\\escape.txt\n'
+Seed seed-links   'KVX1\000\000\001ok.txt\n\002\000link\t../../outside\n\003\000hard\tok.txt\n'
+Seed seed-special 'KVX1\002\004\000pipe\n\005\000dev\n'
+Seed seed-nested  'KVX1\001\006\000pack.zip\tTreePack/Content/x.txt\n'
+Seed seed-nested2 'KVX1\003\006\000pack.zip\t../escape.txt\n'
+Seed seed-bomb    'KVX1\000\000\377zeros.bin\n'
+Seed seed-names   'KVX1\004\000\001a/CON\n\000\001b/nul.txt\n\000\001c/x.\n\000\001d/y \n\000\001e/f:g\n'
+
+echo "fuzz: ${Seconds}s with $Jobs workers from $(ls "$Work/corpus" | wc -l) seeds; trees in $Work/trees"
+RunLog=$Work/fuzz.log
+set +e
+KOLVEX_FUZZ_WORK="$Work/trees" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+	"$Fuzzer" -fork="$Jobs" -ignore_crashes=0 -max_total_time="$Seconds" -timeout=60 -rss_limit_mb=4096 \
+	-dict="$Here/archive.dict" -print_final_stats=1 -artifact_prefix="$Work/artifacts/" "$Work/corpus" >"$RunLog" 2>&1
+Status=$?
+set -e
+
+Last=$(grep -E '^#[0-9]+: cov:' "$RunLog" | tail -1 || true)
+echo "fuzz: last status line: ${Last:-none}"
+echo "fuzz: executions $(sed -nE 's/^#([0-9]+): cov:.*/\1/p' <<<"$Last")," \
+	"coverage $(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$Last") edges," \
+	"features $(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$Last")," \
+	"corpus $(sed -nE 's/.* corp: ([^ ]+) .*/\1/p' <<<"$Last")," \
+	"time $(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$Last")s"
+Artifacts=$(ls "$Work/artifacts")
+Leftovers=$(ls "$Work/trees" 2>/dev/null || true)
+if ((Status != 0)) || [[ -n $Artifacts ]] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|invariant broken' "$RunLog"; then
+	grep -E 'ERROR:|invariant broken|SUMMARY' "$RunLog" | head -20 >&2 || true
+	echo "fuzz: FAILED (exit $Status); artefacts: ${Artifacts:-none}; log: $RunLog" >&2
+	trap - EXIT
+	exit 1
+fi
+if [[ -n $Leftovers ]]; then
+	echo "fuzz: note: worker trees left behind (a worker was killed at the time limit): $Leftovers"
+fi
+echo "fuzz: no crash, no leak, nothing written outside the stage"
