@@ -30,7 +30,7 @@ namespace
 					const FString Callback = Fake != nullptr ? Fake->Authorize(Url) : FString();
 					if (!Callback.IsEmpty())
 					{
-						FireAndForgetGet(Callback);
+						KolvexTest::BrowseTo(Callback);
 					}
 				});
 			Session->OnSignedOut.AddLambda([this]() { ++SignedOutCount; });

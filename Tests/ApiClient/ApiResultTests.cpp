@@ -2,18 +2,16 @@
 #include "KolvexApiClient.h"
 #include "KolvexHttp.h"
 #include "KolvexJson.h"
+#include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+using KolvexTestUtil::ToStd;
+
 namespace
 {
-	std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
-
 	FKolvexHttpResult Answer(bool bConnected, int32 Code, const TCHAR* Body)
 	{
 		FKolvexHttpResult Result;

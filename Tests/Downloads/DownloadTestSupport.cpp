@@ -1,36 +1,16 @@
 #include "DownloadTestSupport.h"
 
-#include "Containers/StringConv.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinTime.h"
 #include "Tests/KolvexFakeServer.h"
 
 namespace
 {
-	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
-	class FDownloadTestEnvironment : public testing::Environment
-	{
-	public:
-		virtual void TearDown() override
-		{
-			FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
-			FModuleManager::Get().UnloadModule(TEXT("HTTP"));
-		}
-	};
-
-	testing::Environment* const GDownloadTestEnvironment = testing::AddGlobalTestEnvironment(new FDownloadTestEnvironment);
-
 	int32 GNextTicket = 1;
-}
-
-std::string ToStd(const FString& Text)
-{
-	return std::string(TCHAR_TO_UTF8(*Text));
 }
 
 bool FTicketDesk::ReleaseOne()

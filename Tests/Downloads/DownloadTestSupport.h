@@ -2,14 +2,13 @@
 
 #include "CoreMinimal.h"
 #include "KolvexDownloadManager.h"
+#include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <string>
 
 class FKolvexFakeServer;
 
-/** A UTF-8 std::string of an FString, for readable gtest messages. */
-std::string ToStd(const FString& Text);
+using KolvexTestUtil::ToStd;
 
 /**
  * The ticket provider of the tests: counts its calls and answers each with Answer (or, when bDefer is set, keeps the

@@ -19,22 +19,22 @@ namespace
 		return 20000 + static_cast<uint32>(FMath::Min(20000, static_cast<int32>((std::rand() & 0x7FFF) * 0.61040074)));
 	}
 
-	/** Holds a loopback port with a plain listening socket for the test's duration. */
+	/** Holds a loopback port with a plain listening socket for the test's duration, when it can. */
 	class FHeldPort
 	{
 	public:
 		explicit FHeldPort(uint32 Port)
 			: Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 		{
+			// Reusing the address lets the hold succeed over a connection of an earlier test still in TIME_WAIT,
+			// while a listening socket still refuses every other bind to the port.
+			const int Enable = 1;
+			setsockopt(Descriptor, SOL_SOCKET, SO_REUSEADDR, &Enable, sizeof(Enable));
 			sockaddr_in Address = {};
 			Address.sin_family = AF_INET;
 			Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 			Address.sin_port = htons(static_cast<uint16>(Port));
-			// When the bind fails someone else already holds the port, which serves the test as well.
-			if (bind(Descriptor, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0)
-			{
-				listen(Descriptor, 1);
-			}
+			bHeld = bind(Descriptor, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 && listen(Descriptor, 1) == 0;
 		}
 
 		~FHeldPort()
@@ -42,8 +42,15 @@ namespace
 			close(Descriptor);
 		}
 
+		/** Whether this socket really holds the port (another process may have it for a moment). */
+		bool IsHeld() const
+		{
+			return bHeld;
+		}
+
 	private:
 		int Descriptor;
+		bool bHeld = false;
 	};
 
 	FHttpServerRequest RequestWithHeaders(const TMap<FString, TArray<FString>>& Headers)
@@ -137,9 +144,19 @@ TEST(FakeServerCore, APortUsedByAnEarlierFakeIsNeverDrawnAgain)
 
 TEST(FakeServerCore, APortThatCannotBeBoundIsSkipped)
 {
-	const unsigned Seed = 777;
+	// A port another process holds only for a moment proves nothing: pick a seed whose first port this test holds.
+	unsigned Seed = 777;
+	TUniquePtr<FHeldPort> Holder;
+	for (; Seed < 877; ++Seed)
+	{
+		Holder = MakeUnique<FHeldPort>(FirstDrawnPort(Seed));
+		if (Holder->IsHeld())
+		{
+			break;
+		}
+	}
+	ASSERT_TRUE(Holder->IsHeld());
 	const uint32 Blocked = FirstDrawnPort(Seed);
-	const FHeldPort Holder(Blocked);
 
 	std::srand(Seed);
 	FKolvexFakeServer Fake;

@@ -1,10 +1,9 @@
 #include "FakeServiceTestSupport.h"
 
 #include "GenericPlatform/GenericPlatformHttp.h"
-#include "HttpModule.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
-#include "Modules/ModuleManager.h"
+#include "KolvexHttp.h"
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFrame.h"
 #include "Tests/KolvexFakeServer.h"
@@ -15,19 +14,6 @@ const TCHAR* const TestVerifier = TEXT("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOE
 
 namespace
 {
-	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
-	class FFakeServiceTestEnvironment : public testing::Environment
-	{
-	public:
-		virtual void TearDown() override
-		{
-			FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
-			FModuleManager::Get().UnloadModule(TEXT("HTTP"));
-		}
-	};
-
-	testing::Environment* const GFakeServiceEnvironment = testing::AddGlobalTestEnvironment(new FFakeServiceTestEnvironment);
-
 	/** Enough for a 16 MiB slice on a loaded machine; far below the checks' own waits. */
 	constexpr double RequestTimeoutSeconds = 20.0;
 }
@@ -37,17 +23,13 @@ FFakeAnswer SendToFake(const FString& Verb, const FString& Url, const FTestHeade
 	const TSharedRef<FFakeAnswer> Answer = MakeShared<FFakeAnswer>();
 	const TSharedRef<bool> bDone = MakeShared<bool>(false);
 
-	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(Verb);
-	Request->SetURL(Url);
+	// Set up as the plugin sets up its own requests, with a time-out of the tests' own.
+	TMap<FString, FString> HeaderMap;
 	for (const TPair<FString, FString>& Header : Headers)
 	{
-		Request->SetHeader(Header.Key, Header.Value);
+		HeaderMap.Add(Header.Key, Header.Value);
 	}
-	if (!Body.IsEmpty())
-	{
-		Request->SetContentAsString(Body);
-	}
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = KolvexHttp::CreateRequest(Verb, Url, HeaderMap, Body);
 	Request->SetTimeout(static_cast<float>(RequestTimeoutSeconds));
 	Request->OnProcessRequestComplete().BindLambda(
 		[Answer, bDone](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
@@ -72,16 +54,7 @@ FFakeAnswer SendToFake(const FString& Verb, const FString& Url, const FTestHeade
 
 FString FormBody(const FTestHeaders& Fields)
 {
-	FString Body;
-	for (const TPair<FString, FString>& Field : Fields)
-	{
-		if (!Body.IsEmpty())
-		{
-			Body += TEXT("&");
-		}
-		Body += FGenericPlatformHttp::UrlEncode(Field.Key) + TEXT("=") + FGenericPlatformHttp::UrlEncode(Field.Value);
-	}
-	return Body;
+	return KolvexHttp::EncodeForm(Fields);
 }
 
 FAuthorizeFields DefaultAuthorizeFields()
@@ -134,10 +107,4 @@ FFakeAnswer SignIn(FKolvexFakeServer& Fake)
 	FString Code;
 	Query.Split(TEXT("&"), &Code, nullptr);
 	return ExchangeCode(Fake, Code, TestVerifier, Fields.RedirectUri);
-}
-
-std::string ToStd(const FString& Text)
-{
-	const FTCHARToUTF8 Utf8(*Text, Text.Len());
-	return std::string(Utf8.Get(), static_cast<size_t>(Utf8.Length()));
 }

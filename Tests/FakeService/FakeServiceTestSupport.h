@@ -1,8 +1,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KolvexTestSupport.h"
 
-#include <string>
+using KolvexTestUtil::ToStd;
 
 class FKolvexFakeServer;
 
@@ -60,6 +61,3 @@ FFakeAnswer Refresh(const FKolvexFakeServer& Fake, const FString& RefreshToken);
 
 /** A complete sign-in on the fake (authorize, then exchange); returns the token answer. */
 FFakeAnswer SignIn(FKolvexFakeServer& Fake);
-
-/** A UTF-8 std::string of an FString, for readable gtest messages. */
-std::string ToStd(const FString& Text);

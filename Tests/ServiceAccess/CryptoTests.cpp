@@ -1,4 +1,5 @@
 #include "CoreMinimal.h"
+#include "KolvexTestSupport.h"
 #include "Platform/KolvexCrypto.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,10 @@
 #include <set>
 #include <string>
 
+using KolvexTestUtil::ToStd;
+
 namespace
 {
-	std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
-
 	const char* const EmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 	/** A temporary folder, removed with everything in it when the object goes. */

@@ -5,7 +5,7 @@
 #include "HttpServerResponse.h"
 #include "IHttpRouter.h"
 #include "KolvexHttp.h"
-#include "Modules/ModuleManager.h"
+#include "KolvexTestSupport.h"
 #include "Standin/StandinFrame.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using KolvexTestUtil::ToStd;
+
 namespace
 {
-	std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
-
-	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
-	class FKolvexHttpEnvironment : public testing::Environment
-	{
-	public:
-		virtual void TearDown() override
-		{
-			FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
-			FModuleManager::Get().UnloadModule(TEXT("HTTP"));
-		}
-	};
-
-	testing::Environment* const GKolvexHttpEnvironment = testing::AddGlobalTestEnvironment(new FKolvexHttpEnvironment);
-
 	/** A loopback port that was free a moment ago, or (while the object lives) one that refuses connections. */
 	class FLoopbackPort
 	{

@@ -2,18 +2,13 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "KolvexJson.h"
+#include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace
-{
-	std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
-}
+using KolvexTestUtil::ToStd;
 
 TEST(KolvexJson, ParseRefusesEverythingButOneObject)
 {

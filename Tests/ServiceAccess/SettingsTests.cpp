@@ -2,6 +2,7 @@
 #include "HAL/PlatformProcess.h"
 #include "KolvexPlatform.h"
 #include "KolvexSettings.h"
+#include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinConfig.h"
 #include "Standin/StandinLaunch.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+using KolvexTestUtil::ToStd;
 
 namespace
 {
@@ -51,10 +54,6 @@ namespace
 		std::string Root;
 	};
 
-	std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
 }
 
 TEST(KolvexSettings, DefaultsNameTheBuiltInServiceAndOfferThreeLanguages)

@@ -35,7 +35,7 @@ namespace
 					Callbacks.Add(Callback);
 					if (bFollowRedirect && !Callback.IsEmpty())
 					{
-						FireAndForgetGet(Callback);
+						KolvexTest::BrowseTo(Callback);
 					}
 				});
 			Session->OnSignedOut.AddLambda([this]() { ++SignedOutCount; });
@@ -142,7 +142,7 @@ TEST(KolvexAuthSession, ExchangesTheCodeWithVerifierRedirectAndTheTokenHeaders)
 	Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-1")));
 	const TFuture<bool> Result = Harness.Session->StartLogin();
 	ASSERT_EQ(Harness.OpenedUrls.Num(), 1);
-	FireAndForgetGet(Harness.CallbackWith(TEXT("code=c%2F1&state=") + Harness.SentState()));
+	KolvexTest::BrowseTo(Harness.CallbackWith(TEXT("code=c%2F1&state=") + Harness.SentState()));
 	ASSERT_TRUE(WaitFor(Result));
 	EXPECT_TRUE(Result.Get());
 
@@ -188,7 +188,7 @@ TEST(KolvexAuthSession, RefusedCallbacksEndTheSignInWithoutATokenRequest)
 		Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-1")));
 		const TFuture<bool> Result = Harness.Session->StartLogin();
 		ASSERT_EQ(Harness.OpenedUrls.Num(), 1);
-		FireAndForgetGet(Harness.CallbackWith(Case.Query(Harness.SentState())));
+		KolvexTest::BrowseTo(Harness.CallbackWith(Case.Query(Harness.SentState())));
 
 		ASSERT_TRUE(WaitFor(Result));
 		EXPECT_EQ(Result.Get(), Case.bSignedIn);
@@ -204,7 +204,7 @@ TEST(KolvexAuthSession, ACodeExchangeAnsweredAfterTheTimeOutStoresNothing)
 	Harness.Service->ScriptHeld(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-late"), TEXT("rt-late")));
 	const TFuture<bool> Result = Harness.Session->StartLogin();
 	ASSERT_EQ(Harness.OpenedUrls.Num(), 1);
-	FireAndForgetGet(Harness.CallbackWith(TEXT("code=c1&state=") + Harness.SentState()));
+	KolvexTest::BrowseTo(Harness.CallbackWith(TEXT("code=c1&state=") + Harness.SentState()));
 	ASSERT_TRUE(WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; }));
 	EXPECT_FALSE(Result.IsReady());
 
@@ -236,7 +236,7 @@ TEST(KolvexAuthSession, ASignInWithoutAnAnswerEndsAtTheTimeOutAndClosesTheListen
 	EXPECT_FALSE(Result.Get());
 
 	// A browser that comes back now finds nobody listening, and nothing is exchanged.
-	FireAndForgetGet(Harness.CallbackWith(TEXT("code=c1&state=") + Harness.SentState()));
+	KolvexTest::BrowseTo(Harness.CallbackWith(TEXT("code=c1&state=") + Harness.SentState()));
 	Settle(Harness.Service->ProbeUrl());
 	EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::TokenRoute).Num(), 0);
 }
@@ -256,11 +256,11 @@ TEST(KolvexAuthSession, ASecondSignInEndsTheFirst)
 	EXPECT_NE(ToStd(QueryParameter(Harness.OpenedUrls[0], TEXT("code_challenge"))), ToStd(QueryParameter(Harness.OpenedUrls[1], TEXT("code_challenge"))));
 
 	// The first browser comes back too late: its listener is closed and its code is never exchanged.
-	FireAndForgetGet(Harness.Callbacks[0]);
+	KolvexTest::BrowseTo(Harness.Callbacks[0]);
 	Settle(Harness.Fake->BaseUrl() + TEXT("/api/plugin/version"));
 	EXPECT_FALSE(Second.IsReady());
 
-	FireAndForgetGet(Harness.Callbacks[1]);
+	KolvexTest::BrowseTo(Harness.Callbacks[1]);
 	ASSERT_TRUE(WaitFor(Second));
 	EXPECT_TRUE(Second.Get());
 	EXPECT_FALSE(Harness.Fake->AuthCodes.FindRef(TEXT("code-1")).bUsed);

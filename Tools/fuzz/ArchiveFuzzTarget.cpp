@@ -50,6 +50,9 @@ namespace
 
 	FWorkTree Work;
 
+	/** KOLVEX_FUZZ_VERBOSE=1 prints each input's outcome. */
+	bool bVerbose = false;
+
 	[[noreturn]] void Violation(const std::string& What)
 	{
 		std::fprintf(stderr, "\n*** extraction invariant broken: %s\n", What.c_str());
@@ -325,6 +328,8 @@ namespace
 extern "C" int LLVMFuzzerInitialize(int* ArgC, char*** ArgV)
 {
 	StandinProcess::Initialize(*ArgC, *ArgV);
+	const char* Verbose = std::getenv("KOLVEX_FUZZ_VERBOSE");
+	bVerbose = Verbose != nullptr && std::strcmp(Verbose, "1") == 0;
 
 	const char* Base = std::getenv("KOLVEX_FUZZ_WORK");
 	fs::path Root = Base != nullptr && Base[0] != 0 ? fs::path(Base) : fs::temp_directory_path();
@@ -375,6 +380,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	}
 
 	const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Input}, Stage, 0);
+	if (bVerbose)
+	{
+		// For replaying one input by hand: what the probe and the extraction made of it.
+		std::fprintf(stderr, "probe %d (%d entries, %s); extract error %d status %d files %d bytes %lld detail '%s'\n",
+			int(Probe.Status), Probe.Entries.Num(), Utf8(Probe.Format).c_str(), int(Result.Error),
+			int(Result.ArchiveStatus), Result.FileCount, (long long)Result.TotalBytes, Utf8(Result.Detail).c_str());
+	}
 	CheckStage(Result);
 	ExpectSameTree(Before, Snapshot());
 

@@ -11,6 +11,7 @@
 // Tools/bench/download/run.sh builds this program and compares it with curl and openssl.
 
 #include "CoreMinimal.h"
+#include "BenchMemory.h"
 #include "HAL/FileManager.h"
 #include "HttpModule.h"
 #include "KolvexDownloadJob.h"
@@ -23,34 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace
 {
-	/** A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent. */
-	long ReadStatusKiB(const char* Field)
-	{
-		std::ifstream Status("/proc/self/status");
-		std::string Line;
-		const std::string Prefix = std::string(Field) + ":";
-		while (std::getline(Status, Line))
-		{
-			if (Line.compare(0, Prefix.size(), Prefix) == 0)
-			{
-				return std::strtol(Line.c_str() + Prefix.size(), nullptr, 10);
-			}
-		}
-		return -1;
-	}
-
-	/** Resets the peak resident size to the current one (Linux 4.0 and later), so start-up does not count. */
-	void ResetPeak()
-	{
-		std::ofstream ClearRefs("/proc/self/clear_refs");
-		ClearRefs << "5";
-	}
-
 	int Run(const FString& Url, int64 Size, const FString& Sha256, const FString& Tier, const FString& Folder)
 	{
 		FKolvexInstallTicket Ticket;
@@ -85,8 +61,9 @@ namespace
 			Error = Code;
 		});
 
-		ResetPeak();
-		const long BaselineKiB = ReadStatusKiB("VmRSS");
+		// Start-up does not count.
+		BenchMemory::ResetPeak();
+		const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 		const auto Start = std::chrono::steady_clock::now();
 		const FGuid Id = Manager->Enqueue(TEXT("bench"), FString());
 		// A paused job (repeated network failures) never completes or fails: give up after an hour.
@@ -96,7 +73,7 @@ namespace
 			return bDone || Job == nullptr || Job->State == EKolvexDownloadState::Paused;
 		}, 3600.0);
 		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-		const long PeakKiB = ReadStatusKiB("VmHWM");
+		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 
 		const FKolvexDownloadJob* Job = Manager->FindJob(Id);
 		const EKolvexDownloadState State = Job != nullptr ? Job->State : EKolvexDownloadState::Failed;

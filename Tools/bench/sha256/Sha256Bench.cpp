@@ -1,41 +1,13 @@
 // Times KolvexCrypto::Sha256File on one file and reports its peak memory above the process's baseline.
 // Usage: KolvexSha256Bench <file> [repeats]. Prints one line per run: "kolvex <seconds> <peak-extra-KiB> <digest>".
 #include "CoreMinimal.h"
+#include "BenchMemory.h"
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinProcess.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
-
-namespace
-{
-	/** A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent. */
-	long ReadStatusKiB(const char* Field)
-	{
-		std::ifstream Status("/proc/self/status");
-		std::string Line;
-		const std::string Prefix = std::string(Field) + ":";
-		while (std::getline(Status, Line))
-		{
-			if (Line.compare(0, Prefix.size(), Prefix) == 0)
-			{
-				return std::strtol(Line.c_str() + Prefix.size(), nullptr, 10);
-			}
-		}
-		return -1;
-	}
-
-	/** Resets the peak resident size to the current one (Linux 4.0 and later). */
-	bool ResetPeak()
-	{
-		std::ofstream ClearRefs("/proc/self/clear_refs");
-		ClearRefs << "5";
-		return static_cast<bool>(ClearRefs);
-	}
-}
 
 int main(int ArgC, char** ArgV)
 {
@@ -54,15 +26,15 @@ int main(int ArgC, char** ArgV)
 	int Result = 0;
 	for (int Run = 0; Run < Repeats; ++Run)
 	{
-		if (!ResetPeak())
+		if (!BenchMemory::ResetPeak())
 		{
 			std::fprintf(stderr, "cannot reset the peak resident size\n");
 		}
-		const long BaselineKiB = ReadStatusKiB("VmRSS");
+		const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 		const auto Start = std::chrono::steady_clock::now();
 		const FString Digest = KolvexCrypto::Sha256File(Path);
 		const auto End = std::chrono::steady_clock::now();
-		const long PeakKiB = ReadStatusKiB("VmHWM");
+		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 		const double Seconds = std::chrono::duration<double>(End - Start).count();
 		std::printf("kolvex %.3f %ld %s\n", Seconds, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(*Digest));
 		std::fflush(stdout);

@@ -32,22 +32,6 @@ namespace
 		return Status == 401 || Status == 403 || Status == 404 || Status == 410;
 	}
 
-	bool IsAllDigits(const FString& Text)
-	{
-		if (Text.IsEmpty())
-		{
-			return false;
-		}
-		for (const TCHAR Character : Text)
-		{
-			if (Character < TEXT('0') || Character > TEXT('9'))
-			{
-				return false;
-			}
-		}
-		return true;
-	}
-
 	/** A weak validator ("W/...") only says two answers are equivalent, not byte-identical: never good for If-Range. */
 	bool IsStrongETag(const FString& ETag)
 	{
@@ -77,7 +61,7 @@ bool FKolvexDownloadManager::ParseContentRange(const FString& Header, int64& Sta
 	// Digits only: a sign or a fraction in the first byte is as wrong as letters.
 	Start = FCString::Atoi64(*StartText);
 	Total = TotalText == TEXT("*") ? -1 : FCString::Atoi64(*TotalText);
-	return IsAllDigits(StartText);
+	return KolvexHttp::IsDigits(StartText);
 }
 
 void FKolvexDownloadManager::StartJob(const FGuid& Id)

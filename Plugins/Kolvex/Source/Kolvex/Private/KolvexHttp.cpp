@@ -16,31 +16,49 @@ namespace
 		Headers.Add(TEXT("Accept"), TEXT("application/json"));
 		return Headers;
 	}
-
-	bool IsDigits(const FString& Text)
-	{
-		if (Text.IsEmpty())
-		{
-			return false;
-		}
-		for (const TCHAR Character : Text)
-		{
-			if (Character < TEXT('0') || Character > TEXT('9'))
-			{
-				return false;
-			}
-		}
-		return true;
-	}
-
-	/** A port as written after the host: 1 to 65535, digits only. */
-	bool IsValidPort(const FString& Port)
-	{
-		return IsDigits(Port) && Port.Len() <= 5 && FCString::Atoi(*Port) >= 1 && FCString::Atoi(*Port) <= 65535;
-	}
 }
 
 const TMap<FString, FString> KolvexHttp::TokenRequestHeaders = MakeTokenRequestHeaders();
+
+bool KolvexHttp::IsDigits(const FString& Text)
+{
+	if (Text.IsEmpty())
+	{
+		return false;
+	}
+	for (const TCHAR Character : Text)
+	{
+		if (Character < TEXT('0') || Character > TEXT('9'))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool KolvexHttp::IsValidPort(const FString& Text)
+{
+	// At most five digits first, so a long run of digits cannot overflow the conversion into range.
+	return IsDigits(Text) && Text.Len() <= 5 && FCString::Atoi(*Text) >= 1 && FCString::Atoi(*Text) <= 65535;
+}
+
+bool KolvexHttp::SplitAuthority(const FString& Url, FString& OutScheme, FString& OutAuthority)
+{
+	const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return false;
+	}
+	const int32 AuthorityStart = SchemeEnd + 3;
+	int32 AuthorityEnd = AuthorityStart;
+	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#'))
+	{
+		++AuthorityEnd;
+	}
+	OutScheme = Url.Left(SchemeEnd);
+	OutAuthority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
+	return true;
+}
 
 bool KolvexHttp::IsAllowedUrl(const FString& Url)
 {
@@ -54,27 +72,18 @@ bool KolvexHttp::IsAllowedUrl(const FString& Url)
 		}
 	}
 
-	const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
-	if (SchemeEnd == INDEX_NONE)
+	FString Scheme;
+	FString Authority;
+	if (!SplitAuthority(Url, Scheme, Authority))
 	{
 		return false;
 	}
-	const FString Scheme = Url.Left(SchemeEnd);
 	const bool bHttps = Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase);
 	const bool bHttp = Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase);
 	if (!bHttps && !bHttp)
 	{
 		return false;
 	}
-
-	// The authority runs to the first "/", "?" or "#", as the transport reads it.
-	const int32 AuthorityStart = SchemeEnd + 3;
-	int32 AuthorityEnd = AuthorityStart;
-	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#'))
-	{
-		++AuthorityEnd;
-	}
-	const FString Authority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
 
 	// User information would let "http://127.0.0.1:1@elsewhere/" pass a prefix test and reach another host; a
 	// backslash is read as a path separator by some parsers and as part of the authority by others.
@@ -162,6 +171,18 @@ TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& 
 		return Future;
 	}
 
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = CreateRequest(Verb, Url, Headers, Body);
+	Request->OnProcessRequestComplete().BindLambda(
+		[Promise](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Promise);
+		});
+	Request->ProcessRequest();
+	return Future;
+}
+
+TSharedRef<IHttpRequest, ESPMode::ThreadSafe> KolvexHttp::CreateRequest(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body)
+{
 	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
 	Request->SetVerb(Verb);
 	Request->SetURL(Url);
@@ -174,13 +195,7 @@ TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& 
 		Request->SetContentAsString(Body);
 	}
 	Request->SetTimeout(RequestTimeoutSeconds);
-	Request->OnProcessRequestComplete().BindLambda(
-		[Promise](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-		{
-			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Promise);
-		});
-	Request->ProcessRequest();
-	return Future;
+	return Request;
 }
 
 void KolvexHttp::OnRequestComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& Promise)

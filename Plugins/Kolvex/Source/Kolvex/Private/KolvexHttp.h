@@ -32,11 +32,31 @@ namespace KolvexHttp
 	TFuture<FKolvexHttpResult> Send(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body);
 
 	/**
+	 * A request set up exactly as Send sets one up (verb, address, the headers in the map's order, the body as UTF-8
+	 * text when not empty, the 30-second total time-out), neither bound nor started, and with no address check: the
+	 * caller decides what to check, bind and when to start it. Game thread.
+	 */
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> CreateRequest(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body);
+
+	/**
 	 * The address policy: https to any host; plain http only to exactly 127.0.0.1 or localhost with an explicit
 	 * numeric port; never an address with user information ("@" in the authority), control characters or spaces.
 	 * Scheme and host compare ignoring case. Any thread.
 	 */
 	bool IsAllowedUrl(const FString& Url);
+
+	/**
+	 * The scheme (the text before the first "://") and the authority (from there to the first "/", "?" or "#", as the
+	 * transport reads it) of an address; false, leaving both unset, when the address has no "://". Nothing else is
+	 * checked. Any thread.
+	 */
+	bool SplitAuthority(const FString& Url, FString& OutScheme, FString& OutAuthority);
+
+	/** Whether Text is a port as written after a host: 1 to 65535 in at most five decimal digits, nothing else. Any thread. */
+	bool IsValidPort(const FString& Text);
+
+	/** Whether Text is one or more ASCII decimal digits and nothing else (no sign, blank or fraction). Any thread. */
+	bool IsDigits(const FString& Text);
 
 	/** The pairs as an application/x-www-form-urlencoded body: "name=value" joined by "&", UTF-8 percent-encoded. */
 	FString EncodeForm(const TArray<TPair<FString, FString>>& Pairs);

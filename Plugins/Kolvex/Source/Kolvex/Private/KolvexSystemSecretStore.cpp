@@ -1,5 +1,7 @@
 #include "KolvexSystemSecretStore.h"
 
+#include "KolvexHttp.h"
+
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include "Windows/WindowsHWrapper.h"
 #include <wincred.h>
@@ -13,12 +15,14 @@ namespace
 	/** "host" or "host:port" of an http or https address, lower case, the scheme's default port left out; false when the address has none. */
 	bool TryGetSiteAuthority(const FString& SiteBaseUrl, FString& OutAuthority)
 	{
-		const int32 SchemeEnd = SiteBaseUrl.Find(TEXT("://"), ESearchCase::CaseSensitive);
-		if (SchemeEnd == INDEX_NONE)
+		// The authority is cut out as the address policy cuts it, so the credential is named after the host that
+		// requests really go to.
+		FString Scheme;
+		FString Authority;
+		if (!KolvexHttp::SplitAuthority(SiteBaseUrl, Scheme, Authority))
 		{
 			return false;
 		}
-		const FString Scheme = SiteBaseUrl.Left(SchemeEnd);
 		int32 DefaultPort = 0;
 		if (Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase))
 		{
@@ -33,13 +37,6 @@ namespace
 			return false;
 		}
 
-		const int32 AuthorityStart = SchemeEnd + 3;
-		int32 AuthorityEnd = AuthorityStart;
-		while (AuthorityEnd < SiteBaseUrl.Len() && SiteBaseUrl[AuthorityEnd] != TEXT('/') && SiteBaseUrl[AuthorityEnd] != TEXT('?') && SiteBaseUrl[AuthorityEnd] != TEXT('#'))
-		{
-			++AuthorityEnd;
-		}
-		const FString Authority = SiteBaseUrl.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
 		for (const TCHAR Character : Authority)
 		{
 			// User information, separators that parsers disagree on, and blanks make the host ambiguous.
@@ -67,22 +64,11 @@ namespace
 		OutAuthority = Host.ToLower();
 		if (!Port.IsEmpty())
 		{
-			if (Port.Len() > 5)
+			if (!KolvexHttp::IsValidPort(Port))
 			{
 				return false;
-			}
-			for (const TCHAR Character : Port)
-			{
-				if (Character < TEXT('0') || Character > TEXT('9'))
-				{
-					return false;
-				}
 			}
 			const int32 PortNumber = FCString::Atoi(*Port);
-			if (PortNumber < 1 || PortNumber > 65535)
-			{
-				return false;
-			}
 			if (PortNumber != DefaultPort)
 			{
 				OutAuthority += FString::Printf(TEXT(":%d"), PortNumber);

@@ -5,8 +5,6 @@
 
 #include "Async/Future.h"
 #include "HAL/PlatformMisc.h"
-#include "HttpModule.h"
-#include "Interfaces/IHttpRequest.h"
 #include "KolvexApiClient.h"
 #include "KolvexAuthConfig.h"
 #include "KolvexAuthSession.h"
@@ -75,11 +73,8 @@ FKolvexAuthTestEnv::FKolvexAuthTestEnv()
 		}
 		if (!CallbackUrl.IsEmpty())
 		{
-			// Fire and forget, as a browser would: the loopback listener's page is of no interest, the session's
-			// outcome is what the checks read.
-			const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-			Request->SetURL(CallbackUrl);
-			Request->ProcessRequest();
+			// The loopback listener's page is of no interest, the session's outcome is what the checks read.
+			KolvexTest::BrowseTo(CallbackUrl);
 		}
 	});
 	Client = MakeShared<FKolvexApiClient>(Server->BaseUrl(), Session, TEXT("1.0.0"));

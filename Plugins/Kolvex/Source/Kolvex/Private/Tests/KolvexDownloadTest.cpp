@@ -5,8 +5,6 @@
 
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
-#include "HttpModule.h"
-#include "Interfaces/IHttpRequest.h"
 #include "KolvexApiClient.h"
 #include "KolvexAuthConfig.h"
 #include "KolvexAuthSession.h"
@@ -90,10 +88,7 @@ FKolvexDownloadTestEnv::FKolvexDownloadTestEnv()
 		{
 			return;
 		}
-		const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-		Request->SetVerb(TEXT("GET"));
-		Request->SetURL(PinnedServer->Authorize(Url));
-		Request->ProcessRequest();
+		KolvexTest::BrowseTo(PinnedServer->Authorize(Url));
 	});
 	Api = MakeShared<FKolvexApiClient>(Server->BaseUrl(), Auth, TEXT("1.0.0"));
 	Login = MakeShared<TFuture<bool>>(Auth->StartLogin());

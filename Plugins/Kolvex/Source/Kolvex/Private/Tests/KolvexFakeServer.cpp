@@ -10,6 +10,7 @@
 #include "HttpPath.h"
 #include "HttpServerModule.h"
 #include "IHttpRouter.h"
+#include "Interfaces/IHttpRequest.h"
 #include "KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"
@@ -129,6 +130,14 @@ TMap<FString, FString> KolvexTest::ParseForm(const FString& Text)
 		Fields.Add(FGenericPlatformHttp::UrlDecode(Key), FGenericPlatformHttp::UrlDecode(Value));
 	}
 	return Fields;
+}
+
+void KolvexTest::BrowseTo(const FString& Url)
+{
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(TEXT("GET"));
+	Request->SetURL(Url);
+	Request->ProcessRequest();
 }
 
 FKolvexFakeServer::FKolvexFakeServer()

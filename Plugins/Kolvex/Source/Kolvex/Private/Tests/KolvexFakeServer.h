@@ -48,6 +48,12 @@ namespace KolvexTest
 	 * a key is URL-decoded only. A key met again replaces the earlier value.
 	 */
 	TMap<FString, FString> ParseForm(const FString& Text);
+
+	/**
+	 * Plays the user's browser on an address the production code had opened or a page redirected to: starts a GET of
+	 * Url whose answer nobody reads, and returns at once. Game thread.
+	 */
+	void BrowseTo(const FString& Url);
 }
 
 /**

@@ -1,6 +1,5 @@
 #include "KolvexScriptedService.h"
 
-#include "GenericPlatform/GenericPlatformHttp.h"
 #include "HttpModule.h"
 #include "HttpPath.h"
 #include "HttpServerModule.h"
@@ -9,42 +8,13 @@
 #include "IHttpRouter.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Math/RandomStream.h"
-#include "Modules/ModuleManager.h"
+#include "Tests/KolvexFakeServer.h"
 
 #include <ctime>
 
 namespace
 {
-	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
-	class FKolvexNetworkEnvironment : public testing::Environment
-	{
-	public:
-		virtual void TearDown() override
-		{
-			FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
-			FModuleManager::Get().UnloadModule(TEXT("HTTP"));
-		}
-	};
-
-	testing::Environment* const GKolvexNetworkEnvironment = testing::AddGlobalTestEnvironment(new FKolvexNetworkEnvironment);
-
 	const TCHAR* const ProbeRoute = TEXT("/probe");
-
-	/** Splits a form or query text into its decoded fields. */
-	TMap<FString, FString> ParseFields(const FString& Text)
-	{
-		TMap<FString, FString> Fields;
-		TArray<FString> Pieces;
-		Text.ParseIntoArray(Pieces, TEXT("&"), true);
-		for (const FString& Piece : Pieces)
-		{
-			FString Name = Piece;
-			FString Value;
-			Piece.Split(TEXT("="), &Name, &Value);
-			Fields.Add(FGenericPlatformHttp::UrlDecode(Name), FGenericPlatformHttp::UrlDecode(Value));
-		}
-		return Fields;
-	}
 }
 
 const TCHAR* const FKolvexScriptedService::TokenRoute = TEXT("/api/plugin/oauth/token");
@@ -58,7 +28,7 @@ const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/res
 
 FString FKolvexScriptedRequest::FormField(const FString& Name) const
 {
-	return ParseFields(Body).FindRef(Name);
+	return KolvexTest::ParseForm(Body).FindRef(Name);
 }
 
 struct FKolvexScriptedService::FState
@@ -80,16 +50,6 @@ struct FKolvexScriptedService::FState
 	TArray<FHeldAnswer> Held;
 	TArray<FKolvexScriptedRequest> Requests;
 };
-
-namespace
-{
-	TUniquePtr<FHttpServerResponse> MakeResponse(int32 Status, const FString& Body)
-	{
-		TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(Body, TEXT("application/json"));
-		Response->Code = static_cast<EHttpServerResponseCodes>(Status);
-		return Response;
-	}
-}
 
 FKolvexScriptedService::FKolvexScriptedService()
 	: State(MakeShared<FState>())
@@ -114,12 +74,12 @@ FKolvexScriptedService::FKolvexScriptedService()
 				const TSharedPtr<FState> Service = WeakState.Pin();
 				if (!Service.IsValid())
 				{
-					OnComplete(MakeResponse(410, TEXT("{\"error\":\"gone\"}")));
+					OnComplete(KolvexTest::JsonResponse(410, TEXT("{\"error\":\"gone\"}")));
 					return true;
 				}
 				if (RouteName == ProbeRoute)
 				{
-					OnComplete(MakeResponse(200, TEXT("{}")));
+					OnComplete(KolvexTest::JsonResponse(200, TEXT("{}")));
 					return true;
 				}
 
@@ -133,11 +93,7 @@ FKolvexScriptedService::FKolvexScriptedService()
 					Seen.HeaderNames.Add(Header.Key);
 					Seen.Headers.Add(Header.Key, FString::Join(Header.Value, TEXT(", ")));
 				}
-				if (Request.Body.Num() > 0)
-				{
-					const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Request.Body.GetData()), Request.Body.Num());
-					Seen.Body = FString(Text.Length(), Text.Get());
-				}
+				Seen.Body = KolvexTest::BodyToString(Request);
 
 				FState::FAnswer Answer;
 				Answer.Status = 500;
@@ -153,7 +109,7 @@ FKolvexScriptedService::FKolvexScriptedService()
 					Service->Held.Add(FState::FHeldAnswer{ Answer, OnComplete });
 					return true;
 				}
-				OnComplete(MakeResponse(Answer.Status, Answer.Body));
+				OnComplete(KolvexTest::JsonResponse(Answer.Status, Answer.Body));
 				return true;
 			});
 		check(Handle.IsValid());
@@ -194,7 +150,7 @@ int32 FKolvexScriptedService::ReleaseHeld()
 	State->Held.Reset();
 	for (FState::FHeldAnswer& Entry : Held)
 	{
-		Entry.OnComplete(MakeResponse(Entry.Answer.Status, Entry.Answer.Body));
+		Entry.OnComplete(KolvexTest::JsonResponse(Entry.Answer.Status, Entry.Answer.Body));
 	}
 	return Held.Num();
 }
@@ -227,14 +183,6 @@ FString FKolvexScriptedService::TokenAnswer(const FString& AccessToken, const FS
 	return FString::Printf(TEXT("{\"access_token\":\"%s\",\"token_type\":\"Bearer\",\"expires_in\":%d,\"refresh_token\":\"%s\"}"), *AccessToken, ExpiresIn, *RefreshToken);
 }
 
-void KolvexTestUtil::FireAndForgetGet(const FString& Url)
-{
-	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
-	Request->SetVerb(TEXT("GET"));
-	Request->SetURL(Url);
-	Request->ProcessRequest();
-}
-
 void KolvexTestUtil::Settle(const FString& Url)
 {
 	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
@@ -255,5 +203,5 @@ FString KolvexTestUtil::QueryParameter(const FString& Url, const FString& Name)
 	{
 		return FString();
 	}
-	return ParseFields(Query).FindRef(Name);
+	return KolvexTest::ParseForm(Query).FindRef(Name);
 }

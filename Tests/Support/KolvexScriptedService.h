@@ -3,11 +3,10 @@
 #include "CoreMinimal.h"
 #include "Async/Future.h"
 #include "HttpResultCallback.h"
+#include "KolvexTestSupport.h"
 #include "Standin/StandinFrame.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 class IHttpRouter;
 
@@ -99,11 +98,6 @@ private:
 /** Test helpers shared by the sign-in and API client programs. */
 namespace KolvexTestUtil
 {
-	inline std::string ToStd(const FString& Text)
-	{
-		return std::string(TCHAR_TO_UTF8(*Text));
-	}
-
 	/** Runs frames until the future is ready (at most 20 s); false when it never was. */
 	template <typename ResultType>
 	bool WaitFor(const TFuture<ResultType>& Future)
@@ -125,7 +119,4 @@ namespace KolvexTestUtil
 
 	/** The value of a query parameter of Url ("" when absent), URL-decoded. */
 	FString QueryParameter(const FString& Url, const FString& Name);
-
-	/** Starts a GET of Url whose answer nobody reads (a browser following a redirect). */
-	void FireAndForgetGet(const FString& Url);
 }
