@@ -311,3 +311,20 @@ TEST_F(FHostDownloadTest, NetworkRetriesWaitTwoFourAndEightSeconds)
 	EXPECT_EQ(RunToRest(Id), EKolvexDownloadState::Paused);
 	EXPECT_EQ(Host().Requests, 8);
 }
+
+TEST_F(FHostDownloadTest, StartingAgainFromByteZeroIsReported)
+{
+	// The first range is taken, the whole file sent for the second sends the job back to byte 0: the panel must hear
+	// of it before the job waits for its retry, not keep showing the bytes of before.
+	Host().Reset(EHostMode::WholeFileForLaterRanges, 10 * MiB);
+	TArray<int64> Progress;
+	Manager->OnJobProgress.AddLambda([&Progress](FGuid, int64 Received, int64) { Progress.Add(Received); });
+	const FGuid Id = Manager->Enqueue(TEXT("file"), FString());
+	ASSERT_TRUE(RunUntil([this, Id]() { return Host().Requests >= 2 && StateOf(Id) == EKolvexDownloadState::Queued; }));
+
+	EXPECT_TRUE(Progress.Contains(8 * MiB));
+	ASSERT_FALSE(Progress.IsEmpty());
+	EXPECT_EQ(Progress.Last(), 0);
+	EXPECT_EQ(JobOf(Id).Received, 0);
+	Manager->Cancel(Id);
+}

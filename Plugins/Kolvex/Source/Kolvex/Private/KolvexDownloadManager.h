@@ -151,6 +151,11 @@ private:
 	void RequestNextRange(const FGuid& Id);
 	void OnRangeProgress(const FGuid& Id, const FHttpRequestPtr& Request, int64 BytesReceived);
 	void OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request);
+	/**
+	 * Broadcasts the saved progress of a job that holds its slot after a range answer. False, after a Pump, when a
+	 * handler paused, cancelled or restarted the job, which then must not go on.
+	 */
+	bool ReportRangeProgress(const FGuid& Id);
 	void CountNetworkFailure(const FGuid& Id);
 	void StartVerification(const FGuid& Id);
 	void OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash);

@@ -388,10 +388,35 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 	}
 	if (!bAccepted)
 	{
+		// A part file that starts again from byte 0 is news for the panel, which still shows the bytes of before.
+		if (bRestart && !ReportRangeProgress(Id))
+		{
+			return;
+		}
 		CountNetworkFailure(Id);
 		return;
 	}
 
+	if (!ReportRangeProgress(Id))
+	{
+		return;
+	}
+	Job = Jobs.Find(Id);
+	if (Job->Size >= 1 && Job->Received >= Job->Size)
+	{
+		StartVerification(Id);
+	}
+	else
+	{
+		RequestNextRange(Id);
+	}
+}
+
+bool FKolvexDownloadManager::ReportRangeProgress(const FGuid& Id)
+{
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	const FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Slot != nullptr && Job != nullptr);
 	const uint64 Marker = NextSerial++;
 	Slot->Serial = Marker;
 	OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
@@ -403,16 +428,9 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		|| Slot->Serial != Marker)
 	{
 		Pump();
-		return;
+		return false;
 	}
-	if (Job->Size >= 1 && Job->Received >= Job->Size)
-	{
-		StartVerification(Id);
-	}
-	else
-	{
-		RequestNextRange(Id);
-	}
+	return true;
 }
 
 void FKolvexDownloadManager::CountNetworkFailure(const FGuid& Id)
