@@ -53,8 +53,15 @@ namespace KolvexLoopback
 		{
 			return FString();
 		}
+		// A conversion given a length is not zero-terminated: copy exactly its length, then cut at the first zero.
 		const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Received.GetData()), Count);
-		return FString(Text.Get());
+		FString Decoded(Text.Length(), Text.Get());
+		int32 ZeroAt = INDEX_NONE;
+		if (Decoded.FindChar(TCHAR(0), ZeroAt))
+		{
+			Decoded.LeftInline(ZeroAt);
+		}
+		return Decoded;
 	}
 }
 

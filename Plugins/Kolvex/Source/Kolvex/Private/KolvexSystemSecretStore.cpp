@@ -132,9 +132,15 @@ bool FKolvexSystemSecretStore::Load(FString& OutToken)
 	FString Token;
 	if (Size > 0 && Blob != nullptr)
 	{
+		// A conversion given a length is not zero-terminated: copy exactly its length, then end the text at its
+		// first zero character, as a C string would.
 		const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Blob), Size);
-		// The text ends at its first zero character, as a C string would.
-		Token = FString(Text.Get());
+		Token = FString(Text.Length(), Text.Get());
+		int32 ZeroAt = INDEX_NONE;
+		if (Token.FindChar(TCHAR(0), ZeroAt))
+		{
+			Token.LeftInline(ZeroAt);
+		}
 	}
 	CredFree(Credential);
 
