@@ -1,6 +1,8 @@
 #include "FakeServiceTestSupport.h"
 
+#include "HttpServerModule.h"
 #include "HttpServerRequest.h"
+#include "IHttpRouter.h"
 #include "Tests/KolvexFakeServer.h"
 
 #include <arpa/inet.h>
@@ -163,6 +165,30 @@ TEST(FakeServerCore, APortThatCannotBeBoundIsSkipped)
 	EXPECT_NE(Fake.Port, Blocked);
 	EXPECT_NE(Fake.Port, 0u);
 	EXPECT_EQ(SendToFake(TEXT("GET"), Fake.BaseUrl() + TEXT("/api/plugin/version")).Code, 200);
+}
+
+// The HTTP server hands out the router it already keeps for a port: a fake must not land on the port of another
+// server of this process and share its router.
+TEST(FakeServerCore, APortAnotherServerOfThisProcessListensOnIsSkipped)
+{
+	unsigned Seed = 1313;
+	TSharedPtr<IHttpRouter> Other;
+	for (; Seed < 1413 && !Other.IsValid(); ++Seed)
+	{
+		Other = FHttpServerModule::Get().GetHttpRouter(FirstDrawnPort(Seed));
+	}
+	ASSERT_TRUE(Other.IsValid());
+	--Seed;
+	const uint32 Taken = FirstDrawnPort(Seed);
+
+	std::srand(Seed);
+	FKolvexFakeServer Fake;
+	EXPECT_NE(Fake.Port, Taken);
+	EXPECT_NE(Fake.Port, 0u);
+	EXPECT_EQ(SendToFake(TEXT("GET"), Fake.BaseUrl() + TEXT("/api/plugin/version")).Code, 200);
+	// The other server's port does not serve the fake's routes.
+	EXPECT_NE(SendToFake(TEXT("GET"), FString::Printf(TEXT("http://127.0.0.1:%u/api/plugin/version"), Taken)).Code, 200);
+	EXPECT_EQ(Fake.VersionRequests, 1);
 }
 
 TEST(FakeServerCore, EveryRouteAnswersGoneAfterTheFakeIsDestroyed)

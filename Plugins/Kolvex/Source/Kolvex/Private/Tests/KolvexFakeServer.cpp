@@ -10,11 +10,14 @@
 #include "HttpPath.h"
 #include "HttpServerModule.h"
 #include "IHttpRouter.h"
+#include "IPAddress.h"
 #include "Interfaces/IHttpRequest.h"
 #include "KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"
 #include "Platform/KolvexCrypto.h"
+#include "SocketSubsystem.h"
+#include "Sockets.h"
 
 #include <cstdlib>
 
@@ -39,6 +42,33 @@ namespace
 	{
 		static TSet<uint32> Ports;
 		return Ports;
+	}
+
+	/**
+	 * Whether nothing holds the loopback port at this moment, in this process or another. The HTTP server hands out
+	 * the router it already keeps for a port, so a port that another server of this process listens on would give
+	 * the fake that server's router and mix the two. The probe asks for address reuse as the server's listener does, so
+	 * connections of earlier fakes still closing on the port do not count, while a socket listening on it does; it is
+	 * closed again before the fake's own listener binds.
+	 */
+	bool IsPortFree(uint32 Candidate)
+	{
+		ISocketSubsystem* const SocketSubsystem = ISocketSubsystem::Get(PLATFORM_SOCKETSUBSYSTEM);
+		if (SocketSubsystem == nullptr)
+		{
+			return false;
+		}
+		FSocket* const Probe = SocketSubsystem->CreateSocket(NAME_Stream, TEXT("Kolvex fake port probe"), FNetworkProtocolTypes::IPv4);
+		if (Probe == nullptr)
+		{
+			return false;
+		}
+		const TSharedRef<FInternetAddr> Address = SocketSubsystem->CreateInternetAddr(FNetworkProtocolTypes::IPv4);
+		Address->SetLoopbackAddress();
+		Address->SetPort(static_cast<int32>(Candidate));
+		const bool bFree = Probe->SetReuseAddr(true) && Probe->Bind(*Address);
+		SocketSubsystem->DestroySocket(Probe);
+		return bFree;
 	}
 
 	/** A port from 20000 to 40000, both included, from the C library's generator. */
@@ -169,7 +199,7 @@ FKolvexFakeServer::FKolvexFakeServer()
 			continue;
 		}
 		++Tries;
-		Router = ServerModule.GetHttpRouter(Candidate);
+		Router = IsPortFree(Candidate) ? ServerModule.GetHttpRouter(Candidate) : nullptr;
 		if (Router.IsValid())
 		{
 			Port = Candidate;
@@ -177,7 +207,7 @@ FKolvexFakeServer::FKolvexFakeServer()
 		}
 		else
 		{
-			// Held by another process or by an outgoing connection of this one.
+			// Held by another server of this process, by another process or by an outgoing connection.
 			RefusedPorts.Add(Candidate);
 		}
 	}

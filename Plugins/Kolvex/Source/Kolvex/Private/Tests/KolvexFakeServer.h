@@ -87,7 +87,7 @@ public:
 
 	/**
 	 * Builds the payload, empties the HTTP module's proxy address for the whole process, picks a port that no other
-	 * fake of this process has used and that can be bound, binds the routes and starts listening. When no port could
+	 * fake of this process has used and that nothing holds (no other server of this process either), binds the routes and starts listening. When no port could
 	 * be bound the fake logs an error and serves nothing (Port stays 0). Game thread.
 	 */
 	FKolvexFakeServer();
