@@ -17,7 +17,11 @@
 
 namespace
 {
-	/** Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined. */
+	/**
+	 * Unloads the network modules after the last test, as the editor does at exit, so the HTTP worker is joined.
+	 * The plugin's test support has the same few lines; the stand-in's tests keep their own so that they never
+	 * depend on the plugin.
+	 */
 	class FNetworkTestEnvironment : public testing::Environment
 	{
 	public:

@@ -153,6 +153,9 @@ private:
 		TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
 		FString FailureOverride;
 		size_t HeaderBytes = 0;
+		/** How far into the body buffer memory was already faulted in ahead of the data (see OnBody). */
+		size_t PrefaultedBytes = 0;
+		bool bPrefaultRefused = false;
 	};
 	FWorkerState WorkerState;
 };

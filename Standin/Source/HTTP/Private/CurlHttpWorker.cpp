@@ -8,6 +8,8 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +35,37 @@ namespace
 	bool IsBlank(char Char)
 	{
 		return Char == ' ' || Char == '\t';
+	}
+
+	/**
+	 * A large body buffer is faulted in ahead of the data, a window at a time: taking a fresh buffer's pages in one
+	 * call costs clearly less than one page fault per 4 KiB page inside the copy, and a window (rather than the whole
+	 * announced length at once) keeps the memory in use close to what has arrived when a server stalls.
+	 */
+	constexpr size_t PrefaultMinBodyBytes = 4 * 1024 * 1024;
+	constexpr size_t PrefaultWindowBytes = 32 * 1024 * 1024;
+
+	/**
+	 * Faults in the body buffer's pages up to the window ahead of NeededBytes (Linux 5.14's MADV_POPULATE_WRITE,
+	 * which never changes the buffer's contents). Advice only: once the kernel refuses, the pages are simply faulted
+	 * in by the copy as before.
+	 */
+	void PrefaultBody(uint8* Data, size_t CapacityBytes, size_t NeededBytes, size_t& InOutPrefaulted, bool& bInOutRefused)
+	{
+		if (bInOutRefused || CapacityBytes < PrefaultMinBodyBytes || NeededBytes <= InOutPrefaulted)
+		{
+			return;
+		}
+		static const uintptr_t PageBytes = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+		const size_t Target = NeededBytes + PrefaultWindowBytes < CapacityBytes ? NeededBytes + PrefaultWindowBytes : CapacityBytes;
+		// Whole pages only: the first may start before the buffer (its allocator's header), the last ends inside it.
+		const uintptr_t Begin = reinterpret_cast<uintptr_t>(Data + InOutPrefaulted) & ~(PageBytes - 1);
+		const uintptr_t End = reinterpret_cast<uintptr_t>(Data + Target) & ~(PageBytes - 1);
+		if (End > Begin && madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_POPULATE_WRITE) != 0)
+		{
+			bInOutRefused = true;
+		}
+		InOutPrefaulted = Target;
 	}
 }
 
@@ -154,6 +187,7 @@ struct FCurlCallbacks
 			State.FailureOverride = TEXT("response body too large");
 			return 0;
 		}
+		PrefaultBody(Body.GetData(), static_cast<size_t>(Body.Max()), static_cast<size_t>(Body.Num()) + Length, State.PrefaultedBytes, State.bPrefaultRefused);
 		Body.Append(reinterpret_cast<const uint8*>(Buffer), static_cast<int32>(Length));
 		Request.BytesReceived.store(Body.Num(), std::memory_order_relaxed);
 		return Length;
