@@ -2,6 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -15,7 +16,7 @@
 
 std::ostream& operator<<(std::ostream& Stream, const FString& Text)
 {
-	return Stream << TCHAR_TO_UTF8(*Text);
+	return Stream << KolvexTestUtil::ToStd(Text);
 }
 
 std::ostream& operator<<(std::ostream& Stream, const EKolvexExtractError Error)

@@ -1,41 +1,17 @@
 // One timed FKolvexArchiveExtractor::Extract for Tools/bench/extract/run.sh:
 //   KolvexExtractBench <archive> <destination folder (must not exist)>
 // Prints one line: error=<n> files=<n> bytes=<n> seconds=<wall time of the call> baseline_kib=<resident set right
-// before the call> peak_kib=<highest resident set of the process afterwards>. Exits 1 when the extraction failed.
+// before the call> peak_kib=<highest resident set during the call>. Exits 1 when the extraction failed.
 
 #include "CoreMinimal.h"
+#include "BenchMemory.h"
 #include "HAL/PlatformTime.h"
 #include "KolvexArchiveExtractor.h"
+#include "Misc/Paths.h"
 #include "Standin/StandinProcess.h"
 
 #include <cstdio>
-#include <cstring>
-
-namespace
-{
-	/** A "VmRSS:" or "VmHWM:" figure of /proc/self/status in KiB, or -1. */
-	long long ReadStatusKiB(const char* Key)
-	{
-		FILE* File = std::fopen("/proc/self/status", "r");
-		if (File == nullptr)
-		{
-			return -1;
-		}
-		char Line[256];
-		long long Value = -1;
-		const size_t KeyLength = std::strlen(Key);
-		while (std::fgets(Line, sizeof(Line), File) != nullptr)
-		{
-			if (std::strncmp(Line, Key, KeyLength) == 0)
-			{
-				std::sscanf(Line + KeyLength, "%lld", &Value);
-				break;
-			}
-		}
-		std::fclose(File);
-		return Value;
-	}
-}
+#include <unistd.h>
 
 int main(int ArgC, char** ArgV)
 {
@@ -46,16 +22,21 @@ int main(int ArgC, char** ArgV)
 	}
 	StandinProcess::Initialize(ArgC, ArgV);
 
-	const FString Archive = UTF8_TO_TCHAR(ArgV[1]);
-	const FString Destination = UTF8_TO_TCHAR(ArgV[2]);
+	// The engine resolves relative paths against the executable's folder; a command line means the working folder.
+	char WorkingDir[4096];
+	const FString Cwd = getcwd(WorkingDir, sizeof(WorkingDir)) != nullptr ? FString(UTF8_TO_TCHAR(WorkingDir)) : FString();
+	const FString Archive = FPaths::ConvertRelativePathToFull(Cwd, UTF8_TO_TCHAR(ArgV[1]));
+	const FString Destination = FPaths::ConvertRelativePathToFull(Cwd, UTF8_TO_TCHAR(ArgV[2]));
 
-	const long long BaselineKiB = ReadStatusKiB("VmRSS:");
+	// Start-up does not count.
+	BenchMemory::ResetPeak();
+	const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 	const double Start = FPlatformTime::Seconds();
 	const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Archive}, Destination, 0);
 	const double Seconds = FPlatformTime::Seconds() - Start;
-	const long long PeakKiB = ReadStatusKiB("VmHWM:");
+	const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 
-	std::printf("error=%d files=%d bytes=%lld seconds=%.3f baseline_kib=%lld peak_kib=%lld\n", int(Result.Error),
+	std::printf("error=%d files=%d bytes=%lld seconds=%.3f baseline_kib=%ld peak_kib=%ld\n", int(Result.Error),
 		Result.FileCount, (long long)Result.TotalBytes, Seconds, BaselineKiB, PeakKiB);
 	if (Result.Error != EKolvexExtractError::None)
 	{
