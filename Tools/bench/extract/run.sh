@@ -6,7 +6,7 @@
 # archive the median times, their ratio and the extractor's peak memory above its baseline.
 # Targets: ratio <= 1.2, peak memory above baseline < 64 MiB.
 #
-#   Tools/bench/extract/run.sh                   build in build-bench, data in $TMPDIR (or /tmp)
+#   Tools/bench/extract/run.sh                   5 runs each, build in build-bench, data in $TMPDIR (or /tmp)
 #   BUILD_DIR=build-x RUNS=5 BENCH_DIR=/mnt/disk Tools/bench/extract/run.sh
 #   SMALL_FILES=2000 LARGE_FILES=1 Tools/bench/extract/run.sh       a quick try of the script on a smaller set
 #
@@ -18,7 +18,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 HERE="$ROOT/Tools/bench/extract"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
-RUNS="${RUNS:-3}"
+RUNS="${RUNS:-5}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 
 need=()
