@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <type_traits>
 
 template <typename ResultType> class TFuture;
@@ -248,10 +249,11 @@ public:
 	 * that fulfils the promise, inside SetValue, or at once here when the value is already there. Returns a future of
 	 * the continuation's result.
 	 */
-	template <typename FunctionType>
-	auto Then(FunctionType Continuation) -> TFuture<decltype(Continuation(TFuture<ResultType>()))>
+	// SelfType defers naming this (still incomplete) class until a call is instantiated.
+	template <typename FunctionType, typename SelfType = TFuture<ResultType>>
+	auto Then(FunctionType Continuation) -> TFuture<decltype(Continuation(std::declval<SelfType>()))>
 	{
-		typedef decltype(Continuation(TFuture<ResultType>())) FContinuationResult;
+		typedef decltype(Continuation(std::declval<SelfType>())) FContinuationResult;
 		typedef typename Super::FStatePtr FStatePtr;
 
 		FStatePtr LocalState = MoveTemp(this->State);
