@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 // The archive reader and the probe where the automation check "Kolvex.Archive.Formats" does not reach: inputs that
 // are no archive at all, damaged and truncated archives, gaps in a volume set, links, and how data is streamed.
@@ -134,6 +135,78 @@ namespace
 
 		ASSERT_EQ(archive_write_close(Writer), ARCHIVE_OK);
 		archive_write_free(Writer);
+	}
+
+	/** One empty, stored zip entry: its name as raw bytes and its general-purpose flags (bit 0: encrypted). */
+	struct FRawZipEntry
+	{
+		std::string Name;
+		uint16 Flags = 0;
+	};
+
+	/** A zip of empty stored entries, laid out byte by byte, so names and flags are exactly as given (no UTF-8
+	 *  flag unless asked for). */
+	TArray<uint8> MakeRawZip(const TArray<FRawZipEntry>& Entries)
+	{
+		TArray<uint8> Bytes;
+		auto Put = [&Bytes](const uint32 Value, const int32 Size)
+		{
+			for (int32 Index = 0; Index < Size; ++Index)
+			{
+				Bytes.Add(static_cast<uint8>(Value >> (8 * Index)));
+			}
+		};
+		auto PutName = [&Bytes](const std::string& Name)
+		{
+			Bytes.Append(reinterpret_cast<const uint8*>(Name.data()), static_cast<int32>(Name.size()));
+		};
+		// Version needed, flags, method (stored), time, date (1980-01-01), CRC, packed and unpacked sizes, name and
+		// extra lengths: the same in the local and the central header.
+		auto PutCommon = [&Put](const FRawZipEntry& Entry)
+		{
+			Put(20, 2);
+			Put(Entry.Flags, 2);
+			Put(0, 2);
+			Put(0, 2);
+			Put(0x21, 2);
+			Put(0, 4);
+			Put(0, 4);
+			Put(0, 4);
+			Put(static_cast<uint32>(Entry.Name.size()), 2);
+			Put(0, 2);
+		};
+
+		TArray<uint32> Offsets;
+		for (const FRawZipEntry& Entry : Entries)
+		{
+			Offsets.Add(static_cast<uint32>(Bytes.Num()));
+			Put(0x04034b50, 4);
+			PutCommon(Entry);
+			PutName(Entry.Name);
+		}
+		const uint32 DirectoryOffset = static_cast<uint32>(Bytes.Num());
+		for (int32 Index = 0; Index < Entries.Num(); ++Index)
+		{
+			Put(0x02014b50, 4);
+			Put(20, 2);
+			PutCommon(Entries[Index]);
+			Put(0, 2);
+			Put(0, 2);
+			Put(0, 2);
+			Put(0, 4);
+			Put(Offsets[Index], 4);
+			PutName(Entries[Index].Name);
+		}
+		const uint32 DirectorySize = static_cast<uint32>(Bytes.Num()) - DirectoryOffset;
+		Put(0x06054b50, 4);
+		Put(0, 2);
+		Put(0, 2);
+		Put(static_cast<uint32>(Entries.Num()), 2);
+		Put(static_cast<uint32>(Entries.Num()), 2);
+		Put(DirectorySize, 4);
+		Put(DirectoryOffset, 4);
+		Put(0, 2);
+		return Bytes;
 	}
 
 	/** A gzip-compressed file that holds plain text, no tar: a raw format libarchive can read, but we never enable. */
@@ -362,4 +435,38 @@ TEST(KolvexArchiveReader, NonAsciiVolumePath)
 	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Path});
 	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Ok) << Probe.Error;
 	EXPECT_EQ(Probe.Entries.Num(), 2);
+}
+
+// A header that libarchive reads with a warning (a name that is not valid code page 936) still yields its entry, and
+// the walk goes on to the next one.
+TEST(KolvexArchiveReader, HeaderWarningStillYieldsTheEntry)
+{
+	FScratch Scratch;
+	const FString Path = Scratch.Write(TEXT("warn.zip"), MakeRawZip({{"bad\xff\xff.txt"}, {"good.txt"}}));
+	FKolvexArchiveReader Reader({Path});
+	ASSERT_EQ(Reader.Status, EKolvexArchiveStatus::Ok) << Reader.GetErrorString();
+	ASSERT_EQ(Reader.NextEntry(), 0) << Reader.GetErrorString();
+	EXPECT_TRUE(Reader.GetErrorString().Contains(TEXT("cannot be converted"))) << Reader.GetErrorString();
+	EXPECT_TRUE(Reader.IsRegularFile());
+	ASSERT_EQ(Reader.NextEntry(), 0) << Reader.GetErrorString();
+	EXPECT_EQ(Reader.GetEntryPath(), FString(TEXT("good.txt")));
+	EXPECT_EQ(Reader.NextEntry(), 1);
+
+	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Path});
+	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Ok) << Probe.Error;
+	EXPECT_EQ(Probe.Entries.Num(), 2);
+}
+
+// A password-protected zip stops the probe at its first encrypted entry, and the plain entries before it are not
+// listed either.
+TEST(KolvexArchiveReader, EncryptedEntryEmptiesTheProbe)
+{
+	FScratch Scratch;
+	const FString Path = Scratch.Write(TEXT("locked.zip"),
+		MakeRawZip({{"Content/plain.txt"}, {"Content/secret.txt", 0x1}, {"Content/after.txt"}}));
+	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Path});
+	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Encrypted) << Probe.Error;
+	EXPECT_EQ(Probe.Error, FString(TEXT("archive entry is encrypted")));
+	EXPECT_EQ(Probe.Entries.Num(), 0);
+	EXPECT_FALSE(Probe.Format.IsEmpty());
 }
