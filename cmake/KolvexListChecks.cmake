@@ -81,8 +81,27 @@ foreach(Line IN LISTS OutputLines)
 		list(APPEND Checks "${Name}")
 	endif()
 endforeach()
+
+# Every check the plugin's sources declare must have registered: a static instance the linker dropped would
+# otherwise be a check that silently does not exist.
+set(ListedClasses "")
+foreach(Name IN LISTS Checks)
+	list(APPEND ListedClasses "${TableClass_${Name}}")
+endforeach()
+file(GLOB_RECURSE PluginSources "${PluginDir}/Source/*.cpp")
+foreach(Source IN LISTS PluginSources)
+	file(READ "${Source}" SourceText)
+	string(REGEX MATCHALL "IMPLEMENT_SIMPLE_AUTOMATION_TEST\\([ \t\r\n]*[A-Za-z0-9_]+" Declarations "${SourceText}")
+	foreach(Declaration IN LISTS Declarations)
+		string(REGEX REPLACE "^IMPLEMENT_SIMPLE_AUTOMATION_TEST\\([ \t\r\n]*" "" Class "${Declaration}")
+		if(NOT Class IN_LIST ListedClasses)
+			string(APPEND Problems "  ${Class}, declared in ${Source}, was not listed by the built module\n")
+		endif()
+	endforeach()
+endforeach()
+
 if(NOT Problems STREQUAL "")
-	message(FATAL_ERROR "The Kolvex module registers checks that do not match ${TABLE}:\n${Problems}")
+	message(FATAL_ERROR "The checks the built Kolvex module lists do not match ${TABLE} and the plugin's sources:\n${Problems}")
 endif()
 
 # --- One CTest test per check, each with its own staging fixture. ---

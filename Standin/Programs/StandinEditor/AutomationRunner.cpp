@@ -450,17 +450,26 @@ namespace
 		TArray<FAutomationTestInfo> Infos;
 		FAutomationTestFramework::Get().GetValidTestNames(Infos);
 
+		// Checks of an earlier command that have not started yet join this command's, so the whole selection runs
+		// in the order of the registered names, whatever the order of the filters or of the commands.
 		TArray<FSelectedCheck> Matches;
+		for (int32 Index = Runner.NextIndex; Index < Runner.Selected.Num(); ++Index)
+		{
+			Matches.Add(Runner.Selected[Index]);
+		}
+		const int32 AlreadyPending = Matches.Num();
+		Runner.Selected.SetNum(Runner.NextIndex);
 		for (const FAutomationTestInfo& Info : Infos)
 		{
 			const bool bMatches = Filters.ContainsByPredicate([&Info](const FString& Filter)
 			{
 				return MatchesFilter(Info.GetDisplayName(), Filter);
 			});
-			const bool bAlreadySelected = Runner.Selected.ContainsByPredicate([&Info](const FSelectedCheck& Check)
+			const auto IsThisCheck = [&Info](const FSelectedCheck& Check)
 			{
 				return Check.DisplayName.Equals(Info.GetDisplayName(), ESearchCase::CaseSensitive);
-			});
+			};
+			const bool bAlreadySelected = Runner.Selected.ContainsByPredicate(IsThisCheck) || Matches.ContainsByPredicate(IsThisCheck);
 			if (bMatches && !bAlreadySelected)
 			{
 				FSelectedCheck Check;
@@ -477,13 +486,14 @@ namespace
 			return Order != 0 ? Order < 0 : A.DisplayName.Compare(B.DisplayName, ESearchCase::CaseSensitive) < 0;
 		});
 
-		if (Matches.Num() == 0)
+		const int32 Found = Matches.Num() - AlreadyPending;
+		if (Found == 0)
 		{
 			UE_LOG(LogAutomationController, Warning, TEXT("No automation check matches '%s'"), *FilterText);
 		}
 		else
 		{
-			UE_LOG(LogAutomationController, Display, TEXT("Found %d automation checks for '%s'"), Matches.Num(), *FilterText);
+			UE_LOG(LogAutomationController, Display, TEXT("Found %d automation checks for '%s'"), Found, *FilterText);
 		}
 		Runner.Selected.Append(Matches);
 	}

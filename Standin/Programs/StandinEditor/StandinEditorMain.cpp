@@ -25,6 +25,9 @@ namespace
 	/** Exit status when nothing could run: no or a bad project file, or a module that did not load. */
 	constexpr int32 StartupFailedStatus = 2;
 
+	/** Exit status when the editor was told to quit after a run but no automation command was understood. */
+	constexpr int32 NothingRanStatus = 2;
+
 	FString CurrentDirectory()
 	{
 		char Buffer[PATH_MAX];
@@ -163,6 +166,13 @@ int main(int ArgC, char** ArgV)
 			ExitStatus = StandinAutomationRunner::Finish();
 			// The closing line stays the last line on standard output; shut-down's lines go to standard error.
 			StandinLog::SetEchoToStdout(false);
+		}
+		else if (bQuit)
+		{
+			// Asked to quit after a run that never started (a misspelt command, or none): nothing passed, so this
+			// must not read as success to whoever judges the exit status.
+			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran: -TestExit or Quit was given without an automation command the editor understood"));
+			ExitStatus = NothingRanStatus;
 		}
 		else
 		{

@@ -8,7 +8,7 @@
 #
 # Texts are plain substrings (not regular expressions), separated by "|": EXPECT in the given order, CONTAINS in any
 # order, FORBID nowhere. Standard output and standard error are
-# searched together; the closing line must be the last line of standard output of that form, and the only one.
+# searched together; the closing line must be the only line of that form on standard output, and its last line.
 
 foreach(Required EDITOR PROJECT_FILE EXPECT_STATUS)
 	if(NOT DEFINED ${Required})
@@ -80,6 +80,14 @@ if(DEFINED CLOSING_LINE)
 		string(STRIP "${ClosingLines}" ClosingLine)
 		if(NOT ClosingLine STREQUAL CLOSING_LINE)
 			string(APPEND Failures "  closing line '${ClosingLine}', expected '${CLOSING_LINE}'\n")
+		endif()
+		string(STRIP "${Out}" StrippedOut)
+		string(LENGTH "${StrippedOut}" OutLength)
+		string(LENGTH "${ClosingLine}" ClosingLength)
+		math(EXPR TailStart "${OutLength} - ${ClosingLength}")
+		string(SUBSTRING "${StrippedOut}" ${TailStart} -1 OutTail)
+		if(NOT OutTail STREQUAL ClosingLine)
+			string(APPEND Failures "  the closing line is not the last line of standard output\n")
 		endif()
 	endif()
 endif()
