@@ -117,16 +117,10 @@ bool KolvexHttp::IsAllowedUrl(const FString& Url)
 	}
 	else
 	{
-		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive);
-		if (Colon == INDEX_NONE)
+		bHasPort = Authority.Split(TEXT(":"), &Host, &Port, ESearchCase::CaseSensitive);
+		if (!bHasPort)
 		{
 			Host = Authority;
-		}
-		else
-		{
-			Host = Authority.Left(Colon);
-			Port = Authority.Mid(Colon + 1);
-			bHasPort = true;
 		}
 	}
 	if (Host.IsEmpty() || (bHasPort && !IsValidPort(Port)))

@@ -197,15 +197,9 @@ bool FKolvexLoopbackServer::AnswerRequest(FSocket& Socket, const FString& Text, 
 	if (Pieces.Num() >= 2)
 	{
 		const FString& Target = Pieces[1];
-		const int32 QueryStart = Target.Find(TEXT("?"), ESearchCase::CaseSensitive);
-		if (QueryStart == INDEX_NONE)
+		if (!Target.Split(TEXT("?"), &Path, &QueryText, ESearchCase::CaseSensitive))
 		{
 			Path = Target;
-		}
-		else
-		{
-			Path = Target.Left(QueryStart);
-			QueryText = Target.Mid(QueryStart + 1);
 		}
 	}
 

@@ -50,15 +50,8 @@ namespace
 
 FString KolvexCrypto::BytesToHex(const uint8* Bytes, int32 Count)
 {
-	static const TCHAR Digits[] = TEXT("0123456789ABCDEF");
-	FString Hex;
-	Hex.Reserve(Count * 2);
-	for (int32 Index = 0; Index < Count; ++Index)
-	{
-		Hex.AppendChar(Digits[Bytes[Index] >> 4]);
-		Hex.AppendChar(Digits[Bytes[Index] & 0x0F]);
-	}
-	return Hex;
+	// The engine's own conversion already writes two upper-case digits per byte, high half first.
+	return ::BytesToHex(Bytes, Count);
 }
 
 FString KolvexCrypto::Base64UrlEncode(const uint8* Bytes, int32 Count)
