@@ -488,3 +488,43 @@ TEST(KolvexAuthSession, DestroyingTheSessionAnswersEveryoneAtOnce)
 	Settle(Harness.Service->ProbeUrl());
 	EXPECT_EQ(ToStd(Harness.Stored()), "rt-old");
 }
+
+TEST(KolvexAuthSession, ShortLifetimesAreHalvedAndLongOnesRenewAMinuteEarly)
+{
+	// expires_in, the last second the token still serves, the first second a refresh is due.
+	const struct
+	{
+		int32 ExpiresIn;
+		double LastServed;
+		double FirstRenewed;
+	} Cases[] = {
+		{ 100, 49.0, 51.0 },
+		{ 120, 59.0, 61.0 },
+		{ 121, 60.0, 62.0 },
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.ExpiresIn);
+		FScriptedHarness Harness;
+		Harness.Store->Save(TEXT("rt-1"));
+		Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200,
+			FKolvexScriptedService::TokenAnswer(TEXT("at-A"), TEXT("rt-2"), Case.ExpiresIn));
+		Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200,
+			FKolvexScriptedService::TokenAnswer(TEXT("at-B"), TEXT("rt-3"), Case.ExpiresIn));
+
+		const TFuture<FString> First = Harness.Session->GetAccessToken();
+		ASSERT_TRUE(WaitFor(First));
+		ASSERT_EQ(ToStd(First.Get()), "at-A");
+
+		StandinTime::AddOffsetSeconds(Case.LastServed);
+		const TFuture<FString> Served = Harness.Session->GetAccessToken();
+		ASSERT_TRUE(Served.IsReady());
+		EXPECT_EQ(ToStd(Served.Get()), "at-A");
+
+		StandinTime::AddOffsetSeconds(Case.FirstRenewed - Case.LastServed);
+		const TFuture<FString> Renewed = Harness.Session->GetAccessToken();
+		ASSERT_TRUE(WaitFor(Renewed));
+		EXPECT_EQ(ToStd(Renewed.Get()), "at-B");
+		EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::TokenRoute).Num(), 2);
+	}
+}
