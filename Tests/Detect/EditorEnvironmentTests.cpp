@@ -5,6 +5,7 @@
 #include "KolvexEngineAssociation.h"
 #include "KolvexJsonFile.h"
 #include "KolvexTestSupport.h"
+#include "Misc/Paths.h"
 #include "Standin/StandinEngineVersion.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,12 @@ TEST(KolvexEditorEnvironment, CodeProjectFromTheFirstProjectFile)
 		EXPECT_EQ(KolvexDetect::IsCodeProject(Folder.Path()), Case.bExpected) << Case.Name;
 		EXPECT_EQ(FKolvexEditorEnvironment::Detect(Folder.Path()).bCodeProject, Case.bExpected) << Case.Name;
 	}
+
+	// A rewrite's temporary file, left by a crash, is never taken for the project file.
+	FTempFolder Folder("kolvex-detect");
+	const FString TempPath = KolvexJsonFile::GetTempPath(Folder.Path("Game.uproject"));
+	Folder.Write(TCHAR_TO_UTF8(*FPaths::GetCleanFilename(TempPath)), WithModule);
+	EXPECT_FALSE(KolvexDetect::IsCodeProject(Folder.Path()));
 }
 
 TEST(KolvexEditorEnvironment, DetectReadsTheRunningEditor)
