@@ -18,6 +18,9 @@ set(KOLVEX_MODULE_DEPS
 file(GLOB_RECURSE KolvexSources CONFIGURE_DEPENDS ${KOLVEX_MODULE_DIR}/Private/*.cpp)
 add_library(Kolvex SHARED ${KolvexSources})
 set_target_properties(Kolvex PROPERTIES PREFIX "" OUTPUT_NAME "UE4Editor-Kolvex")
+# UnrealBuildTool compiles a module as unity files, so the module must compile as one translation unit: all of its
+# sources in one batch here, so two file-local helpers of the same name fail the build as they would in the engine.
+set_target_properties(Kolvex PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
 target_include_directories(Kolvex PUBLIC ${KOLVEX_MODULE_DIR}/Public PRIVATE ${KOLVEX_MODULE_DIR}/Private)
 target_compile_definitions(Kolvex PUBLIC KOLVEX_API= PRIVATE KOLVEX_SERVICE_HOST="${KOLVEX_SERVICE_HOST}")
 target_link_libraries(Kolvex PUBLIC ${KOLVEX_MODULE_DEPS})
