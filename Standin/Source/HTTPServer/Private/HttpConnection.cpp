@@ -34,7 +34,7 @@ namespace
 	 * frame or two, and a client would never see it in flight. The budget grows with the time between frames (a
 	 * frame loop woken early gets less) up to at most one frame's worth.
 	 */
-	constexpr double SendBytesPerSecond = 200.0 * 1024 * 1024;
+	constexpr double SendBytesPerSecond = 100.0 * 1024 * 1024;
 	constexpr int64 MaxSendBytesPerFrame = 1024 * 1024;
 
 	const TCHAR* ReasonPhrase(int32 Code)
