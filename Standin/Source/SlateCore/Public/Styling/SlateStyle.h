@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "Styling/ISlateStyle.h"
 
+#include <type_traits>
+
 /**
  * A style set built in code: a name, an optional content root for image paths, and the brushes, fonts and widget
  * styles set on it (the set owns them).
@@ -33,7 +35,7 @@ public:
 	void Set(const FName PropertyName, const FSlateFontInfo& InFontInfo);
 
 	/** Adds or replaces a widget style (a copy is kept). */
-	template <typename WidgetStyleType>
+	template <typename WidgetStyleType, std::enable_if_t<std::is_base_of<FSlateWidgetStyle, WidgetStyleType>::value, int> = 0>
 	void Set(const FName PropertyName, const WidgetStyleType& InStyle)
 	{
 		TSharedRef<WidgetStyleType> Copy = MakeShared<WidgetStyleType>(InStyle);
