@@ -186,7 +186,7 @@ int main(int ArgC, char** ArgV)
 		{
 			// Asked for a test run that never started (a misspelt command, or none): nothing passed, so this must
 			// not read as success to whoever judges the exit status. A plain Quit after commands that all ran is fine.
-			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran: -TestExit was given without an automation command the editor understood, or a command was not understood"));
+			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran as asked: -TestExit was given without an automation command the editor understood, or a command was not understood or failed"));
 			ExitStatus = NothingRanStatus;
 		}
 		else
