@@ -71,17 +71,12 @@ void SBox::SetContent(const TSharedRef<SWidget>& InContent)
 
 void SScrollBox::Construct(const FArguments& InArgs)
 {
-	for (const TSharedPtr<FSlot>& Slot : InArgs.Slots)
-	{
-		AddSlotInternal(Slot.ToSharedRef());
-	}
+	AddSlotsInternal(InArgs.Slots);
 }
 
 SScrollBox::FSlot& SScrollBox::AddSlot()
 {
-	TSharedRef<FSlot> Slot = MakeShared<FSlot>();
-	AddSlotInternal(Slot);
-	return *Slot;
+	return AddNewSlotInternal<FSlot>();
 }
 
 void SExpandableArea::Construct(const FArguments& InArgs)
@@ -208,11 +203,17 @@ FString SCheckBox::GetDumpDetails() const
 
 void SEditableTextBox::Construct(const FArguments& InArgs)
 {
-	Text = InArgs._Text;
-	HintText = InArgs._HintText;
-	ReadOnly = InArgs._IsReadOnly;
-	OnTextChanged = InArgs._OnTextChanged;
-	OnTextCommitted = InArgs._OnTextCommitted;
+	ConstructTextBox(InArgs._Text, InArgs._HintText, InArgs._IsReadOnly, InArgs._OnTextChanged, InArgs._OnTextCommitted);
+}
+
+void SEditableTextBox::ConstructTextBox(const TAttribute<FText>& InText, const TAttribute<FText>& InHintText, const TAttribute<bool>& InReadOnly,
+	const FOnTextChanged& InOnTextChanged, const FOnTextCommitted& InOnTextCommitted)
+{
+	Text = InText;
+	HintText = InHintText;
+	ReadOnly = InReadOnly;
+	OnTextChanged = InOnTextChanged;
+	OnTextCommitted = InOnTextCommitted;
 }
 
 FText SEditableTextBox::GetText() const
@@ -243,11 +244,7 @@ FText SEditableTextBox::GetDisplayText() const
 
 void SMultiLineEditableTextBox::Construct(const FArguments& InArgs)
 {
-	Text = InArgs._Text;
-	HintText = InArgs._HintText;
-	ReadOnly = InArgs._IsReadOnly;
-	OnTextChanged = InArgs._OnTextChanged;
-	OnTextCommitted = InArgs._OnTextCommitted;
+	ConstructTextBox(InArgs._Text, InArgs._HintText, InArgs._IsReadOnly, InArgs._OnTextChanged, InArgs._OnTextCommitted);
 	AutoWrapText = InArgs._AutoWrapText;
 	bAlwaysShowScrollbars = InArgs._AlwaysShowScrollbars;
 }

@@ -227,32 +227,22 @@ void SBoxPanel::AddSlotInternal(const TSharedRef<FSlotBase>& Slot)
 
 void SHorizontalBox::Construct(const FArguments& InArgs)
 {
-	for (const TSharedPtr<FSlot>& Slot : InArgs.Slots)
-	{
-		AddSlotInternal(Slot.ToSharedRef());
-	}
+	AddSlotsInternal(InArgs.Slots);
 }
 
 SHorizontalBox::FSlot& SHorizontalBox::AddSlot()
 {
-	TSharedRef<FSlot> Slot = MakeShared<FSlot>();
-	AddSlotInternal(Slot);
-	return *Slot;
+	return AddNewSlotInternal<FSlot>();
 }
 
 void SVerticalBox::Construct(const FArguments& InArgs)
 {
-	for (const TSharedPtr<FSlot>& Slot : InArgs.Slots)
-	{
-		AddSlotInternal(Slot.ToSharedRef());
-	}
+	AddSlotsInternal(InArgs.Slots);
 }
 
 SVerticalBox::FSlot& SVerticalBox::AddSlot()
 {
-	TSharedRef<FSlot> Slot = MakeShared<FSlot>();
-	AddSlotInternal(Slot);
-	return *Slot;
+	return AddNewSlotInternal<FSlot>();
 }
 
 void SOverlay::Construct(const FArguments& InArgs)
