@@ -15,6 +15,7 @@
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinProcess.h"
+#include "Standin/StandinSlate.h"
 #include "Standin/StandinToolMenus.h"
 
 #include <climits>
@@ -195,7 +196,9 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down: modules in reverse order of loading, then the workers, then the log.
+	// Shut-down: the user interface (its widgets hold plugin objects), modules in reverse order of loading, then the
+	// workers, then the log.
+	StandinSlate::CloseEverything();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	StandinProcess::Shutdown();
 	EditorSignals::Stop();

@@ -211,6 +211,21 @@ void StandinSlate::PumpSlate()
 	}
 }
 
+void StandinSlate::CloseEverything()
+{
+	checkf(IsInGameThread(), TEXT("the user interface closes on the game thread"));
+	for (const TSharedRef<SWindow>& Window : StandinSlateCore::GetWindows())
+	{
+		Window->RequestDestroyWindow();
+	}
+	StandinSlateCore::DestroyQueuedWindows();
+	const TArray<TSharedRef<SDockTab>> LiveTabs = FStandinSlateState::Get().LiveTabOrder;
+	for (const TSharedRef<SDockTab>& Tab : LiveTabs)
+	{
+		Tab->RequestCloseTab();
+	}
+}
+
 void StandinSlate::Reset()
 {
 	check(IsInGameThread());
