@@ -4,6 +4,7 @@
 #include "EditorCommandLine.h"
 #include "EditorPlugins.h"
 #include "EditorSignals.h"
+#include "EditorStandinCommands.h"
 #include "Interfaces/IProjectManager.h"
 #include "Misc/App.h"
 #include "Misc/CoreDelegates.h"
@@ -14,6 +15,8 @@
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinProcess.h"
+#include "Standin/StandinSlate.h"
+#include "Standin/StandinToolMenus.h"
 
 #include <climits>
 #include <unistd.h>
@@ -92,6 +95,8 @@ namespace
 		{
 			return false;
 		}
+		// As in the editor, the menus can be extended once the plugin modules have started.
+		StandinToolMenus::SetMenusReady();
 
 		// Only in interactive use: while checks run it would start the plugin's own service traffic.
 		if (!CommandLine.HasAutomationCommand())
@@ -117,6 +122,10 @@ namespace
 				{
 					UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
 				}
+			}
+			else if (EditorStandinCommands::IsStandinCommand(Command))
+			{
+				EditorStandinCommands::Exec(Command);
 			}
 			else
 			{
@@ -182,7 +191,9 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down: modules in reverse order of loading, then the workers, then the log.
+	// Shut-down: the user interface (its widgets hold plugin objects), modules in reverse order of loading, then the
+	// workers, then the log.
+	StandinSlate::CloseEverything();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	StandinProcess::Shutdown();
 	EditorSignals::Stop();
