@@ -66,9 +66,9 @@ for ((run = 1; run <= RUNS; run++)); do
 			counts=$(head -1 <<<"$out")
 			base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$out")
 			peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$out")
-			expected="files=$files valid=$files named=$files references=$references "
-			if [[ $counts != "$expected"* ]]; then
-				echo "bench: the scan's work is wrong: $counts (expected $expected...)" >&2
+			expected="files=$files valid=$files references=$references "
+			if [[ $counts != "$expected"* || $counts != *" named=$files" ]]; then
+				echo "bench: the scan's work is wrong: $counts (expected ${expected}... named=$files)" >&2
 				status=1
 			fi
 			echo "   run $run kolvex: ${t}s ($counts; peak above baseline $(((peak - base) / 1024)) MiB)"
