@@ -24,6 +24,7 @@ target_link_libraries(Kolvex PUBLIC
 )
 # PrivateDependencyModuleNames.
 target_link_libraries(Kolvex PRIVATE
+	Engine
 	Json
 	HTTP
 	HTTPServer
