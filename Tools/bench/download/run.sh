@@ -124,6 +124,7 @@ run_manager()
 	"$BENCH" "$URL" "$BYTES" "$SHA256" "$tier" "$dir" >"$WORK/bench.out" 2>"$WORK/bench.err" \
 		|| { echo "download manager ($tier) failed"; cat "$WORK/bench.out"; tail -20 "$WORK/bench.err"; exit 1; }
 	MANAGER_SECONDS="$(awk '/^SECONDS /{print $2}' "$WORK/bench.out")"
+	MANAGER_TRANSFER="$(awk '/^TRANSFER_SECONDS /{print $2}' "$WORK/bench.out")"
 	MANAGER_PEAK="$(awk '/^PEAK_ABOVE_BASELINE_KIB /{print $2}' "$WORK/bench.out")"
 	MANAGER_PEAK_TOTAL="$(awk '/^PEAK_RSS_KIB /{print $2}' "$WORK/bench.out")"
 	MANAGER_BASE="$(awk '/^BASELINE_RSS_KIB /{print $2}' "$WORK/bench.out")"
@@ -169,9 +170,9 @@ for run in $(seq 1 "$RUNS"); do
 		REFERENCE_TIMES[$tier]="${REFERENCE_TIMES[$tier]:-} $BOTH_SECONDS"
 		PEAKS[$tier]="${PEAKS[$tier]:-} $MANAGER_PEAK"
 		PEAK_TOTALS[$tier]="${PEAK_TOTALS[$tier]:-} $MANAGER_PEAK_TOTAL"
-		printf 'run %d %-7s manager %7.3f s (peak %d KiB, +%d KiB over %d KiB; %s) | curl %7.3f s + openssl %6.3f s = %7.3f s\n' \
-			"$run" "$tier" "$MANAGER_SECONDS" "$MANAGER_PEAK_TOTAL" "$MANAGER_PEAK" "$MANAGER_BASE" "$MANAGER_REQUESTS" \
-			"$CURL_SECONDS" "$OPENSSL_SECONDS" "$BOTH_SECONDS"
+		printf 'run %d %-7s manager %7.3f s = transfer %6.3f s + verification %6.3f s (peak %d KiB, +%d KiB over %d KiB; %s) | curl %7.3f s + openssl %6.3f s = %7.3f s\n' \
+			"$run" "$tier" "$MANAGER_SECONDS" "$MANAGER_TRANSFER" "$(bench_elapsed "$MANAGER_TRANSFER" "$MANAGER_SECONDS")" \
+			"$MANAGER_PEAK_TOTAL" "$MANAGER_PEAK" "$MANAGER_BASE" "$MANAGER_REQUESTS" "$CURL_SECONDS" "$OPENSSL_SECONDS" "$BOTH_SECONDS"
 	done
 done
 
