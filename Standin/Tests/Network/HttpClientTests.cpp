@@ -6,7 +6,9 @@
 #include "Standin/StandinLog.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -17,6 +19,29 @@ namespace
 		Request->SetURL(Url);
 		Request->SetVerb(Verb);
 		return Request;
+	}
+
+	/** A field of /proc/self/status in KiB ("VmSize": the address space in use); -1 when absent. */
+	long ReadProcessStatusKiB(const char* Field)
+	{
+		FILE* Status = std::fopen("/proc/self/status", "r");
+		if (Status == nullptr)
+		{
+			return -1;
+		}
+		long Value = -1;
+		char Line[256];
+		const size_t FieldLength = std::strlen(Field);
+		while (std::fgets(Line, sizeof(Line), Status) != nullptr)
+		{
+			if (std::strncmp(Line, Field, FieldLength) == 0 && Line[FieldLength] == ':')
+			{
+				Value = std::strtol(Line + FieldLength + 1, nullptr, 10);
+				break;
+			}
+		}
+		std::fclose(Status);
+		return Value;
 	}
 
 	/** Binds a route that answers with a fixed status, body and headers. */
@@ -370,6 +395,38 @@ TEST_F(HttpClientTest, ProgressArrivesOnTheGameThreadWhileTheBodyIsComing)
 	EXPECT_TRUE(bMonotonic);
 	EXPECT_TRUE(bSawPartial) << "progress must arrive while the body is still coming";
 	Request->OnRequestProgress().Unbind();
+}
+
+TEST_F(HttpClientTest, AnnouncedBodyLengthReservesABoundedBuffer)
+{
+	// An answer that announces almost 2 GiB, sends 64 KiB of it and then goes quiet with the connection open.
+	const int32 SentBytes = 64 * 1024;
+	FRawHttpPeer Peer(FRawHttpPeer::EMode::AnswerThenHold,
+		"HTTP/1.1 200 OK\r\nContent-Length: 2147000000\r\n\r\n" + std::string(SentBytes, 'x'));
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Warm = MakeRequest(Server.Url(TEXT("/none")));
+	TSharedRef<FCompletionRecord> WarmRecord = RecordCompletion(*Warm);
+	ASSERT_TRUE(Warm->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return WarmRecord->Calls > 0; }));
+
+	// The worker thread and its allocator arena exist by now; what follows is the answer's own buffer.
+	const long AddressSpaceBeforeKiB = ReadProcessStatusKiB("VmSize");
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/huge")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	int32 Received = 0;
+	Request->OnRequestProgress().BindLambda([&Received](FHttpRequestPtr, int32, int32 BytesReceived)
+	{
+		Received = BytesReceived;
+	});
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Received >= SentBytes; }));
+	const long AddressSpaceDuringKiB = ReadProcessStatusKiB("VmSize");
+	EXPECT_LT(AddressSpaceDuringKiB - AddressSpaceBeforeKiB, 256 * 1024)
+		<< "KiB of address space taken for an answer of which 64 KiB arrived";
+
+	Request->OnRequestProgress().Unbind();
+	Request->CancelRequest();
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+	EXPECT_FALSE(Record->bSucceeded);
 }
 
 TEST_F(HttpClientTest, EmptyProxySettingIgnoresProxiesInTheEnvironment)

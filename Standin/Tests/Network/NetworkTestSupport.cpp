@@ -211,7 +211,13 @@ void FRawHttpPeer::Run()
 				Held.Add(Connection);
 				continue;
 			}
-			Serve(Connection);
+			if (Mode == EMode::AnswerThenHold)
+			{
+				Serve(Connection, true);
+				Held.Add(Connection);
+				continue;
+			}
+			Serve(Connection, false);
 			close(Connection);
 		}
 	}
@@ -221,7 +227,7 @@ void FRawHttpPeer::Run()
 	}
 }
 
-void FRawHttpPeer::Serve(int Connection)
+void FRawHttpPeer::Serve(int Connection, bool bHoldOpen)
 {
 	std::string Received;
 	char Chunk[65536];
@@ -273,6 +279,10 @@ void FRawHttpPeer::Serve(int Connection)
 			break;
 		}
 		Sent += static_cast<size_t>(Result);
+	}
+	if (bHoldOpen)
+	{
+		return;
 	}
 	shutdown(Connection, SHUT_WR);
 	// Let the client read to the end before the close.

@@ -81,7 +81,8 @@ private:
 /**
  * A scripted loopback peer on its own thread, written with plain sockets so it depends on nothing under test. For
  * each connection it reads a request head (and a body of the declared length), records it, then answers with the
- * canned bytes, or holds the connection without answering.
+ * canned bytes, or holds the connection without answering, or answers with the canned bytes and then holds it open
+ * (an answer that stops half-way through its body).
  */
 class FRawHttpPeer
 {
@@ -90,6 +91,7 @@ public:
 	{
 		Answer,
 		Stall,
+		AnswerThenHold,
 	};
 
 	FRawHttpPeer(EMode InMode, std::string InAnswer = std::string());
@@ -108,7 +110,8 @@ public:
 
 private:
 	void Run();
-	void Serve(int Connection);
+	/** Reads one request and sends the answer; closes its side afterwards unless bHoldOpen. */
+	void Serve(int Connection, bool bHoldOpen);
 
 	EMode Mode;
 	std::string Answer;

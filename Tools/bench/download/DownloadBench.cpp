@@ -5,7 +5,9 @@
 //
 // The ticket provider answers at once with a ticket for <url> (plain http is allowed only to 127.0.0.1 or localhost
 // with a port). A "premium" tier also makes the account a member. Prints
-//   SECONDS <t>  BASELINE_RSS_KIB <k>  PEAK_RSS_KIB <k>  PEAK_ABOVE_BASELINE_KIB <k>  STATE <name>  FILE <path>
+//   SECONDS <t>  TRANSFER_SECONDS <t>  BASELINE_RSS_KIB <k>  PEAK_RSS_KIB <k>  PEAK_ABOVE_BASELINE_KIB <k>  STATE <name>
+//   FILE <path>
+// (TRANSFER_SECONDS: from Enqueue until the last range was in the part file and the verification began)
 // one per line, and exits 0 only when the job completed with a file of <size> bytes.
 //
 // Tools/bench/download/run.sh builds this program and compares it with curl and openssl.
@@ -54,6 +56,18 @@ namespace
 
 		bool bDone = false;
 		FString Error;
+		std::chrono::steady_clock::time_point TransferEnd;
+		bool bTransferEnded = false;
+		// The last report of the whole size comes from the last range's answer, right before the verification starts
+		// (the tick's live reports may show the whole size a little earlier, while that range is still being written).
+		Manager->OnJobProgress.AddLambda([&TransferEnd, &bTransferEnded, Size](FGuid, int64 Received, int64)
+		{
+			if (Received >= Size)
+			{
+				TransferEnd = std::chrono::steady_clock::now();
+				bTransferEnded = true;
+			}
+		});
 		Manager->OnJobCompleted.AddLambda([&bDone](FGuid, const FString&) { bDone = true; });
 		Manager->OnJobFailed.AddLambda([&bDone, &Error](FGuid, const FString& Code)
 		{
@@ -73,6 +87,7 @@ namespace
 			return bDone || Job == nullptr || Job->State == EKolvexDownloadState::Paused;
 		}, 3600.0);
 		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		const double TransferSeconds = bTransferEnded ? std::chrono::duration<double>(TransferEnd - Start).count() : Seconds;
 		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 
 		const FKolvexDownloadJob* Job = Manager->FindJob(Id);
@@ -80,8 +95,8 @@ namespace
 		const FString File = Job != nullptr ? Job->File : FString();
 		const int64 FileSize = File.IsEmpty() ? -1 : IFileManager::Get().FileSize(*File);
 
-		std::printf("SECONDS %.4f\nBASELINE_RSS_KIB %ld\nPEAK_RSS_KIB %ld\nPEAK_ABOVE_BASELINE_KIB %ld\nSTATE %s\nFILE %s\n",
-			Seconds, BaselineKiB, PeakKiB, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(GetDownloadStateName(State)),
+		std::printf("SECONDS %.4f\nTRANSFER_SECONDS %.4f\nBASELINE_RSS_KIB %ld\nPEAK_RSS_KIB %ld\nPEAK_ABOVE_BASELINE_KIB %ld\nSTATE %s\nFILE %s\n",
+			Seconds, TransferSeconds, BaselineKiB, PeakKiB, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(GetDownloadStateName(State)),
 			TCHAR_TO_UTF8(*File));
 		if (!Error.IsEmpty() || (Job != nullptr && !Job->Error.IsEmpty()))
 		{

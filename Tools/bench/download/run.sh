@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Download benchmark: one large file served by nginx on a loopback port (byte ranges, strong ETag), fetched in the same
-# run by the plugin's download manager (from Enqueue to the verified file in its finished place: ranged requests into
-# the part file, SHA-256 on the thread pool, move) and by `curl -o` of the whole file followed by
-# `openssl dgst -sha256`. Both tiers: "free" (8 MiB ranges, one slot) and "premium" (16 MiB ranges, member).
-# Prints each run, then per tier the median times, their ratio and the manager's peak memory above its baseline.
-# Targets: ratio <= 1.5, peak memory above baseline < 64 MiB.
+# Download benchmark: one large file served by nginx on a loopback port (byte ranges, strong ETag), fetched in turns by
+# the plugin's download manager (from Enqueue to the verified file in its finished place: ranged requests into the
+# part file, SHA-256 on the thread pool, move) and by `curl -o` of the whole file followed by `openssl dgst -sha256`.
+# Both tiers: "free" (8 MiB ranges, one slot) and "premium" (16 MiB ranges, member). Who goes first alternates from
+# run to run; the disk is synced before each side. Both sides' files are checked against the served file's SHA-256.
+# Prints every run, then per tier minimum, median and maximum of both sides, the ratio of the medians and the
+# manager's peak memory, as a total and as growth above its own baseline (taken just before Enqueue).
+# Targets: free tier ratio <= 1.2, premium <= 1.1, peak growth above baseline < 64 MiB.
 #
-#   Tools/bench/download/run.sh                      2 GiB file, 3 runs per tier (alternating who goes first)
-#   SIZE_MIB=512 RUNS=5 Tools/bench/download/run.sh
+#   Tools/bench/download/run.sh                      2 GiB file, 7 runs per tier
+#   SIZE_MIB=512 RUNS=9 Tools/bench/download/run.sh
 #   BUILD_DIR=build-x BUILD_TYPE=RelWithDebInfo Tools/bench/download/run.sh
 #
-# Builds KolvexDownloadBench in $BUILD_DIR (default build-bench, Release), or uses $BENCH when given. nginx runs as
-# its own process with a config of its own in a temporary folder (the system's nginx service is not touched) and is
-# stopped at the end. Needs about 3 x SIZE_MIB of free disk in $TMPDIR. Not a test; ./dev test never runs it.
+# Builds KolvexDownloadBench in $BUILD_DIR (default build-bench-download, Release), or uses $BENCH when given. nginx
+# runs as its own process with a config of its own in a temporary folder (the system's nginx service is not touched)
+# and is stopped at the end. Needs about 3 x SIZE_MIB of free disk in $TMPDIR. Not a test; ./dev test never runs it.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../Support/bench.sh
+. "$HERE/../Support/bench.sh"
+BUILD_DIR="${BUILD_DIR:-$BENCH_ROOT/build-bench-download}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 SIZE_MIB="${SIZE_MIB:-2048}"
-RUNS="${RUNS:-3}"
+RUNS="${RUNS:-7}"
 BYTES=$((SIZE_MIB * 1024 * 1024))
 NGINX=/usr/sbin/nginx
 
@@ -27,29 +31,11 @@ need=()
 [ -x "$NGINX" ] || need+=(nginx)
 command -v curl >/dev/null || need+=(curl)
 command -v openssl >/dev/null || need+=(openssl)
-if [ -z "${BENCH:-}" ]; then
-	command -v cmake >/dev/null || need+=(cmake)
-	command -v ninja >/dev/null || need+=(ninja-build)
-	command -v g++ >/dev/null || need+=(g++)
-	command -v pkg-config >/dev/null || need+=(pkg-config)
-	pkg-config --exists libcurl 2>/dev/null || need+=(libcurl4-openssl-dev)
-	pkg-config --exists libpcre2-16 2>/dev/null || need+=(libpcre2-dev)
-	pkg-config --exists libarchive 2>/dev/null || need+=(libarchive-dev)
-	[ -f /usr/include/openssl/sha.h ] || need+=(libssl-dev)
-	[ -d /usr/include/gtest ] || need+=(libgtest-dev)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-	echo "Installing: ${need[*]}"
-	sudo=()
-	[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-	"${sudo[@]}" apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
-fi
+[ -n "${BENCH:-}" ] || mapfile -t -O "${#need[@]}" need < <(bench_build_needs)
+bench_install "${need[@]}"
 
 if [ -z "${BENCH:-}" ]; then
-	cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
-	cmake --build "$BUILD_DIR" --target KolvexDownloadBench >/dev/null
-	BENCH="$BUILD_DIR/bin/KolvexDownloadBench"
+	BENCH="$(bench_build KolvexDownloadBench "$BUILD_DIR" "$BUILD_TYPE")"
 fi
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kolvex-download-bench.XXXXXX")"
@@ -85,7 +71,8 @@ error_log $WORK/logs/error.log warn;
 events { worker_connections 64; }
 http {
 	default_type application/octet-stream;
-	access_log off;
+	log_format connections '\$connection \$connection_requests \$status';
+	access_log $WORK/logs/access.log connections;
 	sendfile on;
 	tcp_nopush on;
 	keepalive_timeout 65;
@@ -127,23 +114,27 @@ URL="http://127.0.0.1:$PORT/blob.bin"
 ACCEPT_RANGES="$(curl -sI "$URL" | tr -d '\r' | awk -F': ' 'tolower($1)=="accept-ranges"{print $2}')"
 echo "nginx $("$NGINX" -v 2>&1 | sed 's/.*nginx\///') on $URL (Accept-Ranges: $ACCEPT_RANGES), $SIZE_MIB MiB, sha256 $SHA256"
 
-now() { date +%s.%N; }
-
 run_manager()
 {
 	local tier="$1"
 	local dir="$WORK/dl-$tier"
 	rm -rf "$dir"
 	sync
+	: >"$WORK/logs/access.log"
 	"$BENCH" "$URL" "$BYTES" "$SHA256" "$tier" "$dir" >"$WORK/bench.out" 2>"$WORK/bench.err" \
 		|| { echo "download manager ($tier) failed"; cat "$WORK/bench.out"; tail -20 "$WORK/bench.err"; exit 1; }
 	MANAGER_SECONDS="$(awk '/^SECONDS /{print $2}' "$WORK/bench.out")"
+	MANAGER_TRANSFER="$(awk '/^TRANSFER_SECONDS /{print $2}' "$WORK/bench.out")"
 	MANAGER_PEAK="$(awk '/^PEAK_ABOVE_BASELINE_KIB /{print $2}' "$WORK/bench.out")"
+	MANAGER_PEAK_TOTAL="$(awk '/^PEAK_RSS_KIB /{print $2}' "$WORK/bench.out")"
 	MANAGER_BASE="$(awk '/^BASELINE_RSS_KIB /{print $2}' "$WORK/bench.out")"
-	local file
+	# How many connections the manager's range requests needed (one when the connection is kept and reused).
+	MANAGER_REQUESTS="$(awk '{ seen[$1] = 1; n++ } END { printf "%d requests on %d connections", n, length(seen) }' "$WORK/logs/access.log")"
+	local file digest
 	file="$(awk '/^FILE /{print $2}' "$WORK/bench.out")"
-	# The manager verified the hash itself; this only guards the benchmark against a wrong reading.
-	[ "$(stat -c %s "$file")" = "$BYTES" ] || { echo "download manager wrote $(stat -c %s "$file") bytes"; exit 1; }
+	# The manager verified the hash itself; this checks its finished file independently (outside the timing).
+	digest="$(openssl dgst -sha256 -r "$file" | cut -d' ' -f1)"
+	[ "$digest" = "$SHA256" ] || { echo "download manager's file has sha256 $digest"; exit 1; }
 	rm -rf "$dir"
 }
 
@@ -153,11 +144,11 @@ run_curl()
 	rm -f "$out"
 	sync
 	local start mid end digest
-	start="$(now)"
+	start="$(bench_now)"
 	curl -sS -o "$out" "$URL"
-	mid="$(now)"
+	mid="$(bench_now)"
 	digest="$(openssl dgst -sha256 -r "$out" | cut -d' ' -f1)"
-	end="$(now)"
+	end="$(bench_now)"
 	[ "$digest" = "$SHA256" ] || { echo "curl's file has sha256 $digest"; exit 1; }
 	CURL_SECONDS="$(awk -v a="$start" -v b="$mid" 'BEGIN { printf "%.4f", b - a }')"
 	OPENSSL_SECONDS="$(awk -v a="$mid" -v b="$end" 'BEGIN { printf "%.4f", b - a }')"
@@ -165,12 +156,7 @@ run_curl()
 	rm -f "$out"
 }
 
-median()
-{
-	printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-declare -A MANAGER_TIMES=() REFERENCE_TIMES=() PEAKS=()
+declare -A MANAGER_TIMES=() REFERENCE_TIMES=() PEAKS=() PEAK_TOTALS=()
 for run in $(seq 1 "$RUNS"); do
 	for tier in free premium; do
 		if [ $((run % 2)) -eq 1 ]; then
@@ -183,28 +169,41 @@ for run in $(seq 1 "$RUNS"); do
 		MANAGER_TIMES[$tier]="${MANAGER_TIMES[$tier]:-} $MANAGER_SECONDS"
 		REFERENCE_TIMES[$tier]="${REFERENCE_TIMES[$tier]:-} $BOTH_SECONDS"
 		PEAKS[$tier]="${PEAKS[$tier]:-} $MANAGER_PEAK"
-		printf 'run %d %-7s manager %7.3f s (peak +%d KiB over %d KiB) | curl %7.3f s + openssl %6.3f s = %7.3f s\n' \
-			"$run" "$tier" "$MANAGER_SECONDS" "$MANAGER_PEAK" "$MANAGER_BASE" "$CURL_SECONDS" "$OPENSSL_SECONDS" "$BOTH_SECONDS"
+		PEAK_TOTALS[$tier]="${PEAK_TOTALS[$tier]:-} $MANAGER_PEAK_TOTAL"
+		printf 'run %d %-7s manager %7.3f s = transfer %6.3f s + verification %6.3f s (peak %d KiB, +%d KiB over %d KiB; %s) | curl %7.3f s + openssl %6.3f s = %7.3f s\n' \
+			"$run" "$tier" "$MANAGER_SECONDS" "$MANAGER_TRANSFER" "$(bench_elapsed "$MANAGER_TRANSFER" "$MANAGER_SECONDS")" \
+			"$MANAGER_PEAK_TOTAL" "$MANAGER_PEAK" "$MANAGER_BASE" "$MANAGER_REQUESTS" "$CURL_SECONDS" "$OPENSSL_SECONDS" "$BOTH_SECONDS"
 	done
 done
 
 echo
+echo "$RUNS runs per tier, $SIZE_MIB MiB, both files checked against sha256 $SHA256"
 pass=1
 for tier in free premium; do
+	limit=1.2
+	[ "$tier" = premium ] && limit=1.1
 	# shellcheck disable=SC2086
-	ours="$(median ${MANAGER_TIMES[$tier]})"
+	ours="$(bench_median ${MANAGER_TIMES[$tier]})"
 	# shellcheck disable=SC2086
-	theirs="$(median ${REFERENCE_TIMES[$tier]})"
+	theirs="$(bench_median ${REFERENCE_TIMES[$tier]})"
 	# shellcheck disable=SC2086
-	peak="$(printf '%s\n' ${PEAKS[$tier]} | sort -g | tail -1)"
-	ratio="$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+	peak="$(bench_max ${PEAKS[$tier]})"
+	# shellcheck disable=SC2086
+	peak_total="$(bench_max ${PEAK_TOTALS[$tier]})"
+	ratio="$(bench_ratio "$ours" "$theirs")"
 	verdict=PASS
-	awk -v r="$ratio" 'BEGIN { exit !(r <= 1.5) }' || verdict=FAIL
+	bench_at_most "$ratio" "$limit" || verdict=FAIL
 	[ "$peak" -lt 65536 ] || verdict=FAIL
 	[ "$verdict" = PASS ] || pass=0
-	printf '%-7s median: manager %.3f s (%.0f MiB/s), curl -o + openssl dgst %.3f s (%.0f MiB/s); ratio %sx (target <= 1.5); peak memory above baseline %d KiB = %.1f MiB (target < 64 MiB): %s\n' \
-		"$tier" "$ours" "$(awk -v m="$SIZE_MIB" -v t="$ours" 'BEGIN { print m / t }')" "$theirs" \
-		"$(awk -v m="$SIZE_MIB" -v t="$theirs" 'BEGIN { print m / t }')" "$ratio" "$peak" \
-		"$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" "$verdict"
+	echo "$tier:"
+	# shellcheck disable=SC2086
+	bench_side "download manager" ${MANAGER_TIMES[$tier]}
+	# shellcheck disable=SC2086
+	bench_side "curl -o + openssl dgst -sha256" ${REFERENCE_TIMES[$tier]}
+	printf '  median ratio %sx (target <= %s); manager %.0f MiB/s, reference %.0f MiB/s\n' "$ratio" "$limit" \
+		"$(awk -v m="$SIZE_MIB" -v t="$ours" 'BEGIN { print m / t }')" "$(awk -v m="$SIZE_MIB" -v t="$theirs" 'BEGIN { print m / t }')"
+	printf '  manager peak memory (highest of the runs): %.1f MiB in all, %.1f MiB above its baseline (target < 64 MiB)\n' \
+		"$(awk -v p="$peak_total" 'BEGIN { print p / 1024 }')" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')"
+	echo "  $verdict"
 done
 [ "$pass" -eq 1 ] || exit 1

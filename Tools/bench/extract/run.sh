@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Extraction benchmark: FKolvexArchiveExtractor::Extract against `bsdtar -xf`, on the same archive, to the same disk,
-# side by side in one run. The set (make_set.py): 20,000 small files of 1 to 64 KiB and four incompressible 128 MiB
-# files, archived once as a zip and once as a tar.gz. Each extractor unpacks each archive RUNS times, taking turns
-# (who goes first alternates); the output is deleted and the disk synced before every run. Prints every run, then per
-# archive the median times, their ratio and the extractor's peak memory above its baseline.
-# Targets: ratio <= 1.2, peak memory above baseline < 64 MiB.
+# in turns. The set (make_set.py): 20,000 small files of 1 to 64 KiB and four incompressible 128 MiB files, archived
+# once as a zip and once as a tar.gz. Each extractor unpacks each archive RUNS times, taking turns (who goes first
+# alternates); the output is deleted and the disk synced before every run. After every run (outside the timing) the
+# output's file count and total bytes are compared with bsdtar's. Prints every run, then per archive minimum, median
+# and maximum of both sides, the ratio of the medians and the extractor's peak memory, as a total and as growth above
+# its own baseline. Targets: ratio <= 1.2, peak growth above baseline < 64 MiB.
 #
-#   Tools/bench/extract/run.sh                   5 runs each, build in build-bench, data in $TMPDIR (or /tmp)
-#   BUILD_DIR=build-x RUNS=5 BENCH_DIR=/mnt/disk Tools/bench/extract/run.sh
+#   Tools/bench/extract/run.sh                   5 runs each, data in $TMPDIR (or /tmp)
+#   BUILD_DIR=build-x RUNS=7 BENCH_DIR=/mnt/disk Tools/bench/extract/run.sh
 #   SMALL_FILES=2000 LARGE_FILES=1 Tools/bench/extract/run.sh       a quick try of the script on a smaller set
 #
-# Builds KolvexExtractBench in $BUILD_DIR (default build-bench, Release). Needs about 6 GiB free in BENCH_DIR; all
-# generated data is deleted at the end. Not a test; ./dev test never runs it.
+# Builds KolvexExtractBench in $BUILD_DIR (default build-bench-extract, Release). Needs about 6 GiB free in BENCH_DIR;
+# all generated data is deleted at the end. Not a test; ./dev test never runs it.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
-HERE="$ROOT/Tools/bench/extract"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench}"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../Support/bench.sh
+. "$HERE/../Support/bench.sh"
+BUILD_DIR="${BUILD_DIR:-$BENCH_ROOT/build-bench-extract}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 RUNS="${RUNS:-5}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
@@ -26,15 +28,8 @@ command -v bsdtar >/dev/null || need+=(libarchive-tools)
 command -v zip >/dev/null || need+=(zip)
 [ -x /usr/bin/python3 ] || need+=(python3)
 [ -x /usr/bin/time ] || need+=(time)
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-if ((${#need[@]})); then
-	sudo=()
-	[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-	echo "bench: installing ${need[*]}"
-	"${sudo[@]}" apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
-fi
+mapfile -t -O "${#need[@]}" need < <(bench_build_needs)
+bench_install "${need[@]}"
 
 free_kib=$(df -Pk "$BASE" | awk 'NR == 2 { print $4 }')
 if ((free_kib < 6 * 1024 * 1024)); then
@@ -42,16 +37,7 @@ if ((free_kib < 6 * 1024 * 1024)); then
 	exit 1
 fi
 
-log=$(mktemp)
-if ! { cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
-	&& cmake --build "$BUILD_DIR" --target KolvexExtractBench; } >"$log" 2>&1; then
-	tail -40 "$log" >&2
-	rm -f "$log"
-	echo "bench: building KolvexExtractBench failed" >&2
-	exit 1
-fi
-rm -f "$log"
-bench="$BUILD_DIR/bin/KolvexExtractBench"
+bench="$(bench_build KolvexExtractBench "$BUILD_DIR" "$BUILD_TYPE")"
 
 work=$(mktemp -d "$BASE/kolvex-extract-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -63,9 +49,7 @@ tar -C "$work/data" -cf - Set | gzip -6 >"$work/set.tar.gz"
 rm -rf "$work/data"
 ls -l "$work/set.zip" "$work/set.tar.gz" | awk '{ printf "bench: %s %d MiB\n", $9, $5 / 1048576 }'
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-run_kolvex() { # archive, destination -> "seconds peak_above_baseline_kib"
+run_kolvex() { # archive, destination -> "seconds peak_kib peak_above_baseline_kib"
 	local line
 	line=$(/usr/bin/time -f 'wall=%e' "$bench" "$1" "$2" 2>&1) || { echo "$line" >&2; return 1; }
 	local wall base peak
@@ -73,7 +57,7 @@ run_kolvex() { # archive, destination -> "seconds peak_above_baseline_kib"
 	base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$line")
 	peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$line")
 	echo "   kolvex: $(head -1 <<<"$line")" >&2
-	echo "$wall $((peak - base))"
+	echo "$wall $peak $((peak - base))"
 }
 
 run_bsdtar() { # archive, destination -> "seconds peak_kib"
@@ -89,7 +73,10 @@ for archive in set.zip set.tar.gz; do
 	echo "bench: $archive, $RUNS runs each"
 	kolvex_times=()
 	bsdtar_times=()
-	kolvex_mem=()
+	kolvex_peaks=()
+	kolvex_growth=()
+	reference=""
+	declare -A summary=()
 	for ((run = 1; run <= RUNS; run++)); do
 		order=(kolvex bsdtar)
 		((run % 2 == 0)) && order=(bsdtar kolvex)
@@ -97,26 +84,42 @@ for archive in set.zip set.tar.gz; do
 			rm -rf "$work/out"
 			sync
 			if [[ $who == kolvex ]]; then
-				read -r t m < <(run_kolvex "$work/$archive" "$work/out")
+				read -r t p g < <(run_kolvex "$work/$archive" "$work/out")
 				kolvex_times+=("$t")
-				kolvex_mem+=("$m")
+				kolvex_peaks+=("$p")
+				kolvex_growth+=("$g")
 			else
-				read -r t m < <(run_bsdtar "$work/$archive" "$work/out")
+				read -r t _ < <(run_bsdtar "$work/$archive" "$work/out")
 				bsdtar_times+=("$t")
 			fi
+			# The work is checked outside the timing: both extractors must leave the same files and bytes.
+			summary[$who]=$(bench_tree_summary "$work/out")
+			if [[ $who == bsdtar && -z $reference ]]; then
+				reference=${summary[bsdtar]}
+			fi
 		done
+		if [[ ${summary[kolvex]} != "$reference" || ${summary[bsdtar]} != "$reference" ]]; then
+			echo "bench: $archive run $run: files and bytes differ: kolvex ${summary[kolvex]}, bsdtar ${summary[bsdtar]}" >&2
+			exit 1
+		fi
 	done
 	rm -rf "$work/out"
-	k=$(printf '%s\n' "${kolvex_times[@]}" | median)
-	b=$(printf '%s\n' "${bsdtar_times[@]}" | median)
-	m=$(printf '%s\n' "${kolvex_mem[@]}" | sort -n | tail -1)
-	ratio=$(awk -v k="$k" -v b="$b" 'BEGIN { printf "%.2f", k / b }')
-	verdict=ok
-	if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }' || ((m >= 64 * 1024)); then
-		verdict=MISSED
+	read -r files bytes <<<"$reference"
+	k=$(bench_median "${kolvex_times[@]}")
+	b=$(bench_median "${bsdtar_times[@]}")
+	ratio=$(bench_ratio "$k" "$b")
+	peak=$(bench_max "${kolvex_peaks[@]}")
+	growth=$(bench_max "${kolvex_growth[@]}")
+	verdict=PASS
+	if ! bench_at_most "$ratio" 1.2 || ((growth >= 64 * 1024)); then
+		verdict=FAIL
 		status=1
 	fi
-	echo "bench: $archive: Extract median ${k}s, bsdtar -xf median ${b}s, ratio $ratio (target <= 1.2);" \
-		"peak above baseline $((m / 1024)) MiB (target < 64): $verdict"
+	echo "bench: $archive ($files files, $bytes bytes, the same from both in every run):"
+	bench_side "FKolvexArchiveExtractor::Extract" "${kolvex_times[@]}"
+	bench_side "bsdtar -xf" "${bsdtar_times[@]}"
+	echo "  median ratio ${ratio}x (target <= 1.2); Extract peak memory (highest of the runs) $((peak / 1024)) MiB in all," \
+		"$((growth / 1024)) MiB above its baseline (target < 64 MiB)"
+	echo "  $verdict"
 done
 exit $status

@@ -2,8 +2,12 @@
 //
 //   StandinHttpBench serve <MiB>          serves GET /blob (<MiB> MiB) on a free 127.0.0.1 port; prints "PORT <n>"
 //                                         and serves until SIGTERM or SIGINT
-//   StandinHttpBench fetch <url> <bytes>  fetches the address with the stand-in client; prints "SECONDS <t>",
-//                                         "BYTES <n>" and "PEAK_RSS_KIB <k>" (getrusage of this process)
+//   StandinHttpBench fetch <url> <bytes> <file>
+//                                         fetches the address with the stand-in client, then (outside the timing)
+//                                         writes the body to <file>; prints "SECONDS <t>", "BYTES <n>", "CODE <n>",
+//                                         "BASELINE_RSS_KIB <k>" (resident size before the request) and
+//                                         "PEAK_RSS_KIB <k>" (peak resident size from then on)
+//   StandinHttpBench pattern <MiB>        writes the bytes that "serve" serves to standard output
 //
 // Tools/bench/http/run.sh builds this program and compares it with curl.
 
@@ -15,6 +19,8 @@
 #include "IHttpRouter.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
+#include "BenchMemory.h"
+#include "Misc/FileHelper.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinProcess.h"
@@ -23,7 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,19 +41,48 @@ namespace
 		StandinFrame::Wake();
 	}
 
-	int Serve(int64 MiB)
+	/** The served body: a fixed pattern of MiB mebibytes; false when the size is out of range. */
+	bool MakeBlob(int64 MiB, TArray<uint8>& Blob)
 	{
 		const int64 Size = MiB * 1024 * 1024;
 		if (Size <= 0 || Size > MAX_int32)
 		{
 			std::fprintf(stderr, "size must be 1 to 2047 MiB\n");
-			return 2;
+			return false;
 		}
-		TArray<uint8> Blob;
 		Blob.SetNumUninitialized(static_cast<int32>(Size));
 		for (int32 Index = 0; Index < Blob.Num(); ++Index)
 		{
 			Blob[Index] = static_cast<uint8>(Index * 131 + (Index >> 20));
+		}
+		return true;
+	}
+
+	int Pattern(int64 MiB)
+	{
+		TArray<uint8> Blob;
+		if (!MakeBlob(MiB, Blob))
+		{
+			return 2;
+		}
+		for (int64 Offset = 0; Offset < Blob.Num();)
+		{
+			const ssize_t Written = write(STDOUT_FILENO, Blob.GetData() + Offset, static_cast<size_t>(Blob.Num() - Offset));
+			if (Written <= 0)
+			{
+				return 1;
+			}
+			Offset += Written;
+		}
+		return 0;
+	}
+
+	int Serve(int64 MiB)
+	{
+		TArray<uint8> Blob;
+		if (!MakeBlob(MiB, Blob))
+		{
+			return 2;
 		}
 
 		FHttpServerModule& Module = FHttpServerModule::Get();
@@ -93,7 +128,7 @@ namespace
 		return 0;
 	}
 
-	int Fetch(const char* Url, int64 ExpectedBytes)
+	int Fetch(const char* Url, int64 ExpectedBytes, const char* OutputPath)
 	{
 		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
 		Request->SetURL(UTF8_TO_TCHAR(Url));
@@ -101,6 +136,7 @@ namespace
 		bool bSucceeded = false;
 		int64 Bytes = 0;
 		int32 Code = 0;
+		FHttpResponsePtr Kept;
 		Request->OnProcessRequestComplete().BindLambda([&](FHttpRequestPtr, FHttpResponsePtr Response, bool bOk)
 		{
 			bDone = true;
@@ -109,18 +145,24 @@ namespace
 			{
 				Bytes = Response->GetContentLength();
 				Code = Response->GetResponseCode();
+				Kept = Response;
 			}
 		});
+		// Start-up does not count.
+		BenchMemory::ResetPeak();
+		const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 		const auto Start = std::chrono::steady_clock::now();
 		Request->ProcessRequest();
 		StandinFrame::RunUntil([&]() { return bDone; }, 600.0);
 		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 
-		rusage Usage = {};
-		getrusage(RUSAGE_SELF, &Usage);
-		std::printf("SECONDS %.4f\nBYTES %lld\nCODE %d\nPEAK_RSS_KIB %ld\n", Seconds, static_cast<long long>(Bytes), Code, Usage.ru_maxrss);
+		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
+
+		const bool bSaved = Kept.IsValid() && FFileHelper::SaveArrayToFile(Kept->GetContent(), UTF8_TO_TCHAR(OutputPath));
+		std::printf("SECONDS %.4f\nBYTES %lld\nCODE %d\nBASELINE_RSS_KIB %ld\nPEAK_RSS_KIB %ld\n", Seconds,
+			static_cast<long long>(Bytes), Code, BaselineKiB, PeakKiB);
 		std::fflush(stdout);
-		return (bSucceeded && Code == 200 && Bytes == ExpectedBytes) ? 0 : 1;
+		return (bSucceeded && bSaved && Code == 200 && Bytes == ExpectedBytes) ? 0 : 1;
 	}
 }
 
@@ -133,14 +175,18 @@ int main(int ArgC, char** ArgV)
 		Result = Serve(std::atoll(ArgV[2]));
 		FModuleManager::Get().UnloadModule(TEXT("HTTPServer"));
 	}
-	else if (ArgC == 4 && FString(ArgV[1]) == TEXT("fetch"))
+	else if (ArgC == 5 && FString(ArgV[1]) == TEXT("fetch"))
 	{
-		Result = Fetch(ArgV[2], std::atoll(ArgV[3]));
+		Result = Fetch(ArgV[2], std::atoll(ArgV[3]), ArgV[4]);
 		FModuleManager::Get().UnloadModule(TEXT("HTTP"));
+	}
+	else if (ArgC == 3 && FString(ArgV[1]) == TEXT("pattern"))
+	{
+		Result = Pattern(std::atoll(ArgV[2]));
 	}
 	else
 	{
-		std::fprintf(stderr, "usage: %s serve <MiB> | fetch <url> <bytes>\n", ArgV[0]);
+		std::fprintf(stderr, "usage: %s serve <MiB> | fetch <url> <bytes> <file> | pattern <MiB>\n", ArgV[0]);
 	}
 	StandinProcess::Shutdown();
 	return Result;

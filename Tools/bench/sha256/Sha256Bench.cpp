@@ -1,5 +1,6 @@
 // Times KolvexCrypto::Sha256File on one file and reports its peak memory above the process's baseline.
-// Usage: KolvexSha256Bench <file> [repeats]. Prints one line per run: "kolvex <seconds> <peak-extra-KiB> <digest>".
+// Usage: KolvexSha256Bench <file> [repeats]. Prints one line per run:
+//   "seconds=<time in the call> baseline_kib=<resident size before it> peak_kib=<peak resident size> digest=<hex>".
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
 #include "Platform/KolvexCrypto.h"
@@ -36,7 +37,7 @@ int main(int ArgC, char** ArgV)
 		const auto End = std::chrono::steady_clock::now();
 		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 		const double Seconds = std::chrono::duration<double>(End - Start).count();
-		std::printf("kolvex %.3f %ld %s\n", Seconds, PeakKiB - BaselineKiB, TCHAR_TO_UTF8(*Digest));
+		std::printf("seconds=%.3f baseline_kib=%ld peak_kib=%ld digest=%s\n", Seconds, BaselineKiB, PeakKiB, TCHAR_TO_UTF8(*Digest));
 		std::fflush(stdout);
 		if (Digest.IsEmpty())
 		{

@@ -19,6 +19,13 @@ namespace
 	/** libcurl's receive buffer: large reads keep a big body's callbacks few. */
 	constexpr long ReceiveBufferBytes = 512 * 1024;
 
+	/**
+	 * The most of an answer's announced Content-Length that is reserved for its body before the bytes arrive. The
+	 * length is the peer's word: believed whole, a hostile or broken header would take gigabytes of address space
+	 * (and the prefetch window's pages) for a body that never comes. Beyond this the body grows as bytes arrive.
+	 */
+	constexpr curl_off_t MaxReservedBodyBytes = 16 * 1024 * 1024;
+
 	std::once_flag GCurlGlobalInitOnce;
 	bool GCurlGlobalInitOk = false;
 
@@ -85,8 +92,9 @@ struct FCurlCallbacks
 		}
 		if (Declared > 0)
 		{
-			// One allocation of the announced size instead of a buffer grown piece by piece.
-			State.Response->GetMutableContent().Reserve(static_cast<int32>(Declared));
+			// One allocation of the announced size instead of a buffer grown piece by piece, up to the cap.
+			const curl_off_t Reserved = Declared < MaxReservedBodyBytes ? Declared : MaxReservedBodyBytes;
+			State.Response->GetMutableContent().Reserve(static_cast<int32>(Reserved));
 		}
 		Request.PublishedResponse = State.Response;
 		Request.bResponsePublished.store(true, std::memory_order_release);

@@ -20,7 +20,10 @@ struct FKolvexActiveDownload
 	/** First byte of the range in flight. */
 	int64 RangeStart = 0;
 
-	/** Bytes the range in flight asked for; a body longer than this is cut off. */
+	/**
+	 * Bytes the range in flight asked for. A body longer than this is cut off at the first progress report that shows
+	 * it, so what a host sends within one frame past the range is still held until then.
+	 */
 	int64 RangeLength = 0;
 
 	/**

@@ -133,7 +133,10 @@ void FKolvexDownloadManager::Resume(const FGuid& Id)
 	}
 	Job->State = EKolvexDownloadState::Queued;
 	Job->Error.Reset();
-	ForgetRetryState(Id);
+	if (FKolvexTransferState* Transfer = Transfers.Find(Id))
+	{
+		Transfer->ForgetFailures();
+	}
 	SaveJob(*Job);
 	Pump();
 }
@@ -146,8 +149,11 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 		return;
 	}
 	Job->State = EKolvexDownloadState::Cancelled;
-	Tickets.Remove(Id);
-	RetryAt.Remove(Id);
+	if (FKolvexTransferState* Transfer = Transfers.Find(Id))
+	{
+		Transfer->Ticket.Reset();
+		Transfer->RetryAt.Reset();
+	}
 
 	FKolvexActiveDownload* Slot = Active.Find(Id);
 	if (Slot != nullptr && Slot->Request.IsValid())
@@ -178,10 +184,7 @@ void FKolvexDownloadManager::Remove(const FGuid& Id)
 	DeleteJobFiles(*Job);
 	Jobs.Remove(Id);
 	Order.Remove(Id);
-	Tickets.Remove(Id);
-	ForgetRetryState(Id);
-	Furthest.Remove(Id);
-	VerifyRetried.Remove(Id);
+	Transfers.Remove(Id);
 }
 
 void FKolvexDownloadManager::SetAccount(const FString& InAccountId, bool bInMember)
@@ -212,13 +215,6 @@ bool FKolvexDownloadManager::MayRun(const FKolvexDownloadJob& Job) const
 	return BelongsToCurrentAccount(Job) || !Job.DeviceId.IsEmpty();
 }
 
-void FKolvexDownloadManager::ForgetRetryState(const FGuid& Id)
-{
-	NetworkRetries.Remove(Id);
-	TicketRejections.Remove(Id);
-	RetryAt.Remove(Id);
-}
-
 void FKolvexDownloadManager::Pump()
 {
 	if (bPumping)
@@ -244,8 +240,8 @@ void FKolvexDownloadManager::Pump()
 			{
 				continue;
 			}
-			const double* RetryTime = RetryAt.Find(Id);
-			if (RetryTime != nullptr && *RetryTime > Now)
+			const FKolvexTransferState* Transfer = Transfers.Find(Id);
+			if (Transfer != nullptr && Transfer->RetryAt.IsSet() && Transfer->RetryAt.GetValue() > Now)
 			{
 				continue;
 			}
@@ -263,13 +259,14 @@ void FKolvexDownloadManager::ScheduleRetry(const FGuid& Id, float DelaySeconds)
 	check(Job != nullptr);
 	Job->State = EKolvexDownloadState::Queued;
 	SaveJob(*Job);
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
 	if (DelaySeconds > 0.0f)
 	{
-		RetryAt.Add(Id, FPlatformTime::Seconds() + DelaySeconds);
+		Transfer.RetryAt = FPlatformTime::Seconds() + DelaySeconds;
 	}
 	else
 	{
-		RetryAt.Remove(Id);
+		Transfer.RetryAt.Reset();
 	}
 	Pump();
 }
@@ -277,7 +274,10 @@ void FKolvexDownloadManager::ScheduleRetry(const FGuid& Id, float DelaySeconds)
 void FKolvexDownloadManager::FailJob(const FGuid& Id, const FString& Code)
 {
 	Active.Remove(Id);
-	RetryAt.Remove(Id);
+	if (FKolvexTransferState* Transfer = Transfers.Find(Id))
+	{
+		Transfer->RetryAt.Reset();
+	}
 	FKolvexDownloadJob* Job = Jobs.Find(Id);
 	if (Job != nullptr)
 	{
@@ -333,7 +333,12 @@ bool FKolvexDownloadManager::Tick(float DeltaTime)
 	{
 		OnJobProgress.Broadcast(Report.Id, Report.Received, Report.Size);
 	}
-	if (RetryAt.Num() > 0)
+	bool bRetryWaiting = false;
+	for (const TPair<FGuid, FKolvexTransferState>& Pair : Transfers)
+	{
+		bRetryWaiting |= Pair.Value.RetryAt.IsSet();
+	}
+	if (bRetryWaiting)
 	{
 		Pump();
 	}

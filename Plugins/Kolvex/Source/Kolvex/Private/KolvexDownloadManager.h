@@ -7,6 +7,7 @@
 #include "KolvexActiveDownload.h"
 #include "KolvexDownloadJob.h"
 #include "KolvexInstallTicket.h"
+#include "KolvexTransferState.h"
 #include "Templates/SharedPointer.h"
 
 /** Obtains an install ticket for (Slug, DeviceId); the future completes on the game thread (or is ready at once). */
@@ -142,7 +143,6 @@ private:
 	bool MayRun(const FKolvexDownloadJob& Job) const;
 	void PauseRunning(FKolvexDownloadJob& Job);
 	void PauseAfterNetworkFailures(const FGuid& Id);
-	void ForgetRetryState(const FGuid& Id);
 	int64 GetLiveReceived(const FKolvexActiveDownload& Slot) const;
 
 	// Transfer.
@@ -173,30 +173,11 @@ private:
 	/** Queue order: the order of Enqueue and LoadJobs. */
 	TArray<FGuid> Order;
 
-	/** The last accepted ticket of a job, reused when it starts again before the editor closes. */
-	TMap<FGuid, FKolvexInstallTicket> Tickets;
-
-	/** The jobs that hold a slot. */
+	/** The jobs that hold a slot; their number is what the slot limit counts. */
 	TMap<FGuid, FKolvexActiveDownload> Active;
 
-	/** Rejected-ticket answers since the job last got further. */
-	TMap<FGuid, int32> TicketRejections;
-
-	/** Failed range requests since the job last got further. */
-	TMap<FGuid, int32> NetworkRetries;
-
-	/**
-	 * The furthest byte count each job has reached since its part file last started over for a reason that is bounded
-	 * elsewhere (verification, a new size). Bytes count as progress for the failure counts only beyond it, so a host
-	 * that serves the first range and then forces a restart from byte 0 cannot keep a job looping for ever.
-	 */
-	TMap<FGuid, int64> Furthest;
-
-	/** Jobs already downloaded again once after a failed verification. */
-	TSet<FGuid> VerifyRetried;
-
-	/** Earliest start time (FPlatformTime::Seconds) of a job that waits for a retry. */
-	TMap<FGuid, double> RetryAt;
+	/** What each job's transfer remembers between its starts: cached ticket, failure counts, retry time. */
+	TMap<FGuid, FKolvexTransferState> Transfers;
 
 	/** The scheduler's guard against running nested. */
 	bool bPumping = false;

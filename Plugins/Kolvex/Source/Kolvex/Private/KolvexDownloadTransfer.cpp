@@ -11,6 +11,7 @@
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 #include "KolvexHttp.h"
+#include "KolvexRangeVerdict.h"
 #include "Platform/KolvexCrypto.h"
 
 namespace
@@ -26,11 +27,6 @@ namespace
 
 	/** Free space asked for per byte of the file: the part file, the finished file and room to extract. */
 	constexpr int64 FreeSpaceFactor = 3;
-
-	bool IsTicketRejection(int32 Status)
-	{
-		return Status == 401 || Status == 403 || Status == 404 || Status == 410;
-	}
 
 	/** A weak validator ("W/...") only says two answers are equivalent, not byte-identical: never good for If-Range. */
 	bool IsStrongETag(const FString& ETag)
@@ -70,11 +66,12 @@ void FKolvexDownloadManager::StartJob(const FGuid& Id)
 	check(Job != nullptr);
 	Job->State = EKolvexDownloadState::Downloading;
 	Job->Error.Reset();
-	RetryAt.Remove(Id);
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+	Transfer.RetryAt.Reset();
 	SaveJob(*Job);
 
 	FKolvexActiveDownload& Slot = Active.Add(Id, FKolvexActiveDownload());
-	if (Tickets.Contains(Id))
+	if (Transfer.Ticket.IsSet())
 	{
 		RequestNextRange(Id);
 		return;
@@ -132,11 +129,12 @@ void FKolvexDownloadManager::OnTicket(const FGuid& Id, uint64 Serial, const FKol
 		FailJob(Id, TEXT("server"));
 		return;
 	}
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
 	if (Job->Size > 0 && Job->Size != Ticket.Size)
 	{
 		// The file changed since the part file was started.
 		RestartFromZero(*Job);
-		Furthest.Remove(Id);
+		Transfer.Furthest = 0;
 	}
 	Job->Size = Ticket.Size;
 	Job->Title = Ticket.Title;
@@ -144,7 +142,7 @@ void FKolvexDownloadManager::OnTicket(const FGuid& Id, uint64 Serial, const FKol
 	Job->Filename = Ticket.Filename;
 	Job->Sha256 = Ticket.Sha256;
 	Job->Tier = Ticket.Tier;
-	Tickets.Add(Id, Ticket);
+	Transfer.Ticket = Ticket;
 
 	uint64 TotalBytes = 0;
 	uint64 FreeBytes = 0;
@@ -171,8 +169,9 @@ void FKolvexDownloadManager::RestartFromZero(FKolvexDownloadJob& Job)
 void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
 {
 	FKolvexDownloadJob* Job = Jobs.Find(Id);
-	const FKolvexInstallTicket* Ticket = Tickets.Find(Id);
-	check(Job != nullptr && Ticket != nullptr);
+	const FKolvexTransferState* Transfer = Transfers.Find(Id);
+	check(Job != nullptr && Transfer != nullptr && Transfer->Ticket.IsSet());
+	const FKolvexInstallTicket* Ticket = &Transfer->Ticket.GetValue();
 
 	ReconcilePartFile(*Job);
 	IFileHandle* Handle = FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*GetPartPath(Id), true, false);
@@ -240,8 +239,11 @@ void FKolvexDownloadManager::OnRangeProgress(const FGuid& Id, const FHttpRequest
 	{
 		return;
 	}
-	// Range bodies are held whole in memory until the request completes, so an answer that outgrows what was asked
-	// for is stopped as soon as it shows. A whole file sent for a later range is of no use at all.
+	// Range bodies are held whole in memory until the request completes, and the engine's request API sets no limit
+	// on a body: an answer that outgrows what was asked for is stopped here, at the first progress report that shows
+	// it. A request's memory is therefore the range plus whatever the host sends until that report arrives (progress
+	// is reported once a frame: a few MiB at 5 ms frames over a fast link, far more when a frame stalls), not the
+	// range alone. A whole file sent for a later range is of no use at all.
 	const int32 Status = Response->GetResponseCode();
 	const bool bCarriesFileData = Status == 200 || Status == 206;
 	const int64 Limit = bCarriesFileData ? Slot->RangeLength : MaxErrorBodyBytes;
@@ -266,49 +268,32 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 	// must not see a free slot and start a second download beside this one.
 	const TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = Slot->Writer;
 	const int64 RangeStart = Slot->RangeStart;
-	const int64 RangeLength = Slot->RangeLength;
 	const bool bCut = Slot->bCut;
+	const int32 CutStatus = Slot->CutStatus;
+	FKolvexRangeAsked Asked;
+	Asked.First = RangeStart;
+	Asked.Length = Slot->RangeLength;
+	Asked.FileSize = Job->Size;
+	Asked.KnownETag = Job->ETag;
 	Slot->Request.Reset();
 	Slot->Writer.Reset();
 	Slot->bCut = false;
 
 	const FHttpResponsePtr Response = Request->GetResponse();
-	const int32 Status = Response.IsValid() ? Response->GetResponseCode() : (bCut ? Slot->CutStatus : 0);
+	FKolvexRangeAnswer Answer;
+	Answer.bCut = bCut;
+	Answer.Status = Response.IsValid() ? Response->GetResponseCode() : (bCut ? CutStatus : 0);
+	if (Response.IsValid())
+	{
+		Answer.ContentRange = Response->GetHeader(TEXT("Content-Range"));
+		Answer.ETag = Response->GetHeader(TEXT("ETag"));
+		Answer.BodyLength = Response->GetContent().Num();
+	}
+	const EKolvexRangeVerdict Verdict = KolvexRangeVerdict::Judge(Answer, Asked);
 	const bool bCancelled = Job->State == EKolvexDownloadState::Cancelled;
 
-	bool bAccepted = false;
-	bool bRestart = Status == 200 && RangeStart > 0;
-	FString NewETag;
-	if (Response.IsValid() && !bCut)
-	{
-		int64 ContentStart = -1;
-		int64 ContentTotal = -1;
-		const bool bParsed = ParseContentRange(Response->GetHeader(TEXT("Content-Range")), ContentStart, ContentTotal);
-		bAccepted = (Status == 206 && bParsed && ContentStart == RangeStart) || (Status == 200 && RangeStart == 0);
-		NewETag = Response->GetHeader(TEXT("ETag"));
-
-		const int64 BodyLength = Response->GetContent().Num();
-		if (bAccepted && RangeStart > 0 && !Job->ETag.IsEmpty() && !NewETag.IsEmpty() && !NewETag.Equals(Job->ETag, ESearchCase::CaseSensitive))
-		{
-			// A range of another version of the file (a host that ignored If-Range, or a weak tag that was not sent):
-			// the bytes already stored belong to the old one.
-			bAccepted = false;
-			bRestart = true;
-		}
-		else if (bAccepted && (BodyLength == 0 || BodyLength > RangeLength))
-		{
-			// Nothing gained, or more than the range can hold: a failed attempt, so such a host cannot loop for ever.
-			bAccepted = false;
-			bRestart = Status == 200;
-		}
-	}
-	else if (bCut && Status == 200)
-	{
-		bRestart = true;
-	}
-
 	bool bWriteFailed = false;
-	if (bAccepted && !bCancelled)
+	if (Verdict == EKolvexRangeVerdict::Accept && !bCancelled)
 	{
 		const TArray<uint8>& Body = Response->GetContent();
 		Writer->Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
@@ -316,22 +301,22 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 	}
 	Writer->Close();
 
-	if (bAccepted && !bWriteFailed)
+	if (Verdict == EKolvexRangeVerdict::Accept && !bWriteFailed)
 	{
 		Job->Received = RangeStart + Writer->GetBytesWritten();
-		if (!NewETag.IsEmpty())
+		if (!Answer.ETag.IsEmpty())
 		{
-			Job->ETag = NewETag;
+			Job->ETag = Answer.ETag;
 		}
-		int64& FurthestReached = Furthest.FindOrAdd(Id);
-		if (Writer->GetBytesWritten() >= 1 && Job->Received > FurthestReached)
+		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+		if (Writer->GetBytesWritten() >= 1 && Job->Received > Transfer.Furthest)
 		{
-			FurthestReached = Job->Received;
-			NetworkRetries.Remove(Id);
-			TicketRejections.Remove(Id);
+			Transfer.Furthest = Job->Received;
+			Transfer.NetworkRetries = 0;
+			Transfer.TicketRejections = 0;
 		}
 	}
-	else if (bRestart)
+	else if (Verdict == EKolvexRangeVerdict::Restart)
 	{
 		Job->Received = 0;
 		Job->ETag.Reset();
@@ -359,19 +344,20 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		Pump();
 		return;
 	}
-
 	if (bWriteFailed)
 	{
 		// A part file that takes no bytes (a full or read-only volume) would only fetch the same range again.
 		FailJob(Id, TEXT("write_failed"));
 		return;
 	}
-	if (IsTicketRejection(Status))
+
+	switch (Verdict)
 	{
-		Tickets.Remove(Id);
-		int32& Rejections = TicketRejections.FindOrAdd(Id);
-		const int32 Earlier = Rejections++;
-		if (Earlier < MaxTicketRejections)
+	case EKolvexRangeVerdict::RenewTicket:
+	{
+		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+		Transfer.Ticket.Reset();
+		if (Transfer.TicketRejections++ < MaxTicketRejections)
 		{
 			ScheduleRetry(Id, 0.0f);
 		}
@@ -381,20 +367,21 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		}
 		return;
 	}
-	if (Status == 416 && Job->Size >= 1 && Job->Received >= Job->Size)
-	{
+	case EKolvexRangeVerdict::Complete:
 		StartVerification(Id);
 		return;
-	}
-	if (!bAccepted)
-	{
+	case EKolvexRangeVerdict::Restart:
 		// A part file that starts again from byte 0 is news for the panel, which still shows the bytes of before.
-		if (bRestart && !ReportRangeProgress(Id))
+		if (ReportRangeProgress(Id))
 		{
-			return;
+			CountNetworkFailure(Id);
 		}
+		return;
+	case EKolvexRangeVerdict::Retry:
 		CountNetworkFailure(Id);
 		return;
+	case EKolvexRangeVerdict::Accept:
+		break;
 	}
 
 	if (!ReportRangeProgress(Id))
@@ -435,8 +422,7 @@ bool FKolvexDownloadManager::ReportRangeProgress(const FGuid& Id)
 
 void FKolvexDownloadManager::CountNetworkFailure(const FGuid& Id)
 {
-	int32& Retries = NetworkRetries.FindOrAdd(Id);
-	const int32 Earlier = Retries++;
+	const int32 Earlier = Transfers.FindOrAdd(Id).NetworkRetries++;
 	if (Earlier < MaxNetworkRetries)
 	{
 		ScheduleRetry(Id, 2.0f * static_cast<float>(1 << Earlier));
@@ -512,11 +498,12 @@ void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FS
 	}
 
 	RestartFromZero(*Job);
-	Furthest.Remove(Id);
-	if (!VerifyRetried.Contains(Id))
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+	Transfer.Furthest = 0;
+	if (!Transfer.bVerifyRetried)
 	{
 		// One whole new download with the same ticket; a second failure is no accident of the transfer.
-		VerifyRetried.Add(Id);
+		Transfer.bVerifyRetried = true;
 		ScheduleRetry(Id, 0.0f);
 		return;
 	}
@@ -537,7 +524,7 @@ void FKolvexDownloadManager::Finalize(const FGuid& Id)
 	}
 	Job->File = Target;
 	Job->State = EKolvexDownloadState::Completed;
-	Tickets.Remove(Id);
+	Transfers.FindOrAdd(Id).Ticket.Reset();
 	SaveJob(*Job);
 	OnJobCompleted.Broadcast(Id, Target);
 	Pump();

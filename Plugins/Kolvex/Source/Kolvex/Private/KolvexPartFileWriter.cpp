@@ -3,6 +3,16 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "Misc/ScopeLock.h"
 
+namespace
+{
+	/**
+	 * A range's body goes to the part file in writes of this size. One write of 8 or 16 MiB into the page cache stalls
+	 * erratically on a busy machine (the kernel throttles a writer that dirties many pages at once), while moderate
+	 * writes stream steadily; larger pieces measured no faster, and 64 KiB pieces no better than these.
+	 */
+	constexpr int64 PartFileWritePieceBytes = 256 * 1024;
+}
+
 FKolvexPartFileWriter::FKolvexPartFileWriter(IFileHandle* InFileHandle)
 	: FileHandle(InFileHandle)
 {
@@ -17,7 +27,14 @@ FKolvexPartFileWriter::~FKolvexPartFileWriter()
 void FKolvexPartFileWriter::Serialize(void* Data, int64 Length)
 {
 	FScopeLock ScopeLock(&Lock);
-	if (FileHandle != nullptr && Length >= 0 && FileHandle->Write(static_cast<const uint8*>(Data), Length))
+	bool bWritten = FileHandle != nullptr && Length >= 0;
+	const uint8* Bytes = static_cast<const uint8*>(Data);
+	for (int64 Offset = 0; bWritten && Offset < Length; Offset += PartFileWritePieceBytes)
+	{
+		bWritten = FileHandle->Write(Bytes + Offset, FMath::Min(PartFileWritePieceBytes, Length - Offset));
+	}
+	// A write that fails part-way counts nothing: the caller cuts the part file back to the bytes it has confirmed.
+	if (bWritten)
 	{
 		BytesWritten.fetch_add(Length);
 	}

@@ -27,8 +27,8 @@ public:
 	virtual ~FKolvexPartFileWriter() override;
 
 	/**
-	 * Appends Length bytes and adds them to BytesWritten. A closed file or a failed write marks the archive as failed
-	 * (IsError) and counts nothing. Any thread.
+	 * Appends Length bytes (in moderate pieces, all under the lock) and adds them to BytesWritten. A closed file or a
+	 * failed write marks the archive as failed (IsError) and counts nothing. Any thread.
 	 */
 	virtual void Serialize(void* Data, int64 Length) override;
 
