@@ -6,6 +6,7 @@ set(KOLVEX_MODULE_DIR ${KOLVEX_PLUGIN_DIR}/Source/Kolvex)
 set(KOLVEX_MODULE_DEPS
 	Core
 	CoreUObject
+	Engine
 	Json
 	HTTP
 	HTTPServer

@@ -16,6 +16,7 @@ public class Kolvex : ModuleRules
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
 			{
+				"Engine",
 				"Json",
 				"HTTP",
 				"HTTPServer",

@@ -1,7 +1,9 @@
 #include "UObject/Object.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
+#include "UObject/ObjectRedirector.h"
 #include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectHash.h"
 #include "Standin/StandinConfig.h"
 #include "Standin/StandinReflection.h"
 #include "ConfigLoader.h"
@@ -142,6 +144,77 @@ UPackage::UPackage()
 UPackage::UPackage(const FObjectInitializer& ObjectInitializer)
 	: UObject(ObjectInitializer)
 {
+}
+
+void UPackage::SetDirtyFlag(bool bIsDirty)
+{
+	bDirty = bIsDirty;
+}
+
+bool UPackage::IsDirty() const
+{
+	return bDirty;
+}
+
+UObjectRedirector::UObjectRedirector()
+{
+}
+
+UObjectRedirector::UObjectRedirector(const FObjectInitializer& ObjectInitializer)
+	: UObject(ObjectInitializer)
+{
+}
+
+namespace
+{
+	// The names package files store for the object system's own classes.
+	const StandinReflection::FClassInfo PackageClassInfo = {TEXT("Package"), TEXT("/Script/CoreUObject"), TEXT(""), nullptr, 0};
+	const StandinReflection::FClassInfo RedirectorClassInfo = {TEXT("ObjectRedirector"), TEXT("/Script/CoreUObject"), TEXT(""), nullptr, 0};
+	const StandinReflection::FClassRegistration PackageClassRegistration(typeid(UPackage), PackageClassInfo);
+	const StandinReflection::FClassRegistration RedirectorClassRegistration(typeid(UObjectRedirector), RedirectorClassInfo);
+}
+
+UPackage* CreatePackage(const TCHAR* PackageName)
+{
+	const FName Name(PackageName);
+	FStandinObjectRegistry& Registry = FStandinObjectRegistry::Get();
+	{
+		std::lock_guard<std::recursive_mutex> Lock(Registry.Mutex);
+		// A package marked pending kill counts as gone, as it would be after the next garbage collection.
+		UPackage* const Existing = dynamic_cast<UPackage*>(Registry.FindChild(nullptr, Name));
+		if (Existing != nullptr && !Existing->IsPendingKill())
+		{
+			return Existing;
+		}
+	}
+	return NewObject<UPackage>(nullptr, Name, RF_Public);
+}
+
+void GetObjectsWithOuter(const UObjectBase* Outer, TArray<UObject*>& Results, bool bIncludeNestedObjects, EObjectFlags ExclusionFlags)
+{
+	FStandinObjectRegistry& Registry = FStandinObjectRegistry::Get();
+	std::lock_guard<std::recursive_mutex> Lock(Registry.Mutex);
+	const int32 First = Results.Num();
+	const auto AddChildren = [&Registry, &Results, ExclusionFlags](const UObjectBase* Parent)
+	{
+		const auto Found = Registry.Children.find(static_cast<const UObject*>(Parent));
+		if (Found == Registry.Children.end())
+		{
+			return;
+		}
+		for (UObject* Child : Found->second)
+		{
+			if (!Child->HasAnyFlags(ExclusionFlags))
+			{
+				Results.Add(Child);
+			}
+		}
+	};
+	AddChildren(Outer);
+	for (int32 Index = First; bIncludeNestedObjects && Index < Results.Num(); ++Index)
+	{
+		AddChildren(Results[Index]);
+	}
 }
 
 UPackage* GetTransientPackage()

@@ -1,17 +1,12 @@
 #include "UObject/NameTypes.h"
 
+#include "Serialization/Archive.h"
+#include "UObject/ObjectVersion.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-
-/** One spelling of a name; lives until the process ends. */
-struct FNameEntry
-{
-	FString Spelling;
-	/** Shared by every spelling that folds to the same text; 0 is None. */
-	uint32 ComparisonId = 0;
-};
 
 namespace
 {
@@ -87,6 +82,46 @@ namespace
 		uint32 NextComparisonId = 1;
 	};
 
+	/** Longest digit run that can be a name's number: MAX_int32 has ten digits. */
+	constexpr int32 NameMaxNumberDigits = 10;
+
+	/**
+	 * Splits Text of Length characters into the length of its plain part and its number in stored form, as the engine
+	 * does: a trailing "_<digits>" after some text, without a leading zero (unless the digits are "0") and below
+	 * MAX_int32. Anything else keeps the whole text and no number.
+	 */
+	void SplitNameNumber(const TCHAR* Text, int32 Length, int32& OutPlainLength, int32& OutNumber)
+	{
+		OutPlainLength = Length;
+		OutNumber = NAME_NO_NUMBER_INTERNAL;
+		int32 Digits = 0;
+		while (Digits < Length && Text[Length - 1 - Digits] >= '0' && Text[Length - 1 - Digits] <= '9')
+		{
+			++Digits;
+		}
+		const int32 UnderscoreIndex = Length - 1 - Digits;
+		if (Digits == 0 || Digits > NameMaxNumberDigits || UnderscoreIndex < 1 || Text[UnderscoreIndex] != '_')
+		{
+			return;
+		}
+		const TCHAR* DigitText = Text + Length - Digits;
+		if (Digits > 1 && DigitText[0] == '0')
+		{
+			return;
+		}
+		int64 Value = 0;
+		for (int32 Index = 0; Index < Digits; ++Index)
+		{
+			Value = Value * 10 + (DigitText[Index] - '0');
+		}
+		if (Value >= MAX_int32)
+		{
+			return;
+		}
+		OutPlainLength = UnderscoreIndex;
+		OutNumber = NAME_EXTERNAL_TO_INTERNAL(int32(Value));
+	}
+
 	const TCHAR* HardcodedSpelling(EName Name)
 	{
 		switch (Name)
@@ -98,8 +133,21 @@ namespace
 	}
 }
 
+bool FNameEntry::IsWide() const
+{
+	for (int32 Index = 0; Index < Spelling.Len(); ++Index)
+	{
+		if ((*Spelling)[Index] >= 128)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 FName::FName(EName Name)
 	: Entry(nullptr)
+	, Number(NAME_NO_NUMBER_INTERNAL)
 {
 	const TCHAR* Spelling = HardcodedSpelling(Name);
 	if (Spelling)
@@ -110,6 +158,20 @@ FName::FName(EName Name)
 
 FName::FName(const TCHAR* Name)
 	: Entry(nullptr)
+	, Number(NAME_NO_NUMBER_INTERNAL)
+{
+	if (Name && *Name)
+	{
+		const FString Text(Name);
+		int32 PlainLength = 0;
+		SplitNameNumber(*Text, Text.Len(), PlainLength, Number);
+		Entry = FNameTable::Get().FindOrAdd(PlainLength == Text.Len() ? *Text : *Text.Left(PlainLength));
+	}
+}
+
+FName::FName(const TCHAR* Name, int32 InNumber)
+	: Entry(nullptr)
+	, Number(InNumber)
 {
 	if (Name && *Name)
 	{
@@ -129,7 +191,12 @@ uint32 FName::GetComparisonId() const
 
 FString FName::ToString() const
 {
-	return Entry ? Entry->Spelling : FString(TEXT("None"));
+	const FString Plain = GetPlainNameString();
+	if (Number == NAME_NO_NUMBER_INTERNAL)
+	{
+		return Plain;
+	}
+	return FString::Printf(TEXT("%s_%d"), *Plain, NAME_INTERNAL_TO_EXTERNAL(Number));
 }
 
 void FName::ToString(FString& Out) const
@@ -144,7 +211,7 @@ void FName::AppendString(FString& Out) const
 
 FString FName::GetPlainNameString() const
 {
-	return ToString();
+	return Entry ? Entry->Spelling : FString(TEXT("None"));
 }
 
 int32 FName::Compare(const FName& Other) const
@@ -153,7 +220,11 @@ int32 FName::Compare(const FName& Other) const
 	{
 		return 0;
 	}
-	return FCString::Stricmp(*ToString(), *Other.ToString());
+	if (GetComparisonId() != Other.GetComparisonId())
+	{
+		return FCString::Stricmp(*GetPlainNameString(), *Other.GetPlainNameString());
+	}
+	return Number < Other.Number ? -1 : 1;
 }
 
 bool FName::operator==(const TCHAR* Other) const
@@ -162,5 +233,96 @@ bool FName::operator==(const TCHAR* Other) const
 	{
 		return IsNone();
 	}
-	return FNameTable::Get().FindComparisonId(Other) == GetComparisonId();
+	const FString Text(Other);
+	int32 PlainLength = 0;
+	int32 OtherNumber = NAME_NO_NUMBER_INTERNAL;
+	SplitNameNumber(*Text, Text.Len(), PlainLength, OtherNumber);
+	if (OtherNumber != Number)
+	{
+		return false;
+	}
+	return FNameTable::Get().FindComparisonId(PlainLength == Text.Len() ? *Text : *Text.Left(PlainLength)) == GetComparisonId();
+}
+
+FNameEntrySerialized::FNameEntrySerialized(const FNameEntry& NameEntry)
+	: bIsWide(NameEntry.IsWide())
+	, Name(NameEntry.GetPlainNameString())
+{
+}
+
+FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
+{
+	if (Ar.IsLoading())
+	{
+		int32 StringLen = 0;
+		Ar << StringLen;
+		E.Name = FString();
+		E.bIsWide = StringLen < 0;
+		if (Ar.IsError())
+		{
+			return Ar;
+		}
+		// The stored length counts the terminating zero; MIN_int32 has no positive counterpart.
+		const int64 Units = E.bIsWide ? -int64(StringLen) : int64(StringLen);
+		if (Units > NAME_SIZE + 1 || !StandinArchive::CanLoadElements(Ar, Units, E.bIsWide ? 2 : 1))
+		{
+			Ar.SetError();
+			return Ar;
+		}
+		TCHAR Chars[NAME_SIZE + 1];
+		if (E.bIsWide)
+		{
+			for (int64 Index = 0; Index < Units; ++Index)
+			{
+				WIDECHAR Unit = 0;
+				Ar << Unit;
+				Chars[Index] = Unit;
+			}
+		}
+		else
+		{
+			uint8 Bytes[NAME_SIZE + 1];
+			Ar.Serialize(Bytes, Units);
+			for (int64 Index = 0; Index < Units; ++Index)
+			{
+				Chars[Index] = TCHAR(Bytes[Index]);
+			}
+		}
+		if (Ar.IsError())
+		{
+			return Ar;
+		}
+		int32 Length = 0;
+		while (Length < Units && Chars[Length] != 0)
+		{
+			++Length;
+		}
+		E.Name = FString(Length, Chars);
+	}
+	else
+	{
+		const int32 Length = E.Name.Len();
+		int32 StringLen = Length == 0 ? 0 : (E.bIsWide ? -(Length + 1) : Length + 1);
+		Ar << StringLen;
+		const TCHAR* Text = *E.Name;
+		for (int32 Index = 0; Length > 0 && Index <= Length; ++Index)
+		{
+			if (E.bIsWide)
+			{
+				WIDECHAR Unit = Text[Index];
+				Ar << Unit;
+			}
+			else
+			{
+				ANSICHAR Byte = ANSICHAR(Text[Index]);
+				Ar << Byte;
+			}
+		}
+	}
+	if (Ar.UE4Ver() >= VER_UE4_NAME_HASHES_SERIALIZED)
+	{
+		Ar << E.NonCasePreservingHash;
+		Ar << E.CasePreservingHash;
+	}
+	return Ar;
 }

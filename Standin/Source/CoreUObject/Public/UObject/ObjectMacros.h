@@ -59,3 +59,25 @@ inline EObjectFlags& operator&=(EObjectFlags& Lhs, EObjectFlags Rhs)
 	Lhs = Lhs & Rhs;
 	return Lhs;
 }
+
+/** The first four bytes of every package file, and how they read in a file written in the other byte order. */
+#define PACKAGE_FILE_TAG 0x9E2A83C1
+#define PACKAGE_FILE_TAG_SWAPPED 0xC1832A9E
+
+/** Package flags that change how a package file's summary is laid out. */
+enum EPackageFlags
+{
+	PKG_None = 0x00000000,
+	/** The package was saved without editor-only data (cooked). */
+	PKG_FilterEditorOnly = 0x80000000,
+};
+
+/** Options of UPackage::SavePackage, combined with |. */
+enum ESaveFlags
+{
+	SAVE_None = 0x00000000,
+	/** A failed save writes no warning. */
+	SAVE_NoError = 0x00000001,
+	/** The save was started by the autosaver. */
+	SAVE_FromAutosave = 0x00000002,
+};

@@ -18,6 +18,9 @@ public:
 /** The package of transient objects, "/Engine/Transient": made on first use, never saved. */
 COREUOBJECT_API UPackage* GetTransientPackage();
 
+/** The package of that long name (compared ignoring case), made when none exists yet. Game thread. */
+COREUOBJECT_API UPackage* CreatePackage(const TCHAR* PackageName);
+
 namespace StandinObjectPrivate
 {
 	/**

@@ -1,0 +1,193 @@
+#include "KolvexPackageHeaders.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+#include "Templates/UniquePtr.h"
+#include "UObject/NameTypes.h"
+#include "UObject/ObjectMacros.h"
+#include "UObject/ObjectVersion.h"
+#include "UObject/PackageFileSummary.h"
+
+namespace
+{
+	/** Files shorter than this hold no package summary. */
+	constexpr int64 PackageHeaderMinFileBytes = 64;
+
+	/** A name table claiming more entries is not read at all. */
+	constexpr int32 PackageHeaderMaxNameCount = 1000000;
+
+	/**
+	 * Looks for the package's own name among name-table entries: a name that ends with "/" + a file's base name and
+	 * does not start with "/Script/". A /Game/ name wins at once; otherwise the first other match is kept as the
+	 * fallback.
+	 */
+	struct FPackageHeaderNameMatch
+	{
+		FString Suffix;
+		FString Found;
+		FString Fallback;
+		bool bFound = false;
+
+		explicit FPackageHeaderNameMatch(const FString& InSuffix)
+			: Suffix(InSuffix)
+		{
+		}
+
+		void Consider(const FString& Name)
+		{
+			if (bFound || Suffix.IsEmpty() || Name.StartsWith(TEXT("/Script/")) || !Name.EndsWith(Suffix))
+			{
+				return;
+			}
+			if (Name.StartsWith(TEXT("/Game/")))
+			{
+				Found = Name;
+				bFound = true;
+			}
+			else if (Fallback.IsEmpty())
+			{
+				Fallback = Name;
+			}
+		}
+
+		/** The name found, else the fallback, else empty. */
+		const FString& Result() const
+		{
+			return bFound ? Found : Fallback;
+		}
+	};
+
+	/**
+	 * Reads the name table that Summary describes: references (names starting with "/") when OutReferences is given,
+	 * and the package's own name as matched against BaseName. Name tables store names without their number (a
+	 * package saved as Rock_1 has .../Rock in its table), so when nothing matches the whole base name and the base
+	 * name carries such a number, a match of the part before it is taken with the number put back.
+	 */
+	FString ReadPackageNameTable(FArchive& Reader, const FPackageFileSummary& Summary, const FString& BaseName,
+		TArray<FString>* OutReferences)
+	{
+		const int64 FileSize = Reader.TotalSize();
+		if (Summary.NameCount < 1 || Summary.NameCount > PackageHeaderMaxNameCount || Summary.NameOffset <= 0
+			|| Summary.NameOffset >= FileSize)
+		{
+			return FString();
+		}
+		Reader.SetUE4Ver(Summary.GetFileVersionUE4());
+		Reader.SetLicenseeUE4Ver(Summary.GetFileVersionLicenseeUE4());
+		Reader.Seek(Summary.NameOffset);
+
+		// Every entry takes at least its length field, and its two hashes from the version that stores them.
+		const int64 MinEntryBytes = Summary.GetFileVersionUE4() >= VER_UE4_NAME_HASHES_SERIALIZED ? 8 : 4;
+		if (Summary.NameCount > (FileSize - Summary.NameOffset) / MinEntryBytes)
+		{
+			Reader.SetError();
+			return FString();
+		}
+
+		FPackageHeaderNameMatch Whole(TEXT("/") + BaseName);
+		const FName BaseAsName(*BaseName);
+		const bool bNumbered = BaseAsName.GetNumber() != NAME_NO_NUMBER_INTERNAL;
+		const int32 PlainLength = BaseAsName.GetPlainNameString().Len();
+		FPackageHeaderNameMatch Plain(bNumbered ? TEXT("/") + BaseName.Left(PlainLength) : FString());
+
+		for (int32 Index = 0; Index < Summary.NameCount; ++Index)
+		{
+			FNameEntrySerialized Entry(ENAME_LinkerConstructor);
+			Reader << Entry;
+			if (Reader.IsError())
+			{
+				break;
+			}
+			const FString Name = Entry.GetPlainNameString();
+			if (OutReferences != nullptr && Name.StartsWith(TEXT("/")))
+			{
+				OutReferences->Add(Name);
+			}
+			Whole.Consider(Name);
+			Plain.Consider(Name);
+			if (OutReferences == nullptr && Whole.bFound)
+			{
+				// Nothing later can change the answer.
+				break;
+			}
+		}
+
+		if (!Whole.Result().IsEmpty())
+		{
+			return Whole.Result();
+		}
+		if (!Plain.Result().IsEmpty())
+		{
+			return Plain.Result() + BaseName.Mid(PlainLength);
+		}
+		return FString();
+	}
+}
+
+namespace KolvexDetect
+{
+	FKolvexPackageDetails ReadPackageDetails(const FString& File, bool bReferences)
+	{
+		FKolvexPackageDetails Details;
+		TUniquePtr<FArchive> Reader(IFileManager::Get().CreateFileReader(*File));
+		if (!Reader || Reader->TotalSize() < PackageHeaderMinFileBytes)
+		{
+			return Details;
+		}
+
+		uint32 Tag = 0;
+		*Reader << Tag;
+		if (Reader->IsError() || (Tag != PACKAGE_FILE_TAG && Tag != PACKAGE_FILE_TAG_SWAPPED))
+		{
+			return Details;
+		}
+
+		Reader->Seek(0);
+		FPackageFileSummary Summary;
+		*Reader << Summary;
+		if (uint32(Summary.Tag) != PACKAGE_FILE_TAG)
+		{
+			return Details;
+		}
+		if (Summary.GetFileVersionUE4() == 0 || Summary.GetFileVersionUE4() > VER_LATEST_ENGINE_UE4)
+		{
+			Details.bNewerEngine = true;
+			return Details;
+		}
+		if (Reader->IsError())
+		{
+			return Details;
+		}
+
+		FString PackageName = Summary.FolderName;
+		if (bReferences || !PackageName.StartsWith(TEXT("/")))
+		{
+			const FString FromTable = ReadPackageNameTable(*Reader, Summary, FPaths::GetBaseFilename(File),
+				bReferences ? &Details.References : nullptr);
+			if (!PackageName.StartsWith(TEXT("/")))
+			{
+				PackageName = FromTable;
+			}
+		}
+		Details.PackageName = PackageName;
+		Details.SavedBy = Summary.SavedByEngineVersion;
+		Details.bValid = PackageName.StartsWith(TEXT("/"));
+		return Details;
+	}
+
+	FKolvexPackageInfo ReadPackageInfo(const FString& File)
+	{
+		FKolvexPackageDetails Details = ReadPackageDetails(File, false);
+		FKolvexPackageInfo Info;
+		Info.bValid = Details.bValid;
+		Info.bNewerEngine = Details.bNewerEngine;
+		Info.PackageName = MoveTemp(Details.PackageName);
+		Info.SavedBy = Details.SavedBy;
+		return Info;
+	}
+
+	TArray<FString> ReadPackageImports(const FString& File)
+	{
+		return ReadPackageDetails(File, true).References;
+	}
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CoreTypes.h"
+
+/** The package file versions whose layout changes the stand-in's package reader and writer know about. */
+enum EUnrealEngineObjectUE4Version
+{
+	VER_UE4_OLDEST_LOADABLE_PACKAGE = 214,
+	VER_UE4_WORLD_LEVEL_INFO = 224,
+	VER_UE4_CHANGED_CHUNKID_TO_BE_AN_ARRAY_OF_CHUNKIDS = 326,
+	VER_UE4_ENGINE_VERSION_OBJECT = 336,
+	VER_UE4_ADD_STRING_ASSET_REFERENCES_MAP = 384,
+	VER_UE4_PACKAGE_SUMMARY_HAS_COMPATIBLE_ENGINE_VERSION = 444,
+	VER_UE4_SERIALIZE_TEXT_IN_PACKAGES = 459,
+	VER_UE4_NAME_HASHES_SERIALIZED = 504,
+	VER_UE4_PRELOAD_DEPENDENCIES_IN_COOKED_EXPORTS = 507,
+	VER_UE4_ADDED_SEARCHABLE_NAMES = 510,
+	VER_UE4_ADDED_PACKAGE_SUMMARY_LOCALIZATION_ID = 516,
+	VER_UE4_ADDED_PACKAGE_OWNER = 518,
+	VER_UE4_NON_OUTER_PACKAGE_IMPORT = 520,
+	VER_UE4_AUTOMATIC_VERSION = 522,
+};
+
+/** The newest package file version this engine (4.26) reads and writes. */
+#define VER_LATEST_ENGINE_UE4 VER_UE4_AUTOMATIC_VERSION
+#define VER_LATEST_ENGINE_LICENSEEUE4 0
+
+/** The versions that packages are saved with. */
+CORE_API extern int32 GPackageFileUE4Version;
+CORE_API extern int32 GPackageFileLicenseeUE4Version;
