@@ -2,8 +2,55 @@
 
 #include "Containers/StringConv.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 std::string KolvexTestUtil::ToStd(const FString& Text)
 {
 	const FTCHARToUTF8 Utf8(*Text, Text.Len());
 	return std::string(Utf8.Get(), static_cast<size_t>(Utf8.Length()));
+}
+
+KolvexTestUtil::FTempFolder::FTempFolder(const char* Prefix)
+{
+	std::string Template = (std::filesystem::temp_directory_path() / (std::string(Prefix) + "-XXXXXX")).string();
+	const char* const Made = mkdtemp(Template.data());
+	Root = Made != nullptr ? Made : "";
+}
+
+KolvexTestUtil::FTempFolder::~FTempFolder()
+{
+	if (!Root.empty())
+	{
+		std::error_code Ignored;
+		std::filesystem::remove_all(Root, Ignored);
+	}
+}
+
+FString KolvexTestUtil::FTempFolder::Path(const std::string& Relative) const
+{
+	const std::filesystem::path Full = Relative.empty() ? std::filesystem::path(Root) : std::filesystem::path(Root) / Relative;
+	return FString(UTF8_TO_TCHAR(Full.string().c_str()));
+}
+
+FString KolvexTestUtil::FTempFolder::Write(const std::string& Relative, const std::string& Bytes) const
+{
+	const std::filesystem::path Full = std::filesystem::path(Root) / Relative;
+	std::filesystem::create_directories(Full.parent_path());
+	std::ofstream(Full, std::ios::binary) << Bytes;
+	return Path(Relative);
+}
+
+std::string KolvexTestUtil::FTempFolder::Read(const std::string& Relative) const
+{
+	std::ifstream Stream(std::filesystem::path(Root) / Relative, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+}
+
+bool KolvexTestUtil::FTempFolder::Exists(const std::string& Relative) const
+{
+	std::error_code Ignored;
+	return std::filesystem::exists(std::filesystem::path(Root) / Relative, Ignored);
 }

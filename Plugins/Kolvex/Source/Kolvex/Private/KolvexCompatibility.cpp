@@ -1,6 +1,7 @@
 #include "KolvexCompatibility.h"
 
 #include "HAL/FileManager.h"
+#include "KolvexEngineAssociation.h"
 #include "KolvexPackageHeaders.h"
 #include "Misc/Paths.h"
 #include "PluginDescriptor.h"

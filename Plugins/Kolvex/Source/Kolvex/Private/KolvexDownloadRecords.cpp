@@ -7,6 +7,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
 #include "KolvexJson.h"
+#include "KolvexJsonFile.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
@@ -111,16 +112,9 @@ void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job) const
 	Record->SetStringField(TEXT("error"), Job.Error);
 	Record->SetStringField(TEXT("file"), Job.File);
 
-	// Written beside the record and renamed over it, so a crash leaves either the old record or the new one whole.
-	// The temporary name does not end in ".json", so LoadJobs never reads a half-written one.
-	const FString RecordPath = GetRecordPath(Job.Id);
-	const FString TempPath = RecordPath + TEXT(".tmp");
-	IFileManager& FileManager = IFileManager::Get();
-	if (!FFileHelper::SaveStringToFile(KolvexJson::Write(Record), *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
-		|| !FileManager.Move(*RecordPath, *TempPath, true, true, false, true))
-	{
-		FileManager.Delete(*TempPath, false, true, true);
-	}
+	// A crash leaves either the old record or the new one whole, and the temporary name does not end in ".json", so
+	// LoadJobs never reads a half-written one.
+	KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(Record), GetRecordPath(Job.Id));
 }
 
 void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
@@ -165,7 +159,7 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 	const FString RecordPath = GetRecordPath(Job.Id);
 	FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
 	FileManager.Delete(*RecordPath, false, true, true);
-	FileManager.Delete(*(RecordPath + TEXT(".tmp")), false, true, true);
+	FileManager.Delete(*KolvexJsonFile::GetTempPath(RecordPath), false, true, true);
 
 	// "file" may come from a record on disk, which anyone can edit: only a file of our own folder is ever deleted.
 	if (IsInDownloadDir(Job.File))

@@ -1,48 +1,44 @@
 #include "KolvexEditorEnvironment.h"
 
+#include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
-#include "KolvexJson.h"
-#include "Misc/FileHelper.h"
+#include "KolvexJsonFile.h"
 #include "Misc/Paths.h"
 
-namespace KolvexDetect
+FKolvexEditorEnvironment FKolvexEditorEnvironment::Detect(const FString& ProjectDir)
 {
-	FString GetModulesFilePath(const FString& Folder)
-	{
-		return FPaths::Combine(Folder, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory(), TEXT("UE4Editor.modules"));
-	}
+	FKolvexEditorEnvironment Environment;
+	Environment.Version = FEngineVersion::Current();
+	Environment.BuildId = KolvexDetect::ReadModulesBuildId(KolvexDetect::GetModulesFilePath(FPaths::EngineDir()));
+	Environment.bCodeProject = KolvexDetect::IsCodeProject(ProjectDir);
+	return Environment;
+}
 
-	FString ReadModulesBuildId(const FString& ManifestPath)
+bool KolvexDetect::IsCodeProject(const FString& ProjectDir)
+{
+	TArray<FString> ProjectFiles;
+	IFileManager::Get().FindFiles(ProjectFiles, *FPaths::Combine(ProjectDir, TEXT("*.uproject")), true, false);
+	if (ProjectFiles.Num() == 0)
 	{
-		const TSharedPtr<FJsonObject> Manifest = LoadJsonFile(ManifestPath);
-		FString BuildId;
-		if (!Manifest.IsValid() || !Manifest->TryGetStringField(TEXT("BuildId"), BuildId))
-		{
-			return FString();
-		}
-		return BuildId;
+		return false;
 	}
+	const TSharedPtr<FJsonObject> Project = LoadJsonFile(FPaths::Combine(ProjectDir, ProjectFiles[0]));
+	const TArray<TSharedPtr<FJsonValue>>* Modules = nullptr;
+	return Project.IsValid() && Project->TryGetArrayField(TEXT("Modules"), Modules) && Modules->Num() > 0;
+}
 
-	bool ParseMajorMinor(const FString& Text, int32& OutMajor, int32& OutMinor)
-	{
-		TArray<FString> Parts;
-		Text.ParseIntoArray(Parts, TEXT("."), true);
-		if (Parts.Num() < 2 || !Parts[0].IsNumeric())
-		{
-			return false;
-		}
-		OutMajor = FCString::Atoi(*Parts[0]);
-		OutMinor = FCString::Atoi(*Parts[1]);
-		return Parts[1].Len() > 0 && FChar::IsDigit(Parts[1][0]);
-	}
+FString KolvexDetect::GetModulesFilePath(const FString& Dir)
+{
+	return FPaths::Combine(Dir, TEXT("Binaries"), FPlatformProcess::GetBinariesSubdirectory(), TEXT("UE4Editor.modules"));
+}
 
-	TSharedPtr<FJsonObject> LoadJsonFile(const FString& Path)
+FString KolvexDetect::ReadModulesBuildId(const FString& ManifestPath)
+{
+	const TSharedPtr<FJsonObject> Manifest = LoadJsonFile(ManifestPath);
+	FString BuildId;
+	if (!Manifest.IsValid() || !Manifest->TryGetStringField(TEXT("BuildId"), BuildId))
 	{
-		FString Text;
-		if (!FFileHelper::LoadFileToString(Text, *Path))
-		{
-			return nullptr;
-		}
-		return KolvexJson::Parse(Text);
+		return FString();
 	}
+	return BuildId;
 }

@@ -2,6 +2,8 @@
 
 #include "Modules/ModuleManager.h"
 
+DEFINE_LOG_CATEGORY(LogKolvex);
+
 void FKolvexModule::StartupModule()
 {
 }

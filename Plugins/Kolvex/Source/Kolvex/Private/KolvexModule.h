@@ -3,6 +3,9 @@
 #include "CoreMinimal.h"
 #include "Modules/ModuleInterface.h"
 
+/** The plugin's log category. */
+DECLARE_LOG_CATEGORY_EXTERN(LogKolvex, Log, All);
+
 /** The Kolvex editor module. */
 class FKolvexModule : public IModuleInterface
 {

@@ -1,0 +1,47 @@
+#include "KolvexEngineAssociation.h"
+
+#include "KolvexJsonFile.h"
+
+bool KolvexDetect::ParseMajorMinor(const FString& Text, int32& OutMajor, int32& OutMinor)
+{
+	TArray<FString> Parts;
+	Text.ParseIntoArray(Parts, TEXT("."), true);
+	if (Parts.Num() < 2 || !Parts[0].IsNumeric())
+	{
+		return false;
+	}
+	OutMajor = FCString::Atoi(*Parts[0]);
+	OutMinor = FCString::Atoi(*Parts[1]);
+	return FChar::IsDigit(Parts[1][0]);
+}
+
+uint8 KolvexDetect::CompareEngineAssociation(const FString& ProjectFile, const FEngineVersion& Engine)
+{
+	const TSharedPtr<FJsonObject> Project = LoadJsonFile(ProjectFile);
+	FString Association;
+	int32 Major = 0;
+	int32 Minor = 0;
+	if (!Project.IsValid() || !Project->TryGetStringField(TEXT("EngineAssociation"), Association) || !ParseMajorMinor(Association, Major, Minor))
+	{
+		return EKolvexAssociation::NotComparable;
+	}
+	const int32 EngineMajor = Engine.GetMajor();
+	const int32 EngineMinor = Engine.GetMinor();
+	if (Major == EngineMajor && Minor == EngineMinor)
+	{
+		return EKolvexAssociation::Same;
+	}
+	const bool bOlder = Major < EngineMajor || (Major == EngineMajor && Minor < EngineMinor);
+	return bOlder ? EKolvexAssociation::Older : EKolvexAssociation::Newer;
+}
+
+bool KolvexDetect::SetEngineAssociation(const FString& ProjectFile, const FEngineVersion& Engine)
+{
+	const TSharedPtr<FJsonObject> Project = LoadJsonFile(ProjectFile);
+	if (!Project.IsValid())
+	{
+		return false;
+	}
+	Project->SetStringField(TEXT("EngineAssociation"), FString::Printf(TEXT("%d.%d"), static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor())));
+	return SaveJsonFile(Project, ProjectFile);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+
+/**
+ * Replacing a file's text without ever leaving it half-written: the text goes to a file beside the target, which is
+ * then renamed over it, so a crash or a full disk leaves the old file or the new one whole. Writers of one target must
+ * not overlap (the temporary name is fixed, so a leftover is reused rather than piling up). Any thread.
+ */
+namespace KolvexJsonFile
+{
+	/**
+	 * Where the text for Path is written before the rename: Path with ".tmp" added, so no "*.json" or "*.uproject"
+	 * listing ever sees a half-written file.
+	 */
+	FString GetTempPath(const FString& Path);
+
+	/**
+	 * Writes Text (UTF-8 without byte-order mark) to the temporary file and renames it over Path. False, with the old
+	 * file untouched and the temporary file (not a folder in its place) removed, when the write or the rename fails;
+	 * a read-only Path is refused.
+	 */
+	bool SaveTextReplacing(const FString& Text, const FString& Path);
+}
+
+namespace KolvexDetect
+{
+	/** The JSON object the file holds; null when the file cannot be read or does not hold a JSON object. Any thread. */
+	TSharedPtr<FJsonObject> LoadJsonFile(const FString& Path);
+
+	/**
+	 * Writes the object as the engine's pretty JSON (tabs, CR LF, ": "), UTF-8 without byte-order mark, replacing the
+	 * file whole (see KolvexJsonFile). False for a null object, a failed serialisation or a failed write. Any thread.
+	 */
+	bool SaveJsonFile(const TSharedPtr<FJsonObject>& Object, const FString& Path);
+}
