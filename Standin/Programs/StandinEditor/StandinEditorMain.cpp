@@ -4,6 +4,7 @@
 #include "EditorCommandLine.h"
 #include "EditorPlugins.h"
 #include "EditorSignals.h"
+#include "EditorStandinCommands.h"
 #include "Interfaces/IProjectManager.h"
 #include "Misc/App.h"
 #include "Misc/CoreDelegates.h"
@@ -14,6 +15,7 @@
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinProcess.h"
+#include "Standin/StandinToolMenus.h"
 
 #include <climits>
 #include <unistd.h>
@@ -91,6 +93,8 @@ namespace
 		{
 			return false;
 		}
+		// As in the editor, the menus can be extended once the plugin modules have started.
+		StandinToolMenus::SetMenusReady();
 
 		// Only in interactive use: while checks run it would start the plugin's own service traffic.
 		if (!CommandLine.HasAutomationCommand())
@@ -100,10 +104,14 @@ namespace
 		return true;
 	}
 
-	/** Runs the -ExecCmds commands; returns whether one of them was "Quit". */
-	bool RunExecCommands(const FEditorCommandLine& CommandLine)
+	/**
+	 * Runs the -ExecCmds commands; returns whether one of them was "Quit". bOutAllUnderstood tells whether every
+	 * other command was understood.
+	 */
+	bool RunExecCommands(const FEditorCommandLine& CommandLine, bool& bOutAllUnderstood)
 	{
 		bool bQuit = false;
+		bOutAllUnderstood = true;
 		for (const FString& Command : CommandLine.ExecCommands)
 		{
 			if (Command.Equals(TEXT("Quit"), ESearchCase::IgnoreCase))
@@ -115,11 +123,17 @@ namespace
 				if (!StandinAutomationRunner::ExecCommand(Command))
 				{
 					UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
+					bOutAllUnderstood = false;
 				}
+			}
+			else if (EditorStandinCommands::IsStandinCommand(Command))
+			{
+				bOutAllUnderstood = EditorStandinCommands::Exec(Command) && bOutAllUnderstood;
 			}
 			else
 			{
 				UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
+				bOutAllUnderstood = false;
 			}
 		}
 		return bQuit;
@@ -159,7 +173,8 @@ int main(int ArgC, char** ArgV)
 	{
 		// One frame lets start-up's queued work settle before the commands run.
 		StandinFrame::RunOneFrame();
-		const bool bQuit = RunExecCommands(CommandLine) || CommandLine.bTestExit;
+		bool bAllUnderstood = true;
+		const bool bQuit = RunExecCommands(CommandLine, bAllUnderstood) || CommandLine.bTestExit;
 		RunFrameLoop(bQuit);
 		if (StandinAutomationRunner::WasRequested())
 		{
@@ -167,11 +182,11 @@ int main(int ArgC, char** ArgV)
 			// The closing line stays the last line on standard output; shut-down's lines go to standard error.
 			StandinLog::SetEchoToStdout(false);
 		}
-		else if (bQuit)
+		else if (CommandLine.bTestExit || (bQuit && !bAllUnderstood))
 		{
-			// Asked to quit after a run that never started (a misspelt command, or none): nothing passed, so this
-			// must not read as success to whoever judges the exit status.
-			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran: -TestExit or Quit was given without an automation command the editor understood"));
+			// Asked for a test run that never started (a misspelt command, or none): nothing passed, so this must
+			// not read as success to whoever judges the exit status. A plain Quit after commands that all ran is fine.
+			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran as asked: -TestExit was given without an automation command the editor understood, or a command was not understood or failed"));
 			ExitStatus = NothingRanStatus;
 		}
 		else

@@ -24,4 +24,6 @@
 #include "Delegates/Delegate.h"
 #include "Misc/Attribute.h"
 #include "Math/UnrealMathUtility.h"
+#include "Math/Vector2D.h"
+#include "Math/Color.h"
 #include "Logging/LogMacros.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+namespace ETextJustify
+{
+	enum Type
+	{
+		Left,
+		Center,
+		Right,
+	};
+}
