@@ -22,6 +22,9 @@ namespace StandinFileSystem
 		/** Copy chunk: big enough to keep system calls few, small enough to keep memory flat. */
 		constexpr size_t CopyChunkBytes = 256 * 1024;
 
+		/** Kernel copy step: large, since no memory of ours holds it; small enough to poll a progress callback often. */
+		constexpr size_t KernelCopyChunkBytes = 16 * 1024 * 1024;
+
 		TCHAR FoldAscii(TCHAR Char)
 		{
 			return (Char >= TEXT('A') && Char <= TEXT('Z')) ? TCHAR(Char - TEXT('A') + TEXT('a')) : Char;
@@ -427,11 +430,51 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
-		std::vector<uint8> Chunk(CopyChunkBytes);
 		const int64 Total = int64(SourceStat.st_size);
 		int64 Copied = 0;
 		bool bOk = true;
+		const auto KeepCopying = [Progress, Total, &Copied, &bOk, &bOutCanceled]()
+		{
+			if (Progress != nullptr && !Progress->Poll(Total > 0 ? float(double(Copied) / double(Total)) : 1.0f))
+			{
+				bOutCanceled = true;
+				bOk = false;
+			}
+			return bOk;
+		};
+		// The kernel's in-place copy first, as cp does: no bytes pass through this process, and file systems that
+		// share extents (reflinks) copy without writing data at all. Where it is not offered, plain reads and writes.
+		bool bCopied = false;
 		for (;;)
+		{
+			const ssize_t Moved = copy_file_range(Source.Get(), nullptr, DestFd, nullptr, KernelCopyChunkBytes, 0);
+			if (Moved < 0)
+			{
+				if (errno == EINTR)
+				{
+					continue;
+				}
+				const bool bNotOffered = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+					|| errno == EBADF;
+				if (!bNotOffered || Copied != 0)
+				{
+					bOk = false;
+				}
+				break;
+			}
+			if (Moved == 0)
+			{
+				bCopied = true;
+				break;
+			}
+			Copied += Moved;
+			if (!KeepCopying())
+			{
+				break;
+			}
+		}
+		std::vector<uint8> Chunk(bOk && !bCopied ? CopyChunkBytes : 0);
+		while (bOk && !bCopied)
 		{
 			const ssize_t Read = read(Source.Get(), Chunk.data(), Chunk.size());
 			if (Read < 0)
@@ -453,10 +496,8 @@ namespace StandinFileSystem
 				break;
 			}
 			Copied += Read;
-			if (Progress != nullptr && !Progress->Poll(Total > 0 ? float(double(Copied) / double(Total)) : 1.0f))
+			if (!KeepCopying())
 			{
-				bOutCanceled = true;
-				bOk = false;
 				break;
 			}
 		}

@@ -100,6 +100,9 @@ namespace StandinFileSystem
 	 */
 	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled);
 
+	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
+	bool IsMoveRefused(const std::string& NativeDest);
+
 	/** Renames From to To unless To exists (atomic where the file system supports it). */
 	bool RenameNoReplace(const std::string& From, const std::string& To);
 

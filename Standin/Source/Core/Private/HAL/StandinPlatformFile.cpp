@@ -88,7 +88,8 @@ bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)
 bool FStandinPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 {
 	const std::string NativeFrom = ToNative(From);
-	return PathExists(NativeFrom) && RenameNoReplace(NativeFrom, ToNative(To));
+	const std::string NativeTo = ToNative(To);
+	return PathExists(NativeFrom) && !IsMoveRefused(NativeTo) && RenameNoReplace(NativeFrom, NativeTo);
 }
 
 bool FStandinPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
