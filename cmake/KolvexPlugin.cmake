@@ -6,12 +6,14 @@ set(KOLVEX_MODULE_DIR ${KOLVEX_PLUGIN_DIR}/Source/Kolvex)
 set(KOLVEX_MODULE_DEPS
 	Core
 	CoreUObject
+	AssetTools
 	Engine
 	Json
 	HTTP
 	HTTPServer
 	Projects
 	Sockets
+	UnrealEd
 	# The Windows API subset (Credential Manager); Advapi32 in Kolvex.Build.cs.
 	WindowsPlatform
 )
