@@ -94,8 +94,10 @@ namespace KolvexInstallExecutor
 			IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 			const FString Prefix = Source + TEXT("/");
 			bool bFailed = false;
+			// The walk gives a folder before its contents, so a file's folder is usually the one just made.
+			FString LastFolder = Dest;
 			const bool bCompleted = PlatformFile.IterateDirectoryRecursively(*Source,
-				[this, &FileManager, &PlatformFile, &Prefix, &Dest, &DestRelative, &bFailed](const TCHAR* Visited, bool bIsDirectory)
+				[this, &FileManager, &PlatformFile, &Prefix, &Dest, &DestRelative, &bFailed, &LastFolder](const TCHAR* Visited, bool bIsDirectory)
 				{
 					if (IsCancelled())
 					{
@@ -114,9 +116,20 @@ namespace KolvexInstallExecutor
 					if (bIsDirectory)
 					{
 						bFailed = !FileManager.MakeDirectory(*To, true);
+						LastFolder = To;
 						return !bFailed;
 					}
-					if (!FileManager.MakeDirectory(*FPaths::GetPath(To), true) || !PlatformFile.CopyFile(*To, *Path))
+					FString Folder = FPaths::GetPath(To);
+					if (!Folder.Equals(LastFolder, ESearchCase::CaseSensitive))
+					{
+						if (!FileManager.MakeDirectory(*Folder, true))
+						{
+							bFailed = true;
+							return false;
+						}
+						LastFolder = MoveTemp(Folder);
+					}
+					if (!PlatformFile.CopyFile(*To, *Path))
 					{
 						bFailed = true;
 						return false;

@@ -31,7 +31,8 @@ namespace StandinFileSystem
 		}
 
 		/** Reads the names in DirFd ("." and ".." left out) without consuming the descriptor. */
-		bool ReadNames(int DirFd, std::vector<std::string>& OutNames)
+		/** The names in DirFd ("." and ".." left out) and, when asked, each entry's type as the listing gives it. */
+		bool ReadNames(int DirFd, std::vector<std::string>& OutNames, std::vector<unsigned char>* OutTypes = nullptr)
 		{
 			const int ListFd = fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
 			if (ListFd < 0)
@@ -62,6 +63,10 @@ namespace StandinFileSystem
 					continue;
 				}
 				OutNames.emplace_back(Name);
+				if (OutTypes != nullptr)
+				{
+					OutTypes->push_back(Entry->d_type);
+				}
 			}
 			closedir(Dir);
 			return bOk;
@@ -245,29 +250,40 @@ namespace StandinFileSystem
 	bool ReadDirectory(int DirFd, std::vector<FDirectoryEntry>& OutEntries)
 	{
 		std::vector<std::string> Names;
-		if (!ReadNames(DirFd, Names))
+		std::vector<unsigned char> Types;
+		if (!ReadNames(DirFd, Names, &Types))
 		{
 			return false;
 		}
 		OutEntries.reserve(OutEntries.size() + Names.size());
-		for (std::string& Name : Names)
+		for (size_t Index = 0; Index < Names.size(); ++Index)
 		{
-			struct stat Stat;
-			if (fstatat(DirFd, Name.c_str(), &Stat, AT_SYMLINK_NOFOLLOW) != 0)
-			{
-				// Removed while we were listing.
-				continue;
-			}
+			std::string& Name = Names[Index];
 			FDirectoryEntry Entry;
-			Entry.bIsLink = S_ISLNK(Stat.st_mode);
-			if (Entry.bIsLink)
+			// Most file systems name the type in the listing; only links and unknown types need a look of their own
+			// (a tree of many small files is listed without one system call per file).
+			if (Types[Index] == DT_REG || Types[Index] == DT_DIR)
 			{
-				struct stat Target;
-				Entry.bIsDirectory = fstatat(DirFd, Name.c_str(), &Target, 0) == 0 && S_ISDIR(Target.st_mode);
+				Entry.bIsDirectory = Types[Index] == DT_DIR;
 			}
 			else
 			{
-				Entry.bIsDirectory = S_ISDIR(Stat.st_mode);
+				struct stat Stat;
+				if (fstatat(DirFd, Name.c_str(), &Stat, AT_SYMLINK_NOFOLLOW) != 0)
+				{
+					// Removed while we were listing.
+					continue;
+				}
+				Entry.bIsLink = S_ISLNK(Stat.st_mode);
+				if (Entry.bIsLink)
+				{
+					struct stat Target;
+					Entry.bIsDirectory = fstatat(DirFd, Name.c_str(), &Target, 0) == 0 && S_ISDIR(Target.st_mode);
+				}
+				else
+				{
+					Entry.bIsDirectory = S_ISDIR(Stat.st_mode);
+				}
 			}
 			Entry.Name = FromNative(Name.c_str());
 			Entry.NativeName = std::move(Name);
@@ -405,7 +421,7 @@ namespace StandinFileSystem
 		return RemoveEntryAt(ParentFd.Get(), Name.c_str());
 	}
 
-	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled)
+	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent)
 	{
 		bOutCanceled = false;
 		if (From.empty() || To.empty())
@@ -419,7 +435,7 @@ namespace StandinFileSystem
 			return false;
 		}
 		struct stat DestStat;
-		if (stat(To.c_str(), &DestStat) == 0 && DestStat.st_dev == SourceStat.st_dev && DestStat.st_ino == SourceStat.st_ino)
+		if (!bToAbsent && stat(To.c_str(), &DestStat) == 0 && DestStat.st_dev == SourceStat.st_dev && DestStat.st_ino == SourceStat.st_ino)
 		{
 			// Truncating the destination would destroy the source.
 			return false;
