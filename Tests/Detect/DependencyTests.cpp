@@ -1,5 +1,8 @@
 #include "DetectTestSupport.h"
+#include "HAL/FileManager.h"
+#include "Internationalization/Regex.h"
 #include "KolvexDependencies.h"
+#include "KolvexInstallBackup.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinProjects.h"
@@ -222,4 +225,31 @@ TEST_F(KolvexDependencies, NoBackupMeansNothingIsEnabled)
 	EXPECT_EQ(Error, TEXT("cannot back up the project file"));
 	EXPECT_TRUE(Backup.EndsWith(TEXT("/Game.uproject"))) << Backup;
 	EXPECT_EQ(Calls().Num(), 0);
+}
+
+// The package files a plan copies: every .uasset and .umap below a folder item, a file item with such an extension;
+// and backup folders named by local time and six characters of a GUID, new at every call.
+TEST_F(KolvexDependencies, PlanPackageFilesAndBackupFolders)
+{
+	for (const TCHAR* File : {TEXT("Pack/Meshes/A.uasset"), TEXT("Pack/Meshes/A.uexp"), TEXT("Pack/Meshes/Deep/B.UMAP"),
+		TEXT("Pack/Readme.txt"), TEXT("Loose/C.umap"), TEXT("Loose/D.txt")})
+	{
+		Scratch.Write(File, TEXT("x"));
+	}
+	FKolvexInstallPlan Plan = MakePlan(Scratch.Dir);
+	AddItem(Plan, TEXT("Pack"), TEXT("Content/Pack"));
+	AddItem(Plan, TEXT("Loose/C.umap"), TEXT("Content/C.umap"));
+	AddItem(Plan, TEXT("Loose/D.txt"), TEXT("Content/D.txt"));
+	EXPECT_EQ(KolvexInstall::ListAssetFiles(Plan), (TArray<FString>{Scratch.Path(TEXT("Pack/Meshes/A.uasset")),
+		Scratch.Path(TEXT("Pack/Meshes/Deep/B.UMAP")), Scratch.Path(TEXT("Loose/C.umap"))}));
+
+	const FString First = KolvexInstall::MakeBackupDir(Scratch.Dir);
+	const FString Second = KolvexInstall::MakeBackupDir(Scratch.Dir);
+	EXPECT_NE(First, Second);
+	const FString Prefix = Scratch.Path(TEXT("Saved/Kolvex/Backups")) + TEXT("/");
+	ASSERT_TRUE(First.StartsWith(Prefix)) << First;
+	const FString Name = First.Mid(Prefix.Len());
+	FRegexMatcher Matcher(FRegexPattern(TEXT("^[0-9]{8}-[0-9]{6}-[A-Za-z0-9_-]{6}$")), Name);
+	EXPECT_TRUE(Matcher.FindNext()) << Name;
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*First));
 }

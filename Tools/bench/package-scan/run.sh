@@ -24,33 +24,10 @@ RUNS="${RUNS:-5}"
 PASSES="${PASSES:-10}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v xargs >/dev/null || need+=(findutils)
-if ((${#need[@]})); then
-	sudo=()
-	[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-	echo "bench: installing ${need[*]}"
-	"${sudo[@]}" apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
-fi
-
-free_kib=$(df -Pk "$BASE" | awk 'NR == 2 { print $4 }')
-if ((free_kib < 1024 * 1024)); then
-	echo "bench: only $((free_kib / 1024)) MiB free in $BASE; about 1 GiB is needed" >&2
-	exit 1
-fi
-
-log=$(mktemp)
-if ! { cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
-	&& cmake --build "$BUILD_DIR" --target KolvexPackageScanBench; } >"$log" 2>&1; then
-	tail -40 "$log" >&2
-	rm -f "$log"
-	echo "bench: building KolvexPackageScanBench failed" >&2
-	exit 1
-fi
-rm -f "$log"
+source "$ROOT/Tools/bench/Support/bench-common.sh"
+bench_install cmake=cmake ninja=ninja-build xargs=findutils
+bench_free_at_least "$BASE" 1024
+bench_build "$ROOT" "$BUILD_DIR" "$BUILD_TYPE" KolvexPackageScanBench
 bench="$BUILD_DIR/bin/KolvexPackageScanBench"
 
 work=$(mktemp -d "$BASE/kolvex-package-scan-bench-XXXXXX")
@@ -72,9 +49,6 @@ peer() {
 # Warm the cache with one pass of each side; the scan's pass also checks its work once more.
 PASSES=1 peer
 "$bench" scan "$stage" 1 >/dev/null
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-summary() { sort -n | awk '{ v[NR] = $1 } END { printf "min %.3fs, median %.3fs, max %.3fs", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'; }
 
 kolvex_times=()
 peer_times=()
@@ -110,13 +84,13 @@ for ((run = 1; run <= RUNS; run++)); do
 	done
 done
 
-k=$(printf '%s\n' "${kolvex_times[@]}" | median)
-p=$(printf '%s\n' "${peer_times[@]}" | median)
+k=$(printf '%s\n' "${kolvex_times[@]}" | bench_median)
+p=$(printf '%s\n' "${peer_times[@]}" | bench_median)
 m=$(printf '%s\n' "${kolvex_mem[@]}" | sort -n | tail -1)
 ratio=$(awk -v k="$k" -v p="$p" 'BEGIN { printf "%.2f", k / p }')
 echo "bench: $files files, $PASSES passes per run, $RUNS runs each"
-echo "bench: scan: $(printf '%s\n' "${kolvex_times[@]}" | summary)"
-echo "bench: head: $(printf '%s\n' "${peer_times[@]}" | summary)"
+echo "bench: scan: $(printf '%s\n' "${kolvex_times[@]}" | bench_summary)"
+echo "bench: head: $(printf '%s\n' "${peer_times[@]}" | bench_summary)"
 verdict=ok
 if awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }' || ((m >= 32 * 1024)); then
 	verdict=MISSED
