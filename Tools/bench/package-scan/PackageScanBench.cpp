@@ -11,9 +11,10 @@
 //     the compatibility check and the dependency scan. "package" is the generated layout (one Content folder);
 //     "loose" the same <files> package files side by side at the top of <stage>, which planning places by the names
 //     in their headers. Prints contents=<n> items=<n> placed=<n> problems=<n> requirements=<n>
-//     treetools_samples=<n> findings=<n> for the first pass, then seconds=<wall time of all passes>
-//     baseline_kib=<resident set before> peak_kib=<highest resident set>. Exits 1 when a pass did not place every
-//     package where its own name says, found a problem or finding, or missed the needs that the headers give.
+//     treetools_samples=<n> findings=<n> of the last pass (counted after the clock stopped), then seconds=<wall time
+//     of all passes> baseline_kib=<resident set before> peak_kib=<highest resident set>. Exits 1 when the last pass did not place
+//     every package where its own name says, found a problem or finding, or missed the needs that the headers give,
+//     or when a pass counted other items, problems, needs or findings than the one before.
 
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
@@ -174,19 +175,24 @@ namespace
 		BenchMemory::ResetPeak();
 		const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 		const double Start = FPlatformTime::Seconds();
-		bool bCorrect = true;
+		bool bSame = true;
+		FKolvexPackageReport Last;
 		for (int32 Pass = 0; Pass < Passes; ++Pass)
 		{
-			const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, Environment, {}, false, nullptr);
-			FString Counts;
-			bCorrect = CheckBenchReport(Report, bLoose, Files, Counts) && bCorrect;
-			if (Pass == 0)
-			{
-				std::printf("%s\n", TCHAR_TO_UTF8(*Counts));
-			}
+			FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, Environment, {}, false, nullptr);
+			bSame = bSame && (Pass == 0 || (Report.Plan.Items.Num() == Last.Plan.Items.Num()
+				&& Report.Plan.Problems.Num() == Last.Plan.Problems.Num()
+				&& Report.Dependencies.Requirements.Num() == Last.Dependencies.Requirements.Num()
+				&& Report.Compatibility.Findings.Num() == Last.Compatibility.Findings.Num()));
+			Last = MoveTemp(Report);
 		}
 		const double Seconds = FPlatformTime::Seconds() - Start;
 		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
+
+		// The work is checked after the clock stopped, on the last pass's report.
+		FString Counts;
+		const bool bCorrect = CheckBenchReport(Last, bLoose, Files, Counts) && bSame;
+		std::printf("%s\n", TCHAR_TO_UTF8(*Counts));
 		std::printf("seconds=%.3f baseline_kib=%ld peak_kib=%ld\n", Seconds, BaselineKiB, PeakKiB);
 		if (!bCorrect)
 		{
