@@ -246,7 +246,7 @@ namespace KolvexInstallPlannerPrivate
 		TMap<FString, bool> Exists;
 	};
 
-	/** Maps the Content folder Folder (package-relative): its sub-folders, then its files, onto the project's Content. */
+	/** Maps the package-relative Content folder Folder: its sub-folders, then its files, onto the project's Content. */
 	void MapPlannerContentFolder(FKolvexPlannerState& State, const FString& Folder)
 	{
 		const FString Absolute = State.Absolute(Folder);
@@ -370,7 +370,8 @@ namespace KolvexInstallPlannerPrivate
 		FKolvexProjectPluginFolders ProjectPlugins(Plan.ProjectDir);
 		for (int32 Index = 0; Index < State.Num(); ++Index)
 		{
-			if (!State.IsRemaining(Index) || !KolvexInstall::PackageExtensions.Contains(PlannerLowerExtension(State.File(Index))))
+			if (!State.IsRemaining(Index)
+				|| !KolvexInstall::PackageExtensions.Contains(PlannerLowerExtension(State.File(Index))))
 			{
 				continue;
 			}
@@ -439,7 +440,8 @@ namespace KolvexInstallPlannerPrivate
 	{
 		for (const FString& Name : ListPlannerFolder(ConfigDir, true))
 		{
-			if (!Name.StartsWith(TEXT("Default"), ESearchCase::IgnoreCase) || PlannerLowerExtension(Name) != TEXT("ini"))
+			if (!Name.StartsWith(TEXT("Default"), ESearchCase::IgnoreCase)
+				|| PlannerLowerExtension(Name) != TEXT("ini"))
 			{
 				continue;
 			}
@@ -526,7 +528,8 @@ namespace KolvexInstallPlannerPrivate
 		{
 			if (Destinations.Contains(Item.Dest))
 			{
-				Plan.Problems.Add(FString::Printf(TEXT("%s: two files in the package go to the same place"), *Item.Dest));
+				Plan.Problems.Add(
+					FString::Printf(TEXT("%s: two files in the package go to the same place"), *Item.Dest));
 			}
 			else
 			{
