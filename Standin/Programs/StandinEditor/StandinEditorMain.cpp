@@ -15,6 +15,7 @@
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinProcess.h"
+#include "Standin/StandinSlate.h"
 #include "Standin/StandinToolMenus.h"
 
 #include <climits>
@@ -27,7 +28,8 @@ namespace
 	/** Exit status when nothing could run: no or a bad project file, or a module that did not load. */
 	constexpr int32 StartupFailedStatus = 2;
 
-	/** Exit status when the editor was told to quit after a run but no automation command was understood. */
+	/** Exit status when an automation run was asked for (-TestExit or an Automation command) and no automation
+	 *  command was understood. */
 	constexpr int32 NothingRanStatus = 2;
 
 	FString CurrentDirectory()
@@ -104,14 +106,10 @@ namespace
 		return true;
 	}
 
-	/**
-	 * Runs the -ExecCmds commands; returns whether one of them was "Quit". bOutAllUnderstood tells whether every
-	 * other command was understood.
-	 */
-	bool RunExecCommands(const FEditorCommandLine& CommandLine, bool& bOutAllUnderstood)
+	/** Runs the -ExecCmds commands; returns whether one of them was "Quit". */
+	bool RunExecCommands(const FEditorCommandLine& CommandLine)
 	{
 		bool bQuit = false;
-		bOutAllUnderstood = true;
 		for (const FString& Command : CommandLine.ExecCommands)
 		{
 			if (Command.Equals(TEXT("Quit"), ESearchCase::IgnoreCase))
@@ -123,17 +121,15 @@ namespace
 				if (!StandinAutomationRunner::ExecCommand(Command))
 				{
 					UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
-					bOutAllUnderstood = false;
 				}
 			}
 			else if (EditorStandinCommands::IsStandinCommand(Command))
 			{
-				bOutAllUnderstood = EditorStandinCommands::Exec(Command) && bOutAllUnderstood;
+				EditorStandinCommands::Exec(Command);
 			}
 			else
 			{
 				UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
-				bOutAllUnderstood = false;
 			}
 		}
 		return bQuit;
@@ -173,8 +169,7 @@ int main(int ArgC, char** ArgV)
 	{
 		// One frame lets start-up's queued work settle before the commands run.
 		StandinFrame::RunOneFrame();
-		bool bAllUnderstood = true;
-		const bool bQuit = RunExecCommands(CommandLine, bAllUnderstood) || CommandLine.bTestExit;
+		const bool bQuit = RunExecCommands(CommandLine) || CommandLine.bTestExit;
 		RunFrameLoop(bQuit);
 		if (StandinAutomationRunner::WasRequested())
 		{
@@ -182,11 +177,12 @@ int main(int ArgC, char** ArgV)
 			// The closing line stays the last line on standard output; shut-down's lines go to standard error.
 			StandinLog::SetEchoToStdout(false);
 		}
-		else if (CommandLine.bTestExit || (bQuit && !bAllUnderstood))
+		else if (CommandLine.bTestExit || CommandLine.HasAutomationCommand())
 		{
-			// Asked for a test run that never started (a misspelt command, or none): nothing passed, so this must
-			// not read as success to whoever judges the exit status. A plain Quit after commands that all ran is fine.
-			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran as asked: -TestExit was given without an automation command the editor understood, or a command was not understood or failed"));
+			// An automation run was asked for but never started (a misspelt command, or none after -TestExit):
+			// nothing passed, so this must not read as success to whoever judges the exit status. A plain Quit asks
+			// for no run and ends with 0, as in the engine.
+			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran: an automation run was asked for, but no automation command was understood"));
 			ExitStatus = NothingRanStatus;
 		}
 		else
@@ -195,7 +191,9 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down: modules in reverse order of loading, then the workers, then the log.
+	// Shut-down: the user interface (its widgets hold plugin objects), modules in reverse order of loading, then the
+	// workers, then the log.
+	StandinSlate::CloseEverything();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	StandinProcess::Shutdown();
 	EditorSignals::Stop();
