@@ -21,34 +21,11 @@ BUILD_TYPE="${BUILD_TYPE:-Release}"
 RUNS="${RUNS:-5}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 
-need=()
-[ -x /usr/bin/python3 ] || need+=(python3)
-[ -x /usr/bin/time ] || need+=(time)
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-if ((${#need[@]})); then
-	sudo=()
-	[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-	echo "bench: installing ${need[*]}"
-	"${sudo[@]}" apt-get update -qq
-	DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${need[@]}"
-fi
-
-free_kib=$(df -Pk "$BASE" | awk 'NR == 2 { print $4 }')
-if ((free_kib < 3 * 1024 * 1024)); then
-	echo "bench: only $((free_kib / 1024)) MiB free in $BASE; about 3 GiB are needed" >&2
-	exit 1
-fi
-
-log=$(mktemp)
-if ! { cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
-	&& cmake --build "$BUILD_DIR" --target KolvexInstallBench; } >"$log" 2>&1; then
-	tail -40 "$log" >&2
-	rm -f "$log"
-	echo "bench: building KolvexInstallBench failed" >&2
-	exit 1
-fi
-rm -f "$log"
+source "$ROOT/Tools/bench/Support/bench-common.sh"
+bench_install python3=python3 cmake=cmake ninja=ninja-build
+[ -x /usr/bin/time ] || bench_install /usr/bin/time=time
+bench_free_at_least "$BASE" 3072
+bench_build "$ROOT" "$BUILD_DIR" "$BUILD_TYPE" KolvexInstallBench
 bench="$BUILD_DIR/bin/KolvexInstallBench"
 
 work=$(mktemp -d "$BASE/kolvex-install-bench-XXXXXX")
@@ -97,10 +74,6 @@ run_cp() { # -> "seconds"
 	sed -nE 's/.*wall=([0-9.]+).*/\1/p' <<<"$line"
 }
 
-stats() { # values on stdin -> "min median max"
-	sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m, v[NR] }'
-}
-
 echo "bench: $RUNS runs each"
 kolvex_times=()
 cp_times=()
@@ -124,8 +97,8 @@ for ((run = 1; run <= RUNS; run++)); do
 done
 rm -rf "$work/proj-kolvex" "$work/proj-cp"
 
-read -r kmin kmed kmax < <(printf '%s\n' "${kolvex_times[@]}" | stats)
-read -r cmin cmed cmax < <(printf '%s\n' "${cp_times[@]}" | stats)
+kmed=$(printf '%s\n' "${kolvex_times[@]}" | bench_median)
+cmed=$(printf '%s\n' "${cp_times[@]}" | bench_median)
 peak=$(printf '%s\n' "${kolvex_peak[@]}" | sort -n | tail -1)
 above=$(printf '%s\n' "${kolvex_above[@]}" | sort -n | tail -1)
 ratio=$(awk -v k="$kmed" -v c="$cmed" 'BEGIN { printf "%.2f", k / c }')
@@ -135,7 +108,8 @@ if awk -v r="$ratio" 'BEGIN { exit !(r > 1.3) }' || ((above >= 64 * 1024)); then
 	verdict=MISSED
 	status=1
 fi
-echo "bench: Classify+Execute min/median/max ${kmin}/${kmed}/${kmax}s; cp -a ${cmin}/${cmed}/${cmax}s;" \
-	"ratio of medians $ratio (target <= 1.3)"
+echo "bench: Classify+Execute $(printf '%s\n' "${kolvex_times[@]}" | bench_summary)"
+echo "bench: cp -a             $(printf '%s\n' "${cp_times[@]}" | bench_summary)"
+echo "bench: ratio of medians $ratio (target <= 1.3)"
 echo "bench: installer peak memory $((peak / 1024)) MiB total, $((above / 1024)) MiB above baseline (target < 64): $verdict"
 exit $status
