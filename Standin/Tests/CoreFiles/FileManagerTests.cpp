@@ -372,7 +372,7 @@ TEST_F(FCoreFilesTest, RelativePathsResolveAgainstTheProgramFolderNotTheWorkingF
 	EXPECT_EQ(Size, 5);
 }
 
-TEST_F(FCoreFilesTest, MovesIntoAFolderATestChoseFail)
+TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
 {
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	WriteBytes("a.txt", "a");
@@ -387,7 +387,15 @@ TEST_F(FCoreFilesTest, MovesIntoAFolderATestChoseFail)
 	EXPECT_FALSE(Exists("locked"));
 	EXPECT_TRUE(FileManager().Move(*Path("locked2/a.txt"), *Path("a.txt"))) << "a sibling that shares the name's start";
 
+	int32 Walks = 0;
+	StandinFileFaults::SetOnWalkStart(Path("locked2"), [&Walks]() { ++Walks; });
+	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
+	PlatformFile.IterateDirectoryRecursively(*Path(""), [](const TCHAR*, bool) { return true; });
+	EXPECT_EQ(Walks, 1) << "only a walk that starts at the folder";
+
 	StandinFileFaults::Reset();
 	EXPECT_TRUE(FileManager().Move(*Path("locked/b.txt"), *Path("b.txt")));
 	EXPECT_EQ(ReadBytes("locked/b.txt"), "b");
+	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
+	EXPECT_EQ(Walks, 1);
 }
