@@ -88,7 +88,8 @@ bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)
 bool FStandinPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 {
 	const std::string NativeFrom = ToNative(From);
-	return PathExists(NativeFrom) && RenameNoReplace(NativeFrom, ToNative(To));
+	const std::string NativeTo = ToNative(To);
+	return PathExists(NativeFrom) && !IsMoveRefused(NativeTo) && RenameNoReplace(NativeFrom, NativeTo);
 }
 
 bool FStandinPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
@@ -189,7 +190,9 @@ bool FStandinPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVi
 bool FStandinPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor)
 {
 	// The starting folder is followed when it is a link (a project copy's linked plugin folder).
-	const FScopedFd DirFd(OpenDirectory(ToNative(Directory)));
+	const std::string Native = ToNative(Directory);
+	NotifyWalkStart(Native);
+	const FScopedFd DirFd(OpenDirectory(Native));
 	return DirFd.IsValid() && WalkDirectory(DirFd.Get(), FString(Directory), Visitor);
 }
 
@@ -215,12 +218,14 @@ bool FStandinPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)
 bool FStandinPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
 	const std::string NativeTo = ToNative(To);
-	if (NativeTo.empty() || IsReadOnlyFile(NativeTo) || IsDirectory(NativeTo))
+	struct stat ToStat;
+	const bool bToExists = !NativeTo.empty() && stat(NativeTo.c_str(), &ToStat) == 0;
+	if (NativeTo.empty() || (bToExists && (S_ISDIR(ToStat.st_mode) || (S_ISREG(ToStat.st_mode) && IsReadOnlyMode(ToStat.st_mode)))))
 	{
 		return false;
 	}
 	bool bCanceled = false;
-	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled);
+	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled, !bToExists);
 }
 
 bool FStandinPlatformFile::CreateDirectoryTree(const TCHAR* Directory)

@@ -1,0 +1,93 @@
+#include "Standin/StandinFileFaults.h"
+
+#include "HAL/StandinFileSystem.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+	std::atomic<bool> GFileFaultsMoveArmed{false};
+
+	std::mutex& FileFaultsMutex()
+	{
+		static std::mutex Mutex;
+		return Mutex;
+	}
+
+	std::string& FileFaultsMoveFolder()
+	{
+		static std::string Folder;
+		return Folder;
+	}
+
+	std::atomic<bool> GFileFaultsWalkArmed{false};
+
+	struct FFileFaultsWalkHook
+	{
+		std::string Folder;
+		TFunction<void()> Callback;
+	};
+
+	FFileFaultsWalkHook& FileFaultsWalkHook()
+	{
+		static FFileFaultsWalkHook Hook;
+		return Hook;
+	}
+}
+
+void StandinFileFaults::SetFailMovesInto(const FString& Folder)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsMoveFolder() = StandinFileSystem::ToNative(*Folder);
+	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
+}
+
+void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> Callback)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsWalkHook().Folder = StandinFileSystem::ToNative(*Folder);
+	FileFaultsWalkHook().Callback = MoveTemp(Callback);
+	GFileFaultsWalkArmed = true;
+}
+
+void StandinFileFaults::Reset()
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsMoveFolder().clear();
+	GFileFaultsMoveArmed = false;
+	FileFaultsWalkHook() = FFileFaultsWalkHook();
+	GFileFaultsWalkArmed = false;
+}
+
+void StandinFileSystem::NotifyWalkStart(const std::string& NativeFolder)
+{
+	if (!GFileFaultsWalkArmed)
+	{
+		return;
+	}
+	TFunction<void()> Callback;
+	{
+		std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+		if (FileFaultsWalkHook().Folder == NativeFolder)
+		{
+			Callback = FileFaultsWalkHook().Callback;
+		}
+	}
+	if (Callback)
+	{
+		Callback();
+	}
+}
+
+bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
+{
+	if (!GFileFaultsMoveArmed)
+	{
+		return false;
+	}
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	const std::string& Folder = FileFaultsMoveFolder();
+	return !Folder.empty() && NativeDest.compare(0, Folder.size(), Folder) == 0
+		&& (NativeDest.size() == Folder.size() || NativeDest[Folder.size()] == '/');
+}
