@@ -2,10 +2,9 @@
 #include "KolvexArchiveReader.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
-#include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "StandinTestTemp.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -57,15 +56,17 @@ namespace
 	{
 	public:
 		FScratch()
-			: Dir(FPaths::Combine(FString(FPlatformProcess::UserTempDir()), TEXT("KolvexArchiveTests"),
-				FGuid::NewGuid().ToString()))
+			: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-archive").c_str()))
 		{
-			IFileManager::Get().MakeDirectory(*Dir, true);
+			EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
 		}
 
 		~FScratch()
 		{
-			IFileManager::Get().DeleteDirectory(*Dir, false, true);
+			if (!Dir.IsEmpty())
+			{
+				IFileManager::Get().DeleteDirectory(*Dir, false, true);
+			}
 		}
 
 		FString Write(const FString& Name, const TArray<uint8>& Bytes) const

@@ -289,7 +289,6 @@ TEST_F(FHostDownloadTest, NetworkRetriesWaitTwoFourAndEightSeconds)
 	{
 		return StandinFrame::RunUntil([Id, Count, this]() { return Host().Requests >= Count && StateOf(Id) != EKolvexDownloadState::Downloading; }, 10.0);
 	};
-	const auto IdleFor = [](double Seconds) { StandinFrame::RunUntil([]() { return false; }, Seconds); };
 
 	const double Waits[] = {2.0, 4.0, 8.0};
 	ASSERT_TRUE(WaitForRequests(1));
@@ -297,9 +296,11 @@ TEST_F(FHostDownloadTest, NetworkRetriesWaitTwoFourAndEightSeconds)
 	{
 		SCOPED_TRACE(Attempt);
 		EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Queued);
-		StandinTime::AddOffsetSeconds(Waits[Attempt] - 0.6);
-		IdleFor(0.3);
-		EXPECT_EQ(Host().Requests, Attempt + 1) << "not started before its time";
+		// Just short of its time, with the manager's tick due: the frame runs it, and the retry must not start.
+		StandinTime::AddOffsetSeconds(Waits[Attempt] - 0.3);
+		StandinFrame::RunOneFrame();
+		EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Queued) << "not started before its time";
+		EXPECT_EQ(Host().Requests, Attempt + 1);
 		StandinTime::AddOffsetSeconds(0.6);
 		ASSERT_TRUE(WaitForRequests(Attempt + 2)) << "started by the first tick after its time";
 	}

@@ -1,12 +1,17 @@
 #include "DownloadTestSupport.h"
 
+#include "Async/Async.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Misc/QueuedThreadPool.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinTime.h"
 #include "Tests/KolvexFakeServer.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -113,6 +118,36 @@ bool FDownloadTest::RunUntil(TFunction<bool()> Condition, double TimeoutSeconds)
 	const bool bHeld = StandinFrame::RunUntil([&Condition]() { return Condition(); }, TimeoutSeconds);
 	EXPECT_TRUE(bHeld) << "condition not reached within " << TimeoutSeconds << " s";
 	return bHeld;
+}
+
+void FDownloadTest::RunUntilWorkersIdle()
+{
+	struct FBarrier
+	{
+		std::mutex Mutex;
+		std::condition_variable Changed;
+		int32 Arrived = 0;
+		int32 Left = 0;
+	};
+	const TSharedRef<FBarrier, ESPMode::ThreadSafe> Barrier = MakeShared<FBarrier, ESPMode::ThreadSafe>();
+	const int32 Workers = GThreadPool->GetNumThreads();
+	for (int32 Index = 0; Index < Workers; ++Index)
+	{
+		Async(EAsyncExecution::ThreadPool, [Barrier, Workers]()
+		{
+			std::unique_lock<std::mutex> Lock(Barrier->Mutex);
+			++Barrier->Arrived;
+			Barrier->Changed.notify_all();
+			Barrier->Changed.wait(Lock, [&Barrier, Workers]() { return Barrier->Arrived == Workers; });
+			++Barrier->Left;
+			Barrier->Changed.notify_all();
+		});
+	}
+	{
+		std::unique_lock<std::mutex> Lock(Barrier->Mutex);
+		Barrier->Changed.wait(Lock, [&Barrier, Workers]() { return Barrier->Left == Workers; });
+	}
+	StandinFrame::RunOneFrame();
 }
 
 EKolvexDownloadState FDownloadTest::RunToRest(const FGuid& Id, double TimeoutSeconds)

@@ -67,6 +67,13 @@ protected:
 	 */
 	EKolvexDownloadState RunToRest(const FGuid& Id, double TimeoutSeconds = 30.0);
 
+	/**
+	 * Waits until every thread-pool task queued so far has finished, then runs one frame, so the game-thread tasks
+	 * they posted (a late hash result, say) have run. The pool runs its work in submission order, so once each of
+	 * its workers holds one of the barrier's tasks, everything queued before them is done.
+	 */
+	void RunUntilWorkersIdle();
+
 	/** The job's state; Failed for an unknown id (as the checks read it). */
 	EKolvexDownloadState StateOf(const FGuid& Id) const;
 

@@ -377,7 +377,7 @@ TEST_F(FFakeDownloadTest, CancelDuringVerificationLeavesNothing)
 	Manager->Cancel(Id);
 	EXPECT_FALSE(FileExists(Manager->GetPartPath(Id)));
 	EXPECT_FALSE(FileExists(Manager->GetRecordPath(Id)));
-	StandinFrame::RunUntil([]() { return false; }, 0.5);
+	RunUntilWorkersIdle();
 	EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Cancelled);
 	EXPECT_EQ(Completed.Num(), 0);
 	EXPECT_EQ(Failures.Num(), 0);
@@ -398,7 +398,7 @@ TEST_F(FFakeDownloadTest, PauseDuringVerificationResumesThroughA416)
 	ASSERT_EQ(StateOf(Id), EKolvexDownloadState::Downloading);
 
 	Manager->Pause(Id);
-	StandinFrame::RunUntil([]() { return false; }, 0.3);
+	RunUntilWorkersIdle();
 	EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Paused) << "the late hash result is dropped";
 	EXPECT_EQ(Completed.Num(), 0);
 

@@ -1,11 +1,10 @@
 #include "ExtractionTestSupport.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
-#include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "StandinTestTemp.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -64,6 +63,13 @@ namespace KolvexExtractionTest
 		FEntry Entry;
 		Entry.Path = Path;
 		Entry.DataFile = DataFile;
+		return Entry;
+	}
+
+	FEntry StoredZeros(const FString& Path, const int64 Bytes)
+	{
+		FEntry Entry = Zeros(Path, Bytes);
+		Entry.bStored = true;
 		return Entry;
 	}
 
@@ -150,6 +156,12 @@ namespace KolvexExtractionTest
 		bool bOk = archive_write_open_filename(Writer, TCHAR_TO_UTF8(*ArchivePath)) == ARCHIVE_OK;
 		for (const FEntry& Entry : Entries)
 		{
+			if (Format == EFormat::Zip)
+			{
+				// The zip writer takes the compression of each entry from the last setting before its header.
+				bOk = bOk && (Entry.bStored ? archive_write_zip_set_compression_store(Writer)
+					: archive_write_zip_set_compression_deflate(Writer)) == ARCHIVE_OK;
+			}
 			bOk = bOk && WriteEntry(Writer, Entry);
 		}
 		bOk = archive_write_close(Writer) == ARCHIVE_OK && bOk;
@@ -163,15 +175,17 @@ namespace KolvexExtractionTest
 	}
 
 	FScratch::FScratch()
-		: Dir(FPaths::Combine(FString(FPlatformProcess::UserTempDir()), TEXT("KolvexExtractionTests"),
-			FGuid::NewGuid().ToString()))
+		: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-extraction").c_str()))
 	{
-		IFileManager::Get().MakeDirectory(*Dir, true);
+		EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
 	}
 
 	FScratch::~FScratch()
 	{
-		IFileManager::Get().DeleteDirectory(*Dir, false, true);
+		if (!Dir.IsEmpty())
+		{
+			IFileManager::Get().DeleteDirectory(*Dir, false, true);
+		}
 	}
 
 	FString FScratch::Path(const FString& Name) const

@@ -35,12 +35,16 @@ namespace KolvexExtractionTest
 		FString LinkTarget;
 		/** The bytes of this file on disk become the entry's data (for an archive inside an archive). */
 		FString DataFile;
+		/** In a zip, stored as it is instead of deflated. */
+		bool bStored = false;
 	};
 
 	FEntry File(const FString& Path, const FString& Text);
 	FEntry Zeros(const FString& Path, int64 Bytes);
 	FEntry Directory(const FString& Path);
 	FEntry FileFrom(const FString& Path, const FString& DataFile);
+	/** Zeros kept uncompressed in a zip, so the archive file itself is that large. */
+	FEntry StoredZeros(const FString& Path, int64 Bytes);
 
 	enum class EFormat
 	{

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
+#include <string>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -21,6 +23,23 @@ namespace
 {
 	constexpr int64 MiB = 1024 * 1024;
 	constexpr int64 MinLimit = 32 * MiB;
+
+	/** Bytes this process has handed to write calls so far (the kernel's count, every thread included). */
+	int64 BytesWrittenByProcess()
+	{
+		std::ifstream Io("/proc/self/io");
+		std::string Key;
+		long long Value = 0;
+		while (Io >> Key >> Value)
+		{
+			if (Key == "wchar:")
+			{
+				return Value;
+			}
+		}
+		ADD_FAILURE() << "no write count in /proc/self/io";
+		return 0;
+	}
 
 	/** A refused extraction leaves only what the test itself put into the scratch folder. */
 	void ExpectNothingLeft(const FScratch& Scratch, const TArray<FString>& Before, const FString& What)
@@ -271,8 +290,6 @@ TEST(KolvexExtraction, FailedInnerArchiveRemovesBothFolders)
 	const FCase Cases[] = {
 		{TEXT("unsafe"), {File(TEXT("ok.txt"), TEXT("ok")), File(TEXT("../evil.txt"), TEXT("x"))},
 			EKolvexExtractError::UnsafePath, TEXT("../evil.txt")},
-		// The inner limit follows from the inner archive's own size: 40 MiB of zeros pack into a few KiB.
-		{TEXT("bomb"), {Zeros(TEXT("zeros.bin"), 40 * MiB)}, EKolvexExtractError::TooLarge, TEXT("zeros.bin")},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -286,6 +303,53 @@ TEST(KolvexExtraction, FailedInnerArchiveRemovesBothFolders)
 		EXPECT_EQ(Result.Detail, Case.Detail) << Case.Name;
 		EXPECT_TRUE(Result.Root.IsEmpty()) << Case.Name;
 		ExpectNothingLeft(Scratch, Before, Case.Name);
+	}
+}
+
+// The nested archive's probe and its extraction each get the outer limit, whatever the nested file's own size. Both
+// inner archives unpack far past the 32 MiB limit: one is a 29 MiB zip (so twenty times its own size would let it
+// through), the other a small bomb. The probe refuses both, having read at most one block past the limit and written
+// nothing; the outer pass is all that was ever written.
+TEST(KolvexExtraction, NestedArchiveIsHeldToTheOuterLimit)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		EFormat Format;
+		TArray<FEntry> InnerEntries;
+	};
+	const FCase Cases[] = {
+		{TEXT("large inner zip"), EFormat::Zip,
+			{StoredZeros(TEXT("pad.bin"), 29 * MiB), Zeros(TEXT("Content/zeros.bin"), 64 * MiB)}},
+		{TEXT("inner bomb"), EFormat::TarGz, {Zeros(TEXT("zeros.bin"), 256 * MiB)}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FScratch Scratch;
+		const FString InnerName = Case.Format == EFormat::Zip ? TEXT("pack.zip") : TEXT("pack.tgz");
+		const FString Inner = Scratch.Archive(TEXT("inner"), Case.Format, Case.InnerEntries);
+		const int64 InnerSize = IFileManager::Get().FileSize(*Inner);
+		const FString Outer = Scratch.Archive(TEXT("outer.zip"), EFormat::Zip, {FileFrom(InnerName, Inner)});
+		ASSERT_LT(IFileManager::Get().FileSize(*Outer), MiB) << Case.Name;
+		const TArray<FString> Before = Scratch.Tree();
+		const FString Stage = Scratch.Path(TEXT("stage"));
+
+		const int64 WrittenBefore = BytesWrittenByProcess();
+		const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Outer}, Stage, 0);
+		const int64 Written = BytesWrittenByProcess() - WrittenBefore;
+
+		EXPECT_EQ(Result.Error, EKolvexExtractError::TooLarge) << Case.Name << ": " << Result.Detail;
+		EXPECT_EQ(Result.ArchiveStatus, EKolvexArchiveStatus::Ok) << Case.Name;
+		EXPECT_EQ(Result.Detail, Stage / InnerName) << Case.Name;
+		EXPECT_TRUE(Result.Root.IsEmpty()) << Case.Name;
+		// The outer pass unpacked the inner file; the rest is what the probe read before it stopped.
+		const int64 Probed = Result.TotalBytes - InnerSize;
+		EXPECT_GT(Probed, MinLimit) << Case.Name;
+		EXPECT_LE(Probed, MinLimit + FKolvexArchiveReader::BlockSize) << Case.Name;
+		EXPECT_GE(Written, InnerSize) << Case.Name;
+		EXPECT_LE(Written, MinLimit + FKolvexArchiveReader::BlockSize) << Case.Name;
+		ExpectNothingLeft(Scratch, Before, Case.Name);
+		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*(Stage + TEXT(".inner")))) << Case.Name;
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "CoreMinimal.h"
 #include "KolvexTestSupport.h"
 #include "Platform/KolvexCrypto.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ namespace
 	public:
 		FTempFolder()
 		{
-			char Template[] = "/tmp/kolvex-crypto-XXXXXX";
-			const char* const Made = mkdtemp(Template);
-			Root = Made != nullptr ? Made : "";
+			Root = StandinTestTemp::MakeFolder("kolvex-crypto");
 		}
 
 		~FTempFolder()

@@ -8,6 +8,7 @@
 #include "Standin/StandinLaunch.h"
 #include "UObject/Class.h"
 #include "UObject/UObjectGlobals.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,7 @@ namespace
 	public:
 		explicit FSettingsProject(const std::string& UserIni)
 		{
-			char Template[] = "/tmp/kolvex-settings-XXXXXX";
-			const char* const Made = mkdtemp(Template);
-			Root = Made != nullptr ? Made : "";
+			Root = StandinTestTemp::MakeFolder("kolvex-settings");
 			Write("Kolvex.uproject", "{ \"FileVersion\": 3 }");
 			if (!UserIni.empty())
 			{

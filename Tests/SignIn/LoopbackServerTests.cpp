@@ -29,10 +29,17 @@ namespace
 	const std::string NotFoundAnswer =
 		"HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-	/** Runs frames (and so the server's polls) for Seconds of real time. */
-	void RunFor(double Seconds)
+	/**
+	 * Runs a few of the server's polls: each moves the clocks on by a poll interval and runs a frame, so the poll is
+	 * due in that frame however slow the machine is.
+	 */
+	void RunPolls()
 	{
-		StandinFrame::RunUntil([]() { return false; }, Seconds);
+		for (int32 Poll = 0; Poll < 3; ++Poll)
+		{
+			StandinTime::AddOffsetSeconds(0.025);
+			StandinFrame::RunOneFrame();
+		}
 	}
 
 	/** A browser-like client on a plain socket: connects at once, sends what it is told, reads without waiting. */
@@ -161,7 +168,7 @@ TEST(KolvexLoopbackServer, AnswersTheCallbackWithThePageHandsOverTheQueryOnceAnd
 	// Stopped: nobody accepts any more, and the handler is never called again.
 	FRawClient Late(Port);
 	EXPECT_FALSE(Late.bConnected);
-	RunFor(0.05);
+	RunPolls();
 	EXPECT_EQ(Harness.Calls, 1);
 }
 
@@ -265,9 +272,9 @@ TEST(KolvexLoopbackServer, AnswersAHeadThatArrivesOverSeveralPolls)
 	FServerHarness Harness;
 	FRawClient Browser(Harness.Server->GetPort());
 	Browser.Send("GET /callback?code=1 HT");
-	RunFor(0.1);
+	RunPolls();
 	Browser.Send("TP/1.1\r\nHost: 127.0.0.1\r\n");
-	RunFor(0.1);
+	RunPolls();
 	EXPECT_FALSE(Browser.Pump());
 	EXPECT_TRUE(Browser.Received.empty());
 	EXPECT_EQ(Harness.Calls, 0);
@@ -282,9 +289,9 @@ TEST(KolvexLoopbackServer, DropsAnIdleClientAtItsDeadlineAndGoesOnListening)
 {
 	FServerHarness Harness;
 	FRawClient Idle(Harness.Server->GetPort());
-	RunFor(0.1);
+	RunPolls();
 	StandinTime::AddOffsetSeconds(9.5);
-	RunFor(0.1);
+	RunPolls();
 	EXPECT_FALSE(Idle.Pump()) << "dropped before its 10 s were up";
 
 	StandinTime::AddOffsetSeconds(0.6);
@@ -311,7 +318,7 @@ TEST(KolvexLoopbackServer, DropsSixteenKibibytesWithoutAHeadEndUnanswered)
 	// One byte short of the cap the connection waits; a head end in the receive that passes the cap still counts.
 	FRawClient Long(Harness.Server->GetPort());
 	Long.Send(std::string(16383, 'A'));
-	RunFor(0.1);
+	RunPolls();
 	EXPECT_FALSE(Long.Pump());
 	Long.Send("\r\n\r\n");
 	ASSERT_TRUE(Long.WaitClosed());
@@ -329,10 +336,10 @@ TEST(KolvexLoopbackServer, AClientThatResetsItsConnectionDisturbsNoOther)
 	Partial.Send("GET /callback?co");
 	FRawClient Impatient(Port);
 	Impatient.Send(Request("/favicon.ico"));
-	RunFor(0.05);
+	RunPolls();
 	Partial.Reset();
 	Impatient.Reset();
-	RunFor(0.1);
+	RunPolls();
 	EXPECT_TRUE(Harness.Server->IsListening());
 
 	FRawClient Browser(Port);
@@ -349,7 +356,7 @@ TEST(KolvexLoopbackServer, ClosesOtherClientsUnansweredWhenTheCallbackArrives)
 	const int32 Port = Harness.Server->GetPort();
 	FRawClient Waiting(Port);
 	Waiting.Send("GET /favicon.ico HTTP/1.1\r\n");
-	RunFor(0.05);
+	RunPolls();
 
 	FRawClient Browser(Port);
 	Browser.Send(Request("/callback?code=1"));

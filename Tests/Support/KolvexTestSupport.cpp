@@ -1,6 +1,7 @@
 #include "KolvexTestSupport.h"
 
 #include "Containers/StringConv.h"
+#include "StandinTestTemp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,7 @@ std::string KolvexTestUtil::ToStd(const FString& Text)
 
 KolvexTestUtil::FTempFolder::FTempFolder(const char* Prefix)
 {
-	std::string Template = (std::filesystem::temp_directory_path() / (std::string(Prefix) + "-XXXXXX")).string();
-	const char* const Made = mkdtemp(Template.data());
-	Root = Made != nullptr ? Made : "";
+	Root = StandinTestTemp::MakeFolder(Prefix);
 }
 
 KolvexTestUtil::FTempFolder::~FTempFolder()

@@ -27,7 +27,8 @@ namespace
 	/** Exit status when nothing could run: no or a bad project file, or a module that did not load. */
 	constexpr int32 StartupFailedStatus = 2;
 
-	/** Exit status when the editor was told to quit after a run but no automation command was understood. */
+	/** Exit status when an automation run was asked for (-TestExit or an Automation command) and no automation
+	 *  command was understood. */
 	constexpr int32 NothingRanStatus = 2;
 
 	FString CurrentDirectory()
@@ -182,11 +183,12 @@ int main(int ArgC, char** ArgV)
 			// The closing line stays the last line on standard output; shut-down's lines go to standard error.
 			StandinLog::SetEchoToStdout(false);
 		}
-		else if (CommandLine.bTestExit || (bQuit && !bAllUnderstood))
+		else if (CommandLine.bTestExit || CommandLine.HasAutomationCommand())
 		{
-			// Asked for a test run that never started (a misspelt command, or none): nothing passed, so this must
-			// not read as success to whoever judges the exit status. A plain Quit after commands that all ran is fine.
-			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran as asked: -TestExit was given without an automation command the editor understood, or a command was not understood or failed"));
+			// An automation run was asked for but never started (a misspelt command, or none after -TestExit):
+			// nothing passed, so this must not read as success to whoever judges the exit status. A plain Quit asks
+			// for no run and ends with 0, as in the engine.
+			UE_LOG(LogStandinEditor, Error, TEXT("Nothing ran: an automation run was asked for, but no automation command was understood"));
 			ExitStatus = NothingRanStatus;
 		}
 		else

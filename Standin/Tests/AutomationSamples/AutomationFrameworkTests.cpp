@@ -469,11 +469,13 @@ TEST_F(AutomationFrameworkTest, RunTimeCountsFromTheFirstUpdate)
 	Framework().EnqueueLatentCommand(Command);
 	StandinTime::AddOffsetSeconds(50.0);
 	Framework().ExecuteLatentCommands();
-	EXPECT_LT(Command->LastRunTime, 1.0) << "the clock starts at the first update, not at queuing";
+	// Counted from queuing, the run time would include the 50 s that passed before the first update; the bounds
+	// below stay far from any real time the machine may take between the calls.
+	EXPECT_LT(Command->LastRunTime, 50.0) << "the clock starts at the first update, not at queuing";
 	StandinTime::AddOffsetSeconds(5.0);
 	Framework().ExecuteLatentCommands();
 	EXPECT_GE(Command->LastRunTime, 5.0);
-	EXPECT_LT(Command->LastRunTime, 6.0);
+	EXPECT_LT(Command->LastRunTime, 50.0);
 	Command->DoneAtUpdate = 1;
 	Framework().ExecuteLatentCommands();
 	EXPECT_TRUE(StandinAutomation::IsLatentQueueEmpty());

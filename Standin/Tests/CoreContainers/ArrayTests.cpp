@@ -1,4 +1,3 @@
-#include "Algo/Sort.h"
 #include "Containers/Array.h"
 #include "Containers/ArrayView.h"
 #include "Templates/Function.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,8 @@ class FCoreFilesTest : public ::testing::Test
 protected:
 	virtual void SetUp() override
 	{
-		char Template[] = "/tmp/StandinCoreFiles.XXXXXX";
-		const char* Made = mkdtemp(Template);
-		ASSERT_NE(Made, nullptr);
-		Root = Made;
+		Root = StandinTestTemp::MakeFolder("standin-corefiles");
+		ASSERT_FALSE(Root.empty());
 	}
 
 	virtual void TearDown() override

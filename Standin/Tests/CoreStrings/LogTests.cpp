@@ -6,11 +6,13 @@
 #include "Misc/FeedbackContext.h"
 #include "Misc/OutputDeviceError.h"
 #include "Standin/StandinLog.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -30,15 +32,19 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			char Template[] = "/tmp/CoreStringsLogXXXXXX";
-			ASSERT_NE(::mkdtemp(Template), nullptr);
-			Folder = Template;
+			Folder = StandinTestTemp::MakeFolder("standin-log");
+			ASSERT_FALSE(Folder.empty());
 		}
 
 		void TearDown() override
 		{
 			StandinLog::CloseLogFile();
 			GFrameCounter = SavedFrameCounter;
+			if (!Folder.empty())
+			{
+				std::error_code Ignored;
+				std::filesystem::remove_all(Folder, Ignored);
+			}
 		}
 
 		FString PathOf(const char* Name) const

@@ -4,6 +4,7 @@
 #include "StandinTestSettings.h"
 #include "UObject/Class.h"
 #include "UObject/UObjectGlobals.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ namespace
 	public:
 		FConfigProject(const std::string& DefaultIni, const std::string& UserIni)
 		{
-			char Template[] = "/tmp/standin-config-XXXXXX";
-			const char* Made = mkdtemp(Template);
-			Root = Made != nullptr ? Made : "";
+			Root = StandinTestTemp::MakeFolder("standin-config");
 			Write("Game.uproject", "{ \"FileVersion\": 3 }");
 			if (!DefaultIni.empty())
 			{

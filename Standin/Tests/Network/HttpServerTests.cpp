@@ -3,6 +3,7 @@
 #include "Async/Async.h"
 #include "HttpServerModule.h"
 #include "HttpServerResponse.h"
+#include "Standin/StandinFrame.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -386,11 +387,13 @@ TEST(HttpServerTest, StallingAndGarbageClientsDoNotStopServingOthers)
 	EXPECT_TRUE(HalfHead.Received().empty());
 }
 
-TEST(HttpServerTest, LargeAnswerArrivesWholeAcrossFrames)
+// A real host's bandwidth spreads a large answer over time, and clients rely on seeing it in flight; over loopback
+// only the server's own bound per connection does that: never more than 1 MiB in one frame.
+TEST(HttpServerTest, LargeAnswerGoesOutAtMostOneMiBPerFrameAndArrivesWhole)
 {
+	constexpr size_t BytesPerFrame = 1024 * 1024;
 	FTestHttpServer Server;
 	const int32 Size = 40 * 1024 * 1024 + 17;
-	int32 Frames = 0;
 	Server.Router().BindRoute(FHttpPath(TEXT("/blob")), EHttpServerRequestVerbs::VERB_GET,
 		[Size](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
 		{
@@ -405,7 +408,25 @@ TEST(HttpServerTest, LargeAnswerArrivesWholeAcrossFrames)
 		});
 	FRawClient Client(static_cast<int32>(Server.GetPort()));
 	Client.SendAll("GET /blob HTTP/1.1\r\nHost: x\r\n\r\n");
-	ASSERT_TRUE(RunFramesUntil([&]() { ++Frames; return Client.Pump(); }, 30.0));
+
+	// The server sends in its frame step and the client reads between frames, so after n frames at most n bounds
+	// can have arrived, however late the machine delivers them. The frame count only guards against a hang.
+	size_t Frames = 0;
+	size_t Overrun = 0;
+	bool bClosed = false;
+	while (!bClosed && Frames < 100000)
+	{
+		StandinFrame::RunOneFrame();
+		++Frames;
+		bClosed = Client.Pump();
+		const size_t Allowed = Frames * BytesPerFrame;
+		Overrun = FMath::Max(Overrun, Client.Received().size() > Allowed ? Client.Received().size() - Allowed : 0);
+		StandinFrame::SleepRestOfFrame();
+	}
+	ASSERT_TRUE(bClosed);
+	EXPECT_EQ(Overrun, 0u) << "bytes beyond the bound after " << Frames << " frames";
+	EXPECT_GT(Frames, static_cast<size_t>(Size) / BytesPerFrame);
+
 	const std::string& Raw = Client.Received();
 	const size_t HeadEnd = Raw.find("\r\n\r\n");
 	ASSERT_NE(HeadEnd, std::string::npos);
@@ -417,6 +438,4 @@ TEST(HttpServerTest, LargeAnswerArrivesWholeAcrossFrames)
 		bIntact = static_cast<uint8>(Raw[HeadEnd + 4 + Index]) == static_cast<uint8>((Index * 131) ^ (Index >> 12));
 	}
 	EXPECT_TRUE(bIntact);
-	// The client here reads only between frames, so the answer can only have gone out over several of them.
-	EXPECT_GT(Frames, 2);
 }

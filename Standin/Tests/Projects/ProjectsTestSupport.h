@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "StandinTestTemp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +14,7 @@ class FProjectsTestTree
 public:
 	FProjectsTestTree()
 	{
-		char Template[] = "/tmp/standin-projects-XXXXXX";
-		const char* Made = mkdtemp(Template);
-		Root = Made != nullptr ? Made : "";
+		Root = StandinTestTemp::MakeFolder("standin-projects");
 	}
 
 	~FProjectsTestTree()

@@ -1,5 +1,6 @@
 #include "CoreMinimal.h"
 #include "Windows/WindowsHWrapper.h"
+#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,8 @@ namespace
 	protected:
 		virtual void SetUp() override
 		{
-			char Template[] = "/tmp/standin-createfile-XXXXXX";
-			ASSERT_NE(mkdtemp(Template), nullptr);
-			Root = Template;
+			Root = StandinTestTemp::MakeFolder("standin-createfile");
+			ASSERT_FALSE(Root.empty());
 			std::ofstream(Root + "/held.dll") << "binary";
 		}
 

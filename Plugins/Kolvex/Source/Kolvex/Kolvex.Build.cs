@@ -22,6 +22,8 @@ public class Kolvex : ModuleRules
 				"HTTPServer",
 				"Projects",
 				"Sockets",
+				// The plugin's own ThirdParty module: libarchive and the compression libraries it reads through.
+				"LibArchive",
 			});
 
 		AddEngineThirdPartyPrivateStaticDependencies(Target, "OpenSSL");

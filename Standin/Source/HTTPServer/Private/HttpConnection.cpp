@@ -29,6 +29,14 @@ namespace
 	/** Bytes per send call; the socket takes what it can. */
 	constexpr int64 SendChunkBytes = 16 * 1024 * 1024;
 
+	/**
+	 * A real host's bandwidth, per connection: over loopback the socket would otherwise take a large answer within a
+	 * frame or two, and a client would never see it in flight. The budget grows with the time between frames (a
+	 * frame loop woken early gets less) up to at most one frame's worth.
+	 */
+	constexpr double SendBytesPerSecond = 100.0 * 1024 * 1024;
+	constexpr int64 MaxSendBytesPerFrame = 1024 * 1024;
+
 	const TCHAR* ReasonPhrase(int32 Code)
 	{
 		switch (Code)
@@ -138,6 +146,8 @@ FHttpConnection::FHttpConnection(FSocket* InSocket, const TSharedRef<FHttpRouter
 	, InterimSent(0)
 	, ResponseHeadSent(0)
 	, ResponseBodySent(0)
+	, SendBudget(MaxSendBytesPerFrame)
+	, SendBudgetTime(AcceptTime)
 {
 }
 
@@ -168,6 +178,12 @@ void FHttpConnection::Close()
 
 void FHttpConnection::Tick()
 {
+	// An answer queued between ticks draws on what this frame left, so a frame never sends more than one budget.
+	const double Time = Now();
+	const double Refill = (Time - SendBudgetTime) * SendBytesPerSecond;
+	SendBudget = Refill >= static_cast<double>(MaxSendBytesPerFrame) ? MaxSendBytesPerFrame
+		: FMath::Min(MaxSendBytesPerFrame, SendBudget + static_cast<int64>(Refill));
+	SendBudgetTime = Time;
 	if (State == EState::ReadingHead)
 	{
 		ReadHead();
@@ -411,7 +427,13 @@ bool FHttpConnection::SendSome(const uint8* Data, int64 Count, int64& InOutSent,
 	bOutWouldBlock = false;
 	while (InOutSent < Count)
 	{
-		const int64 Remaining = Count - InOutSent;
+		if (SendBudget <= 0)
+		{
+			// The rest goes out in the next frames.
+			bOutWouldBlock = true;
+			return false;
+		}
+		const int64 Remaining = FMath::Min(Count - InOutSent, SendBudget);
 		const int32 Want = static_cast<int32>(Remaining < SendChunkBytes ? Remaining : SendChunkBytes);
 		int32 Sent = 0;
 		if (!Socket->Send(Data + InOutSent, Want, Sent))
@@ -432,6 +454,7 @@ bool FHttpConnection::SendSome(const uint8* Data, int64 Count, int64& InOutSent,
 			return false;
 		}
 		InOutSent += Sent;
+		SendBudget -= Sent;
 		LastWriteProgress = Now();
 	}
 	return true;

@@ -9,8 +9,9 @@ class FSocket;
 class FHttpRouter;
 
 /**
- * One accepted connection: reads one request, calls its route's handler, writes the answer as the socket accepts
- * it (across frames), then half-closes and closes. Game thread only; never waits on the socket.
+ * One accepted connection: reads one request, calls its route's handler, writes the answer across frames as fast
+ * as the socket and a host's bandwidth allow, then half-closes and closes. Game thread only; never waits on the
+ * socket.
  */
 class FHttpConnection : public TSharedFromThis<FHttpConnection>
 {
@@ -74,4 +75,8 @@ private:
 	int64 ResponseHeadSent;
 	TUniquePtr<FHttpServerResponse> Response;
 	int64 ResponseBodySent;
+
+	/** What this connection may still send in the current frame, and when it was last topped up. */
+	int64 SendBudget;
+	double SendBudgetTime;
 };

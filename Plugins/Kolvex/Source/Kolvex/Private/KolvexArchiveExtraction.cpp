@@ -264,14 +264,23 @@ FKolvexExtractResult FKolvexArchiveExtractor::Extract(const TArray<FString>& Vol
 	if (AllFiles.Num() == 1 && AllFolders.Num() == 0)
 	{
 		const FString NestedFile = AllFiles[0];
-		const FKolvexArchiveProbe NestedProbe = Probe({NestedFile});
+		// The nested archive gets the outer limit, never one of its own: taken from the nested file's size, a small
+		// download holding one large, highly compressible archive could unpack to twenty times the outer limit, and
+		// the probe alone could decompress a nested bomb for as long as it lasts.
+		int64 ProbedBytes = 0;
+		const FKolvexArchiveProbe NestedProbe = ProbeWithinBudget({NestedFile}, Limit, ProbedBytes);
+		if (ProbedBytes > Limit)
+		{
+			FileManager.DeleteDirectory(*DestDir, false, true);
+			Result.TotalBytes += ProbedBytes;
+			return Fail(Result, EKolvexExtractError::TooLarge, NestedFile);
+		}
 		if (NestedProbe.Status == EKolvexArchiveStatus::Ok && NestedProbe.Entries.Num() > 0)
 		{
 			const FString InnerDir = DestDir + TEXT(".inner");
 			FileManager.DeleteDirectory(*InnerDir, false, true);
 
-			FKolvexExtractResult Nested =
-				ExtractToFolder({NestedFile}, InnerDir, SizeLimit(FileManager.FileSize(*NestedFile)));
+			FKolvexExtractResult Nested = ExtractToFolder({NestedFile}, InnerDir, Limit);
 			FileManager.DeleteDirectory(*DestDir, false, true);
 			if (Nested.Error != EKolvexExtractError::None)
 			{

@@ -2,9 +2,19 @@
 
 #include "Misc/Paths.h"
 
+#include <limits>
+
 FKolvexArchiveProbe FKolvexArchiveExtractor::Probe(const TArray<FString>& VolumePaths)
 {
+	int64 TotalBytes = 0;
+	return ProbeWithinBudget(VolumePaths, std::numeric_limits<int64>::max(), TotalBytes);
+}
+
+FKolvexArchiveProbe FKolvexArchiveExtractor::ProbeWithinBudget(const TArray<FString>& VolumePaths,
+	const int64 MaxTotalBytes, int64& OutTotalBytes)
+{
 	FKolvexArchiveProbe Result;
+	OutTotalBytes = 0;
 
 	for (const FString& Volume : VolumePaths)
 	{
@@ -63,8 +73,23 @@ FKolvexArchiveProbe FKolvexArchiveExtractor::Probe(const TArray<FString>& Volume
 		Entry.Size = Reader.GetEntrySize();
 		Entry.bDirectory = Reader.IsDirectory();
 
-		// Decompress and discard: only a full read proves every block and checksum good.
-		if (!Reader.ReadData([](const uint8*, int64) { return true; }))
+		// Decompress and discard: only a full read proves every block and checksum good. Counted before the next
+		// block is asked for, so a bomb costs at most one block beyond the budget.
+		bool bOverBudget = false;
+		const bool bRead = Reader.ReadData([&OutTotalBytes, &bOverBudget, MaxTotalBytes](const uint8*, const int64 Count)
+		{
+			OutTotalBytes += Count;
+			bOverBudget = OutTotalBytes > MaxTotalBytes;
+			return !bOverBudget;
+		});
+		if (bOverBudget)
+		{
+			Result.Status = EKolvexArchiveStatus::Failed;
+			Result.Error = TEXT("archive unpacks to more than the size limit");
+			Result.Entries.Reset();
+			return Result;
+		}
+		if (!bRead)
 		{
 			Fail(Reader.ClassifyError());
 			return Result;

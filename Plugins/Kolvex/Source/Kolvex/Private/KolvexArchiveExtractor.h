@@ -42,9 +42,10 @@ public:
 	 * Unpacks an archive (one file, or the ordered volumes of a set) into Destination, a folder that must not exist
 	 * yet, refusing unsafe or reserved paths, links, entries that are no plain file, encrypted entries and more
 	 * unpacked bytes than 20 times DeclaredSize (or, when DeclaredSize is 0, the volumes' total size), but at least
-	 * 32 MiB. A lone archive inside the archive is unwrapped one level; Root names the package root below a single
-	 * wrapper folder. On failure nothing of its own remains (a destination that existed before is left untouched).
-	 * Runs and blocks on the calling thread (a worker in practice); thread-safe.
+	 * 32 MiB. A lone archive inside the archive is unwrapped one level, its probe and its extraction each held to
+	 * that same limit (a probe that passes it is TooLarge with the nested file's path); Root names the package root
+	 * below a single wrapper folder. On failure nothing of its own remains (a destination that existed before is left
+	 * untouched). Runs and blocks on the calling thread (a worker in practice); thread-safe.
 	 */
 	static FKolvexExtractResult Extract(const TArray<FString>& VolumePaths, const FString& Destination,
 		int64 DeclaredSize);
@@ -71,4 +72,13 @@ public:
 
 	/** Path made absolute and normalised: forward slashes, no trailing slash. Pure; thread-safe. */
 	static FString MakeFullDirectory(const FString& Path);
+
+private:
+	/**
+	 * Probe, counting the decompressed bytes into OutTotalBytes and stopping within one block once they pass
+	 * MaxTotalBytes (OutTotalBytes is then greater than MaxTotalBytes and the probe is Failed with no entries). Extract
+	 * probes a nested archive through it, so a nested bomb is refused after at most the outer size limit of work.
+	 */
+	static FKolvexArchiveProbe ProbeWithinBudget(const TArray<FString>& VolumePaths, int64 MaxTotalBytes,
+		int64& OutTotalBytes);
 };

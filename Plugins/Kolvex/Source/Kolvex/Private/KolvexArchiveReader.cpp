@@ -2,8 +2,10 @@
 
 #include "Containers/StringConv.h"
 
+THIRD_PARTY_INCLUDES_START
 #include <archive.h>
 #include <archive_entry.h>
+THIRD_PARTY_INCLUDES_END
 #include <errno.h>
 
 namespace KolvexArchiveReaderPrivate

@@ -4,7 +4,9 @@
 
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include "Windows/WindowsHWrapper.h"
+THIRD_PARTY_INCLUDES_START
 #include <wincred.h>
+THIRD_PARTY_INCLUDES_END
 #include "Windows/HideWindowsPlatformTypes.h"
 
 namespace

@@ -624,12 +624,6 @@ FString FString::LeftPad(int32 ChCount) const
 	return Pad > 0 ? ChrN(Pad, TEXT(' ')) + *this : *this;
 }
 
-FString FString::RightPad(int32 ChCount) const
-{
-	const int32 Pad = ChCount - Len();
-	return Pad > 0 ? *this + ChrN(Pad, TEXT(' ')) : *this;
-}
-
 FString FString::TrimStartAndEnd() const
 {
 	FString Result(*this);
@@ -912,39 +906,6 @@ FString BytesToHex(const uint8* In, int32 Count)
 		Result.AppendChar(Digits[In[Index] & 0xF]);
 	}
 	return Result;
-}
-
-uint8 FCharToNibble(const TCHAR Hex)
-{
-	if (Hex >= TEXT('0') && Hex <= TEXT('9'))
-	{
-		return uint8(Hex - TEXT('0'));
-	}
-	if (Hex >= TEXT('A') && Hex <= TEXT('F'))
-	{
-		return uint8(Hex - TEXT('A') + 10);
-	}
-	if (Hex >= TEXT('a') && Hex <= TEXT('f'))
-	{
-		return uint8(Hex - TEXT('a') + 10);
-	}
-	return 0;
-}
-
-int32 HexToBytes(const FString& HexString, uint8* OutBytes)
-{
-	const int32 Length = HexString.Len();
-	int32 Written = 0;
-	int32 Index = 0;
-	if (Length % 2 == 1)
-	{
-		OutBytes[Written++] = FCharToNibble(HexString[Index++]);
-	}
-	for (; Index < Length; Index += 2)
-	{
-		OutBytes[Written++] = uint8((FCharToNibble(HexString[Index]) << 4) | FCharToNibble(HexString[Index + 1]));
-	}
-	return Written;
 }
 
 FString LexToString(int8 Value) { return FString::Printf(TEXT("%d"), Value); }

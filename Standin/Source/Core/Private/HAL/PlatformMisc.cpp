@@ -88,19 +88,6 @@ FString FWindowsPlatformMisc::GetOSVersion()
 	return FString(UTF8_TO_TCHAR(Name.sysname)) + TEXT(" ") + FString(UTF8_TO_TCHAR(Name.release));
 }
 
-void FWindowsPlatformMisc::GetOSVersions(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel)
-{
-	utsname Name;
-	if (uname(&Name) != 0)
-	{
-		OutOSVersionLabel = TEXT("Linux");
-		OutOSSubVersionLabel.Empty();
-		return;
-	}
-	OutOSVersionLabel = FString(UTF8_TO_TCHAR(Name.sysname));
-	OutOSSubVersionLabel = FString(UTF8_TO_TCHAR(Name.release));
-}
-
 uint32 FWindowsPlatformMisc::GetLastError()
 {
 	return GLastError;
@@ -117,11 +104,6 @@ bool FWindowsPlatformMisc::GetDiskTotalAndFreeSpace(const FString& InPath, uint6
 	// The figure Windows reports is what the caller may use, the unprivileged count.
 	NumberOfFreeBytes = GFreeBytesForced.load() ? GForcedFreeBytes.load() : (uint64)Stats.f_bavail * (uint64)Stats.f_frsize;
 	return true;
-}
-
-int32 FWindowsPlatformMisc::NumberOfCores()
-{
-	return NumberOfCoresIncludingHyperthreads();
 }
 
 int32 FWindowsPlatformMisc::NumberOfCoresIncludingHyperthreads()

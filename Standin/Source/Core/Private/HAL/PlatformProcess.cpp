@@ -197,19 +197,6 @@ const TCHAR* FWindowsPlatformProcess::ExecutablePath()
 	return StandinInternText(FromUtf8(GetExecutablePathUtf8()));
 }
 
-const TCHAR* FWindowsPlatformProcess::ExecutableName(bool bRemoveExtension)
-{
-	std::string Path = GetExecutablePathUtf8();
-	const size_t Slash = Path.find_last_of('/');
-	std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-	const size_t Dot = Name.find_last_of('.');
-	if (bRemoveExtension && Dot != std::string::npos && Dot > 0)
-	{
-		Name = Name.substr(0, Dot);
-	}
-	return StandinInternText(FromUtf8(Name));
-}
-
 const TCHAR* FWindowsPlatformProcess::UserDir()
 {
 	return StandinInternText(FromUtf8(WithSlash(GetHomeUtf8()) + "Documents/"));
@@ -362,14 +349,6 @@ bool FWindowsPlatformProcess::GetProcReturnCode(FProcHandle& ProcHandle, int32* 
 		*ReturnCode = Found->second;
 	}
 	return true;
-}
-
-void FWindowsPlatformProcess::TerminateProc(FProcHandle& ProcessHandle, bool KillTree)
-{
-	if (ProcessHandle.Get() > 0 && IsProcRunning(ProcessHandle))
-	{
-		kill((pid_t)ProcessHandle.Get(), SIGTERM);
-	}
 }
 
 void FWindowsPlatformProcess::CloseProc(FProcHandle& ProcessHandle)

@@ -51,17 +51,6 @@ FCulture::FCulture(const FString& InName)
 {
 }
 
-FString FCulture::GetTwoLetterISOLanguageName() const
-{
-	FString Language = Name;
-	int32 Index = INDEX_NONE;
-	if (Language.FindChar(u'-', Index) || Language.FindChar(u'_', Index))
-	{
-		Language = Language.Left(Index);
-	}
-	return Language;
-}
-
 struct FInternationalization::FImpl
 {
 	mutable std::mutex Mutex;

@@ -213,11 +213,6 @@ FString FRegexMatcher::GetCaptureGroup(const int32 Index)
 	return Implementation->GetGroupText(Index);
 }
 
-int32 FRegexMatcher::GetBeginLimit()
-{
-	return Implementation->BeginLimit;
-}
-
 int32 FRegexMatcher::GetEndLimit()
 {
 	return Implementation->EndLimit;

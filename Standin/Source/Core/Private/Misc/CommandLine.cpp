@@ -34,12 +34,3 @@ bool FCommandLine::Set(const TCHAR* NewCommandLine)
 	return true;
 }
 
-void FCommandLine::Append(const TCHAR* AppendString)
-{
-	FCommandLineState& State = GetState();
-	std::lock_guard<std::mutex> Lock(State.Mutex);
-	if (AppendString)
-	{
-		State.Text += AppendString;
-	}
-}

@@ -237,31 +237,6 @@ bool FParse::Value(const TCHAR* Stream, const TCHAR* Match, double& Value)
 	return true;
 }
 
-bool FParse::Bool(const TCHAR* Stream, const TCHAR* Match, bool& OnOff)
-{
-	std::u16string Raw;
-	if (!ReadValue(Stream, Match, Raw, true))
-	{
-		return false;
-	}
-	std::string Text = ToAscii(Raw);
-	for (char& Char : Text)
-	{
-		Char = (Char >= 'A' && Char <= 'Z') ? (char)(Char - 'A' + 'a') : Char;
-	}
-	if (Text == "1" || Text == "true" || Text == "yes" || Text == "on")
-	{
-		OnOff = true;
-		return true;
-	}
-	if (Text == "0" || Text == "false" || Text == "no" || Text == "off")
-	{
-		OnOff = false;
-		return true;
-	}
-	return false;
-}
-
 bool FParse::Token(const TCHAR*& Str, FString& Arg, bool bUseEscape)
 {
 	Arg.Empty();

@@ -89,11 +89,6 @@ FTimespan FTimespan::FromHours(double Hours)
 	return FromTicksRounded(Hours * (double)ETimespan::TicksPerHour);
 }
 
-FTimespan FTimespan::FromMicroseconds(double Microseconds)
-{
-	return FromTicksRounded(Microseconds * (double)ETimespan::TicksPerMicrosecond);
-}
-
 FTimespan FTimespan::FromMilliseconds(double Milliseconds)
 {
 	return FromTicksRounded(Milliseconds * (double)ETimespan::TicksPerMillisecond);

@@ -339,9 +339,8 @@ public:
 	void ToUpperInline();
 	void ToLowerInline();
 
-	/** Pads on the left (right) with spaces up to ChCount code units. */
+	/** Pads on the left with spaces up to ChCount code units. */
 	FString LeftPad(int32 ChCount) const;
-	FString RightPad(int32 ChCount) const;
 
 	// White space as FChar::IsWhitespace.
 	FString TrimStartAndEnd() const;
@@ -475,12 +474,6 @@ private:
 
 /** Upper-case hexadecimal text of Count bytes. */
 CORE_API FString BytesToHex(const uint8* In, int32 Count);
-
-/** Bytes of hexadecimal text (an odd length reads a leading 0); returns the number written to OutBytes. */
-CORE_API int32 HexToBytes(const FString& HexString, uint8* OutBytes);
-
-/** Value of one hexadecimal digit; 0 for any other character. */
-CORE_API uint8 FCharToNibble(const TCHAR Hex);
 
 // Lexical conversions, as the engine declares them beside FString. Floating-point numbers are written as "%f";
 // LexToSanitizedString drops the trailing zeros.

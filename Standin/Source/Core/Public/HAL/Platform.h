@@ -47,6 +47,6 @@ typedef uintptr_t UPTRINT;
 #define PREPROCESSOR_JOIN_INNER(a, b) a##b
 #define PREPROCESSOR_JOIN(a, b) PREPROCESSOR_JOIN_INNER(a, b)
 
-// Brackets around third-party headers (the engine turns off its own warnings inside them); nothing to switch here.
-#define THIRD_PARTY_INCLUDES_START
-#define THIRD_PARTY_INCLUDES_END
+// Brackets around third-party headers: whatever warning state a third-party header changes ends with it.
+#define THIRD_PARTY_INCLUDES_START _Pragma("GCC diagnostic push")
+#define THIRD_PARTY_INCLUDES_END _Pragma("GCC diagnostic pop")

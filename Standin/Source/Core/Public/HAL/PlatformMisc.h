@@ -18,9 +18,6 @@ struct CORE_API FWindowsPlatformMisc
 	/** The system's name and release from uname, such as "Linux 6.1.0-18-amd64". */
 	static FString GetOSVersion();
 
-	/** The system's name and release as label and sub-label. */
-	static void GetOSVersions(FString& OutOSVersionLabel, FString& OutOSSubVersionLabel);
-
 	/** The calling thread's last Windows error code, as the Windows stand-in module sets it (Standin/StandinLastError.h). */
 	static uint32 GetLastError();
 
@@ -30,9 +27,6 @@ struct CORE_API FWindowsPlatformMisc
 	 * (Standin/StandinDiskSpace.h).
 	 */
 	static bool GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes);
-
-	/** Physical cores (at least 1). */
-	static int32 NumberOfCores();
 
 	/** Logical processors (at least 1). */
 	static int32 NumberOfCoresIncludingHyperthreads();

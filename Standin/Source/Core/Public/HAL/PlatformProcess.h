@@ -52,9 +52,6 @@ struct CORE_API FWindowsPlatformProcess
 	/** The running program's absolute path. */
 	static const TCHAR* ExecutablePath();
 
-	/** The running program's file name, without extension when bRemoveExtension. */
-	static const TCHAR* ExecutableName(bool bRemoveExtension = true);
-
 	/** The user's documents folder: $HOME/Documents/. */
 	static const TCHAR* UserDir();
 
@@ -93,9 +90,6 @@ struct CORE_API FWindowsPlatformProcess
 
 	/** The exit code of an ended process; false while it runs or when unknown. */
 	static bool GetProcReturnCode(FProcHandle& ProcHandle, int32* ReturnCode);
-
-	/** Ends the process (SIGTERM). */
-	static void TerminateProc(FProcHandle& ProcessHandle, bool KillTree = false);
 
 	/** Releases the handle; the process goes on, and is reaped when it ends. */
 	static void CloseProc(FProcHandle& ProcessHandle);

@@ -10,25 +10,4 @@ struct CORE_API FPlatformTime
 {
 	/** Monotonic seconds, the same clock on every thread, independent of frames. */
 	static double Seconds();
-
-	/** The same clock in cycles of GetSecondsPerCycle() seconds (microseconds), truncated to 32 bits. */
-	static uint32 Cycles();
-
-	/** The same clock in cycles of GetSecondsPerCycle64() seconds (microseconds). */
-	static uint64 Cycles64();
-
-	/** Seconds per cycle of Cycles(). */
-	static double GetSecondsPerCycle();
-
-	/** Seconds per cycle of Cycles64(). */
-	static double GetSecondsPerCycle64();
-
-	/** Milliseconds between two Cycles() readings. */
-	static float ToMilliseconds(const uint32 Cycles);
-
-	/** Seconds between two Cycles() readings. */
-	static float ToSeconds(const uint32 Cycles);
-
-	/** Seconds between two Cycles64() readings. */
-	static double ToSeconds64(const uint64 Cycles);
 };

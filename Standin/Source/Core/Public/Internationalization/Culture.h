@@ -13,9 +13,6 @@ public:
 	/** The name it was created with, such as "en" or "zh-Hans". */
 	const FString& GetName() const { return Name; }
 
-	/** The language part of the name ("zh" for "zh-Hans"). */
-	FString GetTwoLetterISOLanguageName() const;
-
 private:
 	FString Name;
 };

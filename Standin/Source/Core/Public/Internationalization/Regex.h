@@ -62,9 +62,6 @@ public:
 	/** The text of capture group Index; empty when the group took no part or does not exist. */
 	FString GetCaptureGroup(const int32 Index);
 
-	/** The search region's start (0 unless set). */
-	int32 GetBeginLimit();
-
 	/** The search region's end (the input's length unless set). */
 	int32 GetEndLimit();
 

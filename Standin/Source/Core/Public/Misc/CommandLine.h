@@ -8,12 +8,9 @@
  */
 struct CORE_API FCommandLine
 {
-	/** The current command line; never null. The text stays valid until the next Set or Append. */
+	/** The current command line; never null. The text stays valid until the next Set. */
 	static const TCHAR* Get();
 
 	/** Replaces the command line; returns true. */
 	static bool Set(const TCHAR* NewCommandLine);
-
-	/** Appends text as it is (the caller supplies any blank). */
-	static void Append(const TCHAR* AppendString);
 };

@@ -34,9 +34,6 @@ struct CORE_API FParse
 	static bool Value(const TCHAR* Stream, const TCHAR* Match, float& Value);
 	static bool Value(const TCHAR* Stream, const TCHAR* Match, double& Value);
 
-	/** Reads "1", "true", "yes", "on" as true and "0", "false", "no", "off" as false after Match. */
-	static bool Bool(const TCHAR* Stream, const TCHAR* Match, bool& OnOff);
-
 	/**
 	 * Reads the next blank-separated token, a quoted token as one (quotes dropped), and advances Str past it.
 	 * False at the end of the text.

@@ -98,7 +98,6 @@ public:
 
 	static FTimespan FromDays(double Days);
 	static FTimespan FromHours(double Hours);
-	static FTimespan FromMicroseconds(double Microseconds);
 	static FTimespan FromMilliseconds(double Milliseconds);
 	static FTimespan FromMinutes(double Minutes);
 	/** Rounded to the nearest tick, halves away from zero. */

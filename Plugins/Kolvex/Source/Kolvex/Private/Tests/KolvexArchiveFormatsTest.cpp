@@ -3,21 +3,11 @@
 
 #if WITH_DEV_AUTOMATION_TESTS
 
-#include "Interfaces/IPluginManager.h"
 #include "KolvexArchiveExtractor.h"
-#include "Misc/Paths.h"
+#include "Tests/KolvexTestFixtures.h"
 
 namespace KolvexTest
 {
-	/** The path of an archive fixture that ships in the plugin's Tests/Fixtures/Archives folder. Does not check
-	 *  that the file exists. */
-	static FString FixturePath(const FString& Name)
-	{
-		const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Kolvex"));
-		const FString BaseDir = Plugin.IsValid() ? Plugin->GetBaseDir() : FString();
-		return FPaths::Combine(BaseDir, TEXT("Tests/Fixtures/Archives"), Name);
-	}
-
 	/** Probes one fixture and expects it to read without error and to list at least MinEntries entries. */
 	static bool ExpectProbeOk(FAutomationTestBase& Check, const FString& Name, const int32 MinEntries)
 	{

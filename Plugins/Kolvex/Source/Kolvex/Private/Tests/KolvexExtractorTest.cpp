@@ -4,10 +4,10 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "HAL/FileManager.h"
-#include "Interfaces/IPluginManager.h"
 #include "KolvexArchiveExtractor.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Tests/KolvexTestFixtures.h"
 
 /**
  * A throw-away folder under the project's Saved/KolvexTests for one extraction. Stage is the extraction's
@@ -37,15 +37,6 @@ struct FKolvexExtractorSandbox
 
 namespace KolvexTest
 {
-	/** The path of an archive fixture that ships in the plugin's Tests/Fixtures/Archives folder. Does not check
-	 *  that the file exists. */
-	static FString FixturePath(const FString& Name)
-	{
-		const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Kolvex"));
-		const FString BaseDir = Plugin.IsValid() ? Plugin->GetBaseDir() : FString();
-		return FPaths::Combine(BaseDir, TEXT("Tests/Fixtures/Archives"), Name);
-	}
-
 	/**
 	 * Extracts one hostile fixture into a fresh sandbox and expects the given refusal, no file anywhere in the
 	 * sandbox outside the stage, and no stage left behind.

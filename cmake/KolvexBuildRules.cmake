@@ -1,0 +1,50 @@
+# Tests (label "tools", named BuildRules.*) that what builds here also builds under UnrealBuildTool:
+#   kolvex_module_rules_test(<Target> <Module.Build.cs>): the module's CMake target and its Build.cs agree on
+#     dependencies, public or private, and definitions (Tools/buildrules/module_rules.py).
+#   kolvex_third_party_includes_test(<Name> <folder>): every third-party include under the folder stands between
+#     THIRD_PARTY_INCLUDES_START and THIRD_PARTY_INCLUDES_END (Tools/buildrules/third_party_includes.py).
+include_guard(GLOBAL)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(KOLVEX_BUILD_RULES_DIR ${CMAKE_SOURCE_DIR}/Tools/buildrules)
+
+add_test(NAME BuildRules.ModuleRulesComparison COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/module_rules_test.py)
+set_tests_properties(BuildRules.ModuleRulesComparison PROPERTIES LABELS tools)
+
+# Writes the target's own dependencies and definitions (not the ones it inherits) and the engine modules to a file.
+function(kolvex_write_module_rules Target Dump)
+	set(Text "")
+	foreach(Property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES COMPILE_DEFINITIONS INTERFACE_COMPILE_DEFINITIONS)
+		get_target_property(Values ${Target} ${Property})
+		if(Values)
+			foreach(Value IN LISTS Values)
+				string(APPEND Text "${Property}\t${Value}\n")
+			endforeach()
+		endif()
+	endforeach()
+	get_property(EngineModules GLOBAL PROPERTY KOLVEX_STANDIN_MODULE_LIST)
+	foreach(Module IN LISTS EngineModules)
+		string(APPEND Text "ENGINE_MODULE\t${Module}\n")
+	endforeach()
+	file(CONFIGURE OUTPUT ${Dump} CONTENT "${Text}" @ONLY)
+endfunction()
+
+function(kolvex_module_rules_test Target BuildCs)
+	set(Dump ${CMAKE_BINARY_DIR}/ModuleRules/${Target}.txt)
+	# Written once the whole project is configured, so a dependency added anywhere is seen; the arguments are
+	# expanded now.
+	cmake_language(EVAL CODE
+		"cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL kolvex_write_module_rules [[${Target}]] [[${Dump}]])")
+	cmake_path(GET BuildCs PARENT_PATH ModuleDir)
+	cmake_path(GET ModuleDir PARENT_PATH SourceDir)
+	add_test(NAME BuildRules.${Target}MatchesBuildCs
+		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/module_rules.py
+			--build-cs ${BuildCs} --cmake ${Dump} --plugin-source ${SourceDir})
+	set_tests_properties(BuildRules.${Target}MatchesBuildCs PROPERTIES LABELS tools)
+endfunction()
+
+function(kolvex_third_party_includes_test Name Folder)
+	add_test(NAME BuildRules.${Name}ThirdPartyIncludes
+		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/third_party_includes.py ${Folder})
+	set_tests_properties(BuildRules.${Name}ThirdPartyIncludes PROPERTIES LABELS tools)
+endfunction()
