@@ -14,6 +14,7 @@
 #include "HttpServerRequest.h"
 #include "HttpServerResponse.h"
 #include "IHttpRouter.h"
+#include "Misc/FileHelper.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinTime.h"
 #include "Tests/KolvexFakeServer.h"
@@ -328,4 +329,30 @@ TEST_F(FHostDownloadTest, StartingAgainFromByteZeroIsReported)
 	EXPECT_EQ(Progress.Last(), 0);
 	EXPECT_EQ(JobOf(Id).Received, 0);
 	Manager->Cancel(Id);
+}
+
+TEST_F(FHostDownloadTest, RangeRefusedAtItsStartCountsAsAFailedAttempt)
+{
+	// A record may carry anything: with a line break in its entity tag every later range is refused at its start, and
+	// that completion runs inside ProcessRequest, in the middle of the manager starting the job.
+	Host().Reset(EHostMode::Honest, 10 * MiB);
+	const FGuid Id(0x2000, 0, 0, 1);
+	const TArray<uint8> Head(Host().File.GetData(), static_cast<int32>(8 * MiB));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Head, *Manager->GetPartPath(Id)));
+	WriteText(Manager->GetRecordPath(Id), FString::Printf(
+		TEXT("{\"id\":\"%s\",\"slug\":\"file\",\"accountId\":\"acct-1\",\"state\":\"paused\",\"size\":%lld,\"received\":%lld,\"etag\":\"\\\"h1\\\"\\r\\nX-Extra: 1\"}"),
+		*Id.ToString(EGuidFormats::Digits), 10 * MiB, 8 * MiB));
+	ASSERT_EQ(Manager->LoadJobs(), 1);
+
+	Manager->Resume(Id);
+	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Paused);
+	EXPECT_EQ(ToStd(JobOf(Id).Error), "network");
+	EXPECT_EQ(Host().Requests, 0);
+	EXPECT_EQ(Desk->Calls, 1);
+	EXPECT_EQ(JobOf(Id).Received, 8 * MiB) << "the part file is kept for a later resume";
+
+	// The slot was given back: the next job runs to its end.
+	const FGuid Next = Manager->Enqueue(TEXT("file"), FString());
+	ASSERT_EQ(RunToRest(Next), EKolvexDownloadState::Completed);
+	EXPECT_EQ(ReadBytes(JobOf(Next).File), Host().File);
 }

@@ -15,6 +15,7 @@
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinProcess.h"
+#include "Standin/StandinSlate.h"
 #include "Standin/StandinToolMenus.h"
 
 #include <climits>
@@ -105,14 +106,10 @@ namespace
 		return true;
 	}
 
-	/**
-	 * Runs the -ExecCmds commands; returns whether one of them was "Quit". bOutAllUnderstood tells whether every
-	 * other command was understood.
-	 */
-	bool RunExecCommands(const FEditorCommandLine& CommandLine, bool& bOutAllUnderstood)
+	/** Runs the -ExecCmds commands; returns whether one of them was "Quit". */
+	bool RunExecCommands(const FEditorCommandLine& CommandLine)
 	{
 		bool bQuit = false;
-		bOutAllUnderstood = true;
 		for (const FString& Command : CommandLine.ExecCommands)
 		{
 			if (Command.Equals(TEXT("Quit"), ESearchCase::IgnoreCase))
@@ -124,17 +121,15 @@ namespace
 				if (!StandinAutomationRunner::ExecCommand(Command))
 				{
 					UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
-					bOutAllUnderstood = false;
 				}
 			}
 			else if (EditorStandinCommands::IsStandinCommand(Command))
 			{
-				bOutAllUnderstood = EditorStandinCommands::Exec(Command) && bOutAllUnderstood;
+				EditorStandinCommands::Exec(Command);
 			}
 			else
 			{
 				UE_LOG(LogStandinEditor, Warning, TEXT("Command not understood, ignored: %s"), *Command);
-				bOutAllUnderstood = false;
 			}
 		}
 		return bQuit;
@@ -174,8 +169,7 @@ int main(int ArgC, char** ArgV)
 	{
 		// One frame lets start-up's queued work settle before the commands run.
 		StandinFrame::RunOneFrame();
-		bool bAllUnderstood = true;
-		const bool bQuit = RunExecCommands(CommandLine, bAllUnderstood) || CommandLine.bTestExit;
+		const bool bQuit = RunExecCommands(CommandLine) || CommandLine.bTestExit;
 		RunFrameLoop(bQuit);
 		if (StandinAutomationRunner::WasRequested())
 		{
@@ -197,7 +191,9 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down: modules in reverse order of loading, then the workers, then the log.
+	// Shut-down: the user interface (its widgets hold plugin objects), modules in reverse order of loading, then the
+	// workers, then the log.
+	StandinSlate::CloseEverything();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	StandinProcess::Shutdown();
 	EditorSignals::Stop();

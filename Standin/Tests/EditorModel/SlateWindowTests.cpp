@@ -1,6 +1,7 @@
 #include "EditorModelTestSupport.h"
 
 #include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinSlate.h"
@@ -152,4 +153,27 @@ TEST_F(SlateTimerTest, FrameStepTicksWidgetsOfOpenWindowsOnly)
 	StandinFrame::RunOneFrame();
 	EXPECT_EQ(Shown->TimerCalls.Num(), 1) << "a closed window's widgets tick no more";
 	FModuleManager::Get().UnloadModule(TEXT("Slate"));
+}
+
+TEST_F(SlateWindowTest, ClosingEverythingRunsClosedCallbacksAndReleasesTabContent)
+{
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Report")));
+	int32 ClosedCalls = 0;
+	Window->SetOnWindowClosed(FOnWindowClosed::CreateLambda([&ClosedCalls](const TSharedRef<SWindow>&) { ++ClosedCalls; }));
+	FSlateApplication::Get().AddWindow(Window);
+	bool bTabContentDestroyed = false;
+	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(TEXT("ClosingTab"), FOnSpawnTab::CreateLambda([&bTabContentDestroyed](const FSpawnTabArgs&)
+	{
+		TSharedRef<STestPanel> Content = SNew(STestPanel, MakeShared<FEditorModelTestState>());
+		Content->DestroyedFlag = &bTabContentDestroyed;
+		return SNew(SDockTab).TabRole(ETabRole::NomadTab)[Content];
+	}));
+	FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TEXT("ClosingTab")));
+
+	StandinSlate::CloseEverything();
+	EXPECT_EQ(ClosedCalls, 1);
+	EXPECT_TRUE(StandinSlateCore::GetWindows().IsEmpty());
+	EXPECT_TRUE(bTabContentDestroyed);
+	EXPECT_TRUE(StandinSlate::GetLiveTabs().IsEmpty());
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(TEXT("ClosingTab"));
 }

@@ -137,11 +137,11 @@ TEST_F(HttpClientTest, TransportFailuresCompleteOnceWithoutResponse)
 	}
 }
 
-TEST_F(HttpClientTest, CancelCompletesExactlyOnceOnALaterFrame)
+TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
 {
 	FRawHttpPeer Silent(FRawHttpPeer::EMode::Stall);
 
-	// In flight, cancelled twice.
+	// In flight, cancelled twice: the completion follows on a later frame.
 	{
 		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Silent.Url(TEXT("/slow")));
 		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
@@ -149,7 +149,7 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnceOnALaterFrame)
 		RunFrames(3);
 		Request->CancelRequest();
 		Request->CancelRequest();
-		EXPECT_EQ(Record->Calls, 0) << "the completion must not run inside CancelRequest";
+		EXPECT_EQ(Record->Calls, 0) << "a transfer in flight completes in the HTTP step, not inside CancelRequest";
 		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
 		Request->CancelRequest();
 		RunFrames(5);
@@ -159,17 +159,19 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnceOnALaterFrame)
 		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
 	}
 
-	// Never processed: still one completion, and the request cannot be processed afterwards.
+	// Never processed: one completion inside the call, and the request cannot be processed afterwards.
 	{
 		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Silent.Url(TEXT("/never")));
 		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
 		Request->CancelRequest();
-		EXPECT_EQ(Record->Calls, 0);
-		EXPECT_FALSE(Request->ProcessRequest());
-		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
-		RunFrames(5);
 		EXPECT_EQ(Record->Calls, 1);
 		EXPECT_FALSE(Record->bSucceeded);
+		EXPECT_FALSE(Record->Response.IsValid());
+		EXPECT_NE(Record->StatusSeen, EHttpRequestStatus::Processing) << "the outcome is settled before the delegate runs";
+		Request->CancelRequest();
+		EXPECT_FALSE(Request->ProcessRequest());
+		RunFrames(5);
+		EXPECT_EQ(Record->Calls, 1);
 	}
 
 	// Cancelled from inside its own progress call, as a transfer that brings more than it asked for is.
@@ -234,12 +236,11 @@ TEST_F(HttpClientTest, RequestDroppedByItsCallerStillCompletes)
 	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
 	EXPECT_EQ(Hits, 1);
 	EXPECT_TRUE(Record->bSucceeded);
-	// Once delivered, the module lets go of it.
-	RunFrames(2);
-	EXPECT_FALSE(Weak.IsValid());
+	// Once delivered, the module lets go of it (the worker's last reference goes back to the game thread first).
+	EXPECT_TRUE(RunFramesUntil([&]() { return !Weak.IsValid(); }));
 }
 
-TEST_F(HttpClientTest, NoCompletionRunsInsideProcessRequest)
+TEST_F(HttpClientTest, OnlyARefusedStartCompletesInsideProcessRequest)
 {
 	FRefusingPort Refusing;
 	BindFixed(Server.Router(), TEXT("/quick"), 200, TEXT("quick"));
@@ -247,29 +248,71 @@ TEST_F(HttpClientTest, NoCompletionRunsInsideProcessRequest)
 	{
 		const char* Name;
 		FString Url;
+		const TCHAR* Verb;
+		const TCHAR* HeaderValue;
 		bool bStarts;
 		bool bSucceeds;
 	};
 	const FCase Cases[] = {
-		{ "answered", Server.Url(TEXT("/quick")), true, true },
-		{ "refused connection", FString::Printf(TEXT("http://127.0.0.1:%d/"), Refusing.GetPort()), true, false },
-		{ "empty address", FString(), false, false },
-		{ "unsupported scheme", TEXT("ftp://127.0.0.1/file"), false, false },
+		{ "answered", Server.Url(TEXT("/quick")), TEXT("GET"), TEXT("plain"), true, true },
+		{ "refused connection", FString::Printf(TEXT("http://127.0.0.1:%d/"), Refusing.GetPort()), TEXT("GET"), TEXT("plain"), true, false },
+		{ "empty address", FString(), TEXT("GET"), TEXT("plain"), false, false },
+		{ "unsupported scheme", TEXT("ftp://127.0.0.1/file"), TEXT("GET"), TEXT("plain"), false, false },
+		{ "invalid verb", Server.Url(TEXT("/quick")), TEXT("GE T"), TEXT("plain"), false, false },
+		{ "header with a line break", Server.Url(TEXT("/quick")), TEXT("GET"), TEXT("a\r\nX-Smuggled: 1"), false, false },
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url, Case.Verb);
+		Request->SetHeader(TEXT("X-Note"), Case.HeaderValue);
 		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
 		EXPECT_EQ(Request->ProcessRequest(), Case.bStarts);
-		EXPECT_EQ(Record->Calls, 0);
-		// Even a request that cannot start completes only on a later frame's HTTP step.
+		// A start refused on the game thread has completed by now; anything that started completes in a later step.
+		EXPECT_EQ(Record->Calls, Case.bStarts ? 0 : 1);
 		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
 		RunFrames(3);
 		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_TRUE(Record->bOnGameThread);
 		EXPECT_EQ(Record->bSucceeded, Case.bSucceeds);
 		EXPECT_EQ(Record->Response.IsValid(), Case.bSucceeds);
+		if (!Case.bStarts)
+		{
+			EXPECT_EQ(Record->StatusSeen, EHttpRequestStatus::Failed_ConnectionError);
+		}
 		EXPECT_FALSE(Request->ProcessRequest()) << "a request is processed at most once";
+		Request->CancelRequest();
+		RunFrames(2);
+		EXPECT_EQ(Record->Calls, 1);
+	}
+}
+
+TEST_F(HttpClientTest, ACompletionTriggeredOnAnotherThreadGoesThroughTheGameThread)
+{
+	// A refused start and a cancel before processing, both called on a worker thread: neither runs the delegate there.
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Refused = MakeRequest(FString());
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Cancelled = MakeRequest(TEXT("http://127.0.0.1:9/never"));
+	TSharedRef<FCompletionRecord> RefusedRecord = RecordCompletion(*Refused);
+	TSharedRef<FCompletionRecord> CancelledRecord = RecordCompletion(*Cancelled);
+	bool bStarted = true;
+	std::thread Worker([&]()
+	{
+		bStarted = Refused->ProcessRequest();
+		Cancelled->CancelRequest();
+	});
+	Worker.join();
+	EXPECT_FALSE(bStarted);
+	EXPECT_EQ(RefusedRecord->Calls, 0);
+	EXPECT_EQ(CancelledRecord->Calls, 0);
+
+	ASSERT_TRUE(RunFramesUntil([&]() { return RefusedRecord->Calls > 0 && CancelledRecord->Calls > 0; }));
+	RunFrames(3);
+	for (const FCompletionRecord* Record : { &RefusedRecord.Get(), &CancelledRecord.Get() })
+	{
+		EXPECT_EQ(Record->Calls, 1);
+		EXPECT_TRUE(Record->bOnGameThread);
+		EXPECT_FALSE(Record->bSucceeded);
+		EXPECT_FALSE(Record->Response.IsValid());
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "CurlHttpRequest.h"
 
+#include "CoreGlobals.h"
 #include "HttpLog.h"
 #include "StandinHttpManager.h"
 
@@ -323,7 +324,7 @@ bool FCurlHttpRequest::ProcessRequest()
 		Status.store(EHttpRequestStatus::Processing);
 		FCurlTransferOutcome Refused;
 		Refused.FailureReason = Refusal;
-		PinnedManager->EndWithoutTransfer(Self, MoveTemp(Refused));
+		EndWithoutTransfer(*PinnedManager, MoveTemp(Refused));
 		return false;
 	}
 
@@ -369,16 +370,34 @@ void FCurlHttpRequest::CancelRequest()
 	bool bWasProcessed = false;
 	if (bProcessed.compare_exchange_strong(bWasProcessed, true))
 	{
-		// Never processed: it still gets its one completion, on a later frame.
+		// Never processed: it still gets its one completion.
 		StartTime.store(NowSeconds());
 		Status.store(EHttpRequestStatus::Processing);
 		FCurlTransferOutcome Cancelled;
 		Cancelled.bLogFailure = false;
 		Cancelled.FailureReason = TEXT("cancelled");
-		PinnedManager->EndWithoutTransfer(Self, MoveTemp(Cancelled));
+		EndWithoutTransfer(*PinnedManager, MoveTemp(Cancelled));
 		return;
 	}
 	PinnedManager->CancelRequest(Self);
+}
+
+void FCurlHttpRequest::EndWithoutTransfer(FStandinHttpManager& InManager, FCurlTransferOutcome&& InOutcome)
+{
+	TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe> Self = StaticCastSharedRef<FCurlHttpRequest>(AsShared());
+	if (!IsInGameThread())
+	{
+		// Delegates run on the game thread only: the frame's HTTP step delivers it.
+		InManager.EndWithoutTransfer(Self, MoveTemp(InOutcome));
+		return;
+	}
+	// As in the engine, the completion runs inside the caller's ProcessRequest or CancelRequest. The request never
+	// reached the worker or the manager's lists, so nothing else can deliver it.
+	if (MarkEnded())
+	{
+		SetOutcome(MoveTemp(InOutcome));
+		DeliverCompletion();
+	}
 }
 
 EHttpRequestStatus::Type FCurlHttpRequest::GetStatus() const

@@ -101,6 +101,12 @@ private:
 	friend class FCurlHttpWorker;
 	friend struct FCurlCallbacks;
 
+	/**
+	 * Ends a request that never reached the worker (a refused start, a cancel before processing): on the game thread
+	 * its completion runs at once, inside the caller's call; on any other thread the next HTTP step delivers it.
+	 */
+	void EndWithoutTransfer(FStandinHttpManager& InManager, FCurlTransferOutcome&& InOutcome);
+
 	/** Why the frozen set-up cannot start, or "" when it can. */
 	FString ValidateForStart() const;
 

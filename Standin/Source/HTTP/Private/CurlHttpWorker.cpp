@@ -299,6 +299,7 @@ void FCurlHttpWorker::Run()
 			{
 				BeginTransfer(Command.Request);
 			}
+			Retired.Add(Command.Request);
 		}
 		Pending.Reset();
 
@@ -317,6 +318,8 @@ void FCurlHttpWorker::Run()
 			}
 		}
 
+		HandOverRetired();
+
 		// Waits for socket activity, libcurl's own next time-out, or curl_multi_wakeup.
 		curl_multi_poll(Multi, nullptr, 0, 1000, nullptr);
 	}
@@ -326,9 +329,26 @@ void FCurlHttpWorker::Run()
 	{
 		ReleaseHandle(Request.Get());
 	}
+	Retired.Append(Running);
 	Running.Reset();
-	std::lock_guard<std::mutex> Lock(Mutex);
-	Commands.Reset();
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		for (const FCommand& Command : Commands)
+		{
+			Retired.Add(Command.Request);
+		}
+		Commands.Reset();
+	}
+	HandOverRetired();
+}
+
+void FCurlHttpWorker::HandOverRetired()
+{
+	if (Retired.Num() > 0)
+	{
+		Manager.ReleaseOnGameThread(MoveTemp(Retired));
+		Retired.Reset();
+	}
 }
 
 int32 FCurlHttpWorker::FindRunning(const FCurlHttpRequest* Request) const
@@ -546,6 +566,7 @@ void FCurlHttpWorker::FinishTransfer(FCurlHttpRequest* RequestPtr, int32 ResultC
 	}
 	ReleaseHandle(Request.Get());
 	EndRequest(Request, MoveTemp(Outcome));
+	Retired.Add(Request);
 }
 
 void FCurlHttpWorker::CancelTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request)

@@ -48,6 +48,9 @@ private:
 	void EndRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request, struct FCurlTransferOutcome&& Outcome);
 	int32 FindRunning(const FCurlHttpRequest* Request) const;
 
+	/** Gives the manager every reference in Retired, so none of them is dropped on this thread. */
+	void HandOverRetired();
+
 	FStandinHttpManager& Manager;
 	CURLM* Multi;
 	std::thread Thread;
@@ -58,4 +61,11 @@ private:
 
 	/** Requests whose easy handle is in the multi handle. Worker thread only. */
 	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Running;
+
+	/**
+	 * References the worker is done with. Its reference may be a request's last one, and a request's delegates own
+	 * whatever their callers bound (often game-thread objects of the fast pointer mode): so the worker never drops
+	 * them itself but hands them to the manager, which releases them on the game thread. Worker thread only.
+	 */
+	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Retired;
 };

@@ -69,6 +69,8 @@ void FStandinHttpManager::Shutdown()
 		Released = MoveTemp(Active);
 		Active.Reset();
 		Ended.Reset();
+		Released.Append(ToRelease);
+		ToRelease.Reset();
 	}
 	// Dropped outside the lock: a request's delegates may own objects whose destructors do anything.
 	Released.Reset();
@@ -144,14 +146,26 @@ void FStandinHttpManager::NotifyEnded(const TSharedRef<FCurlHttpRequest, ESPMode
 	StandinFrame::Wake();
 }
 
+void FStandinHttpManager::ReleaseOnGameThread(TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>>&& Requests)
+{
+	// Kept even after shut-down began: Shutdown drops them on the game thread once the worker has been joined.
+	std::lock_guard<std::mutex> Lock(Mutex);
+	ToRelease.Append(MoveTemp(Requests));
+	Requests.Reset();
+}
+
 void FStandinHttpManager::Tick()
 {
 	// Only what was there when the step began: requests started, cancelled or ended during the delegates below
-	// are delivered on a later frame.
+	// are delivered on a later frame (bar the two that complete inside the call on the game thread: a refused
+	// start and a cancel before processing, which never enter these lists).
 	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> ActiveSnapshot;
 	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> EndedSnapshot;
+	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Released;
 	{
 		std::lock_guard<std::mutex> Lock(Mutex);
+		Released = MoveTemp(ToRelease);
+		ToRelease.Reset();
 		if (Active.Num() == 0)
 		{
 			return;

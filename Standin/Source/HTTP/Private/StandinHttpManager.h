@@ -36,7 +36,10 @@ public:
 	/** Any thread: keeps the request alive and hands it to the worker. False once shut down. */
 	bool StartRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
 
-	/** Any thread: a request that ends without a transfer (refused start, cancel before processing). */
+	/**
+	 * Any thread but the game thread: a request that ends without a transfer (refused start, cancel before
+	 * processing), delivered in the next HTTP step. On the game thread the request completes by itself at once.
+	 */
 	void EndWithoutTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request, struct FCurlTransferOutcome&& Outcome);
 
 	/** Any thread: asks the worker to stop a request in flight. */
@@ -47,6 +50,12 @@ public:
 	 * worker calls it without holding its own lock (lock order: manager, then worker).
 	 */
 	void NotifyEnded(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
+
+	/**
+	 * Any thread (the worker): takes references to requests for release on the game thread, in the next HTTP step or
+	 * at shut-down, so that a request and what its delegates hold are destroyed where they were made.
+	 */
+	void ReleaseOnGameThread(TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>>&& Requests);
 
 	/** The HTTP frame step. Game thread. */
 	void Tick();
@@ -61,6 +70,9 @@ private:
 
 	/** Requests that ended and wait for delivery, in the order they ended. */
 	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Ended;
+
+	/** References handed over by the worker, dropped on the game thread. */
+	TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> ToRelease;
 
 	TUniquePtr<FCurlHttpWorker> Worker;
 	int32 FrameStepHandle;

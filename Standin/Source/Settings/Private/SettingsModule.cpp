@@ -52,6 +52,16 @@ namespace
 		return Record.ContainerName == Container && Record.CategoryName == Category && Record.SectionName == Section;
 	}
 
+	void SettingsRecordCall(bool bRegister, const FName& Container, const FName& Category, const FName& Section)
+	{
+		StandinSettings::FCallRecord Call;
+		Call.bRegister = bRegister;
+		Call.ContainerName = Container;
+		Call.CategoryName = Category;
+		Call.SectionName = Section;
+		GetSettingsState().Calls.Add(Call);
+	}
+
 	class FStandinSettingsModule : public ISettingsModule
 	{
 	public:
@@ -76,12 +86,7 @@ namespace
 			{
 				State.Sections.Add(Record);
 			}
-			StandinSettings::FCallRecord Call;
-			Call.bRegister = true;
-			Call.ContainerName = ContainerName;
-			Call.CategoryName = CategoryName;
-			Call.SectionName = SectionName;
-			State.Calls.Add(Call);
+			SettingsRecordCall(true, ContainerName, CategoryName, SectionName);
 			UE_LOG(LogStandin, Display, TEXT("Settings section added: %s / %s / %s (\"%s\")"), *ContainerName.ToString(), *CategoryName.ToString(), *SectionName.ToString(), *DisplayName.ToString());
 			return MakeShared<FStandinSettingsSection>(Record);
 		}
@@ -91,12 +96,7 @@ namespace
 			checkf(IsInGameThread(), TEXT("settings sections are unregistered on the game thread"));
 			FSettingsState& State = GetSettingsState();
 			State.Sections.RemoveAll([&](const StandinSettings::FSectionRecord& Other) { return SettingsSameSection(Other, ContainerName, CategoryName, SectionName); });
-			StandinSettings::FCallRecord Call;
-			Call.bRegister = false;
-			Call.ContainerName = ContainerName;
-			Call.CategoryName = CategoryName;
-			Call.SectionName = SectionName;
-			State.Calls.Add(Call);
+			SettingsRecordCall(false, ContainerName, CategoryName, SectionName);
 		}
 	};
 }

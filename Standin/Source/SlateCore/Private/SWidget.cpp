@@ -1,12 +1,8 @@
 #include "Widgets/SWidget.h"
 
 #include "CoreGlobals.h"
-#include "SlotBase.h"
 #include "Standin/StandinSlateCore.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SCompoundWidget.h"
 #include "Widgets/SNullWidget.h"
-#include "Widgets/SOverlay.h"
 
 // Defined before the shared empty widget below, which is made from them during static initialisation.
 const EVisibility EVisibility::Visible(EVisibility::VIS_Visible);
@@ -41,43 +37,9 @@ namespace
 			SetTypeName(FName(TEXT("SNullWidget")));
 		}
 	};
-
-	void AddChildIfReal(const TSharedRef<SWidget>& Child, TArray<TSharedRef<SWidget>>& OutChildren)
-	{
-		if (Child != SNullWidget::NullWidget)
-		{
-			OutChildren.Add(Child);
-		}
-	}
 }
 
 TSharedRef<SWidget> SNullWidget::NullWidget(new SStandinNullWidget());
-
-FActiveTimerHandle::FActiveTimerHandle(float InTickPeriod, FWidgetActiveTimerDelegate InTimerFunction, double InRegisteredTime)
-	: TickPeriod(InTickPeriod)
-	, TimerFunction(MoveTemp(InTimerFunction))
-	, NextExecutionTime(InRegisteredTime + InTickPeriod)
-	, LastExecutionTime(InRegisteredTime)
-{
-}
-
-bool FActiveTimerHandle::ExecuteIfDue(double CurrentTime)
-{
-	// A little tolerance, so a tick at exactly the due time counts despite rounding of the period's float.
-	if (!bActive || CurrentTime + 1e-6 < NextExecutionTime)
-	{
-		return false;
-	}
-	const float DeltaTime = (float)(CurrentTime - LastExecutionTime);
-	LastExecutionTime = CurrentTime;
-	NextExecutionTime = CurrentTime + TickPeriod;
-	const EActiveTimerReturnType Result = TimerFunction.IsBound() ? TimerFunction.Execute(CurrentTime, DeltaTime) : EActiveTimerReturnType::Stop;
-	if (Result == EActiveTimerReturnType::Stop)
-	{
-		bActive = false;
-	}
-	return true;
-}
 
 SWidget::SWidget()
 	: Visibility(EVisibility::Visible)
@@ -165,117 +127,5 @@ void SWidget::AssignParentToChildren()
 	for (const TSharedRef<SWidget>& Child : Children)
 	{
 		Child->AssignParentWidget(Self);
-	}
-}
-
-FSlotBase::FSlotBase()
-	: Widget(SNullWidget::NullWidget)
-{
-}
-
-void FSlotBase::AttachWidget(const TSharedRef<SWidget>& InWidget)
-{
-	Widget = InWidget;
-	if (Owner != nullptr && Owner->DoesSharedInstanceExist())
-	{
-		Widget->AssignParentWidget(Owner->AsShared());
-	}
-}
-
-void FSlotBase::AttachToOwner(SWidget* InOwner)
-{
-	Owner = InOwner;
-	if (Owner != nullptr && Owner->DoesSharedInstanceExist())
-	{
-		Widget->AssignParentWidget(Owner->AsShared());
-	}
-}
-
-void FSlotBase::DetachWidget()
-{
-	Widget = SNullWidget::NullWidget;
-}
-
-SCompoundWidget::SCompoundWidget()
-{
-	ChildSlot.AttachToOwner(this);
-}
-
-void SCompoundWidget::GetChildWidgets(TArray<TSharedRef<SWidget>>& OutChildren) const
-{
-	AddChildIfReal(ChildSlot.GetWidget(), OutChildren);
-}
-
-void SBoxPanel::GetChildWidgets(TArray<TSharedRef<SWidget>>& OutChildren) const
-{
-	for (const TSharedRef<FSlotBase>& Slot : Children)
-	{
-		AddChildIfReal(Slot->GetWidget(), OutChildren);
-	}
-}
-
-void SBoxPanel::ClearChildren()
-{
-	Children.Empty();
-}
-
-void SBoxPanel::AddSlotInternal(const TSharedRef<FSlotBase>& Slot)
-{
-	Slot->AttachToOwner(this);
-	Children.Add(Slot);
-}
-
-void SHorizontalBox::Construct(const FArguments& InArgs)
-{
-	for (const TSharedPtr<FSlot>& Slot : InArgs.Slots)
-	{
-		AddSlotInternal(Slot.ToSharedRef());
-	}
-}
-
-SHorizontalBox::FSlot& SHorizontalBox::AddSlot()
-{
-	TSharedRef<FSlot> Slot = MakeShared<FSlot>();
-	AddSlotInternal(Slot);
-	return *Slot;
-}
-
-void SVerticalBox::Construct(const FArguments& InArgs)
-{
-	for (const TSharedPtr<FSlot>& Slot : InArgs.Slots)
-	{
-		AddSlotInternal(Slot.ToSharedRef());
-	}
-}
-
-SVerticalBox::FSlot& SVerticalBox::AddSlot()
-{
-	TSharedRef<FSlot> Slot = MakeShared<FSlot>();
-	AddSlotInternal(Slot);
-	return *Slot;
-}
-
-void SOverlay::Construct(const FArguments& InArgs)
-{
-	for (const TSharedPtr<FOverlaySlot>& Slot : InArgs.Slots)
-	{
-		Slot->AttachToOwner(this);
-		Children.Add(Slot.ToSharedRef());
-	}
-}
-
-SOverlay::FOverlaySlot& SOverlay::AddSlot()
-{
-	TSharedRef<FOverlaySlot> Slot = MakeShared<FOverlaySlot>();
-	Slot->AttachToOwner(this);
-	Children.Add(Slot);
-	return *Slot;
-}
-
-void SOverlay::GetChildWidgets(TArray<TSharedRef<SWidget>>& OutChildren) const
-{
-	for (const TSharedRef<FOverlaySlot>& Slot : Children)
-	{
-		AddChildIfReal(Slot->GetWidget(), OutChildren);
 	}
 }

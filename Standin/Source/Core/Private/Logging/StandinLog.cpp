@@ -304,6 +304,7 @@ namespace
 	private:
 		FLogOutput() = default;
 
+		/** Lines come from any thread; the frame counter is read atomically, as the frame loop advances it. */
 		static std::string Stamp()
 		{
 			timespec Now;
@@ -313,7 +314,7 @@ namespace
 			char Buffer[64];
 			std::snprintf(Buffer, sizeof(Buffer), "[%04d.%02d.%02d-%02d.%02d.%02d:%03d][%3d]",
 				Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec,
-				int(Now.tv_nsec / 1000000), int(GFrameCounter % 1000));
+				int(Now.tv_nsec / 1000000), int(__atomic_load_n(&GFrameCounter, __ATOMIC_RELAXED) % 1000));
 			return Buffer;
 		}
 

@@ -145,7 +145,8 @@ void StandinFrame::RunOneFrame()
 	}
 	State.bInFrame = false;
 
-	++GFrameCounter;
+	// Atomically: log lines written on other threads read the counter for their stamp.
+	__atomic_fetch_add(&GFrameCounter, 1, __ATOMIC_RELAXED);
 }
 
 bool StandinFrame::RunUntil(TFunctionRef<bool()> Condition, double TimeoutSeconds)

@@ -5,7 +5,6 @@
 #include "Templates/TypeHash.h"
 #include "Templates/UnrealTemplate.h"
 
-#include <atomic>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -13,8 +12,9 @@
 
 /**
  * Thread-safety mode of a shared pointer; part of its type, so pointers of different modes never convert into one
- * another. In the stand-in both modes count references atomically: workers copy and release weak pointers to
- * game-thread objects whatever mode the owner picked.
+ * another. As in the engine, only ThreadSafe counts references atomically: the default (fast) mode counts with plain
+ * arithmetic, so a default-mode pointer copied or released on two threads at once is a data race (ThreadSanitizer
+ * reports it). A pointer that crosses threads must be of the ThreadSafe kind.
  */
 enum class ESPMode
 {
@@ -37,6 +37,7 @@ namespace SharedPointerInternals
 	 * Counts shared and weak references to one object. The weak count carries one extra reference for as long as
 	 * any shared reference exists, so the controller outlives the object's destruction. The shared count reaches
 	 * zero before the object is destroyed: a weak pointer pinned from inside the destructor is already expired.
+	 * The counts are plain integers; FReferenceControllerOps of the owner's mode decides how they are changed.
 	 */
 	class FReferenceControllerBase
 	{
@@ -48,23 +49,34 @@ namespace SharedPointerInternals
 		virtual void DestroyObject() = 0;
 		virtual ~FReferenceControllerBase() = default;
 
-		int32 GetSharedReferenceCount() const
+		int32 SharedReferenceCount = 1;
+		int32 WeakReferenceCount = 1;
+	};
+
+	template <ESPMode Mode>
+	struct FReferenceControllerOps;
+
+	/** Atomic counting, for pointers that are copied and released on several threads. */
+	template <>
+	struct FReferenceControllerOps<ESPMode::ThreadSafe>
+	{
+		static int32 GetSharedReferenceCount(const FReferenceControllerBase* Controller)
 		{
-			return SharedReferenceCount.load(std::memory_order_acquire);
+			return __atomic_load_n(&Controller->SharedReferenceCount, __ATOMIC_ACQUIRE);
 		}
 
-		void AddSharedReference()
+		static void AddSharedReference(FReferenceControllerBase* Controller)
 		{
-			SharedReferenceCount.fetch_add(1, std::memory_order_relaxed);
+			__atomic_fetch_add(&Controller->SharedReferenceCount, 1, __ATOMIC_RELAXED);
 		}
 
 		/** Adds a shared reference unless the object is already gone; the basis of TWeakPtr::Pin. */
-		bool ConditionallyAddSharedReference()
+		static bool ConditionallyAddSharedReference(FReferenceControllerBase* Controller)
 		{
-			int32 Current = SharedReferenceCount.load(std::memory_order_relaxed);
+			int32 Current = __atomic_load_n(&Controller->SharedReferenceCount, __ATOMIC_RELAXED);
 			while (Current > 0)
 			{
-				if (SharedReferenceCount.compare_exchange_weak(Current, Current + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+				if (__atomic_compare_exchange_n(&Controller->SharedReferenceCount, &Current, Current + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
 				{
 					return true;
 				}
@@ -72,31 +84,74 @@ namespace SharedPointerInternals
 			return false;
 		}
 
-		void ReleaseSharedReference()
+		static void ReleaseSharedReference(FReferenceControllerBase* Controller)
 		{
-			if (SharedReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+			if (__atomic_fetch_sub(&Controller->SharedReferenceCount, 1, __ATOMIC_ACQ_REL) == 1)
 			{
-				DestroyObject();
-				ReleaseWeakReference();
+				Controller->DestroyObject();
+				ReleaseWeakReference(Controller);
 			}
 		}
 
-		void AddWeakReference()
+		static void AddWeakReference(FReferenceControllerBase* Controller)
 		{
-			WeakReferenceCount.fetch_add(1, std::memory_order_relaxed);
+			__atomic_fetch_add(&Controller->WeakReferenceCount, 1, __ATOMIC_RELAXED);
 		}
 
-		void ReleaseWeakReference()
+		static void ReleaseWeakReference(FReferenceControllerBase* Controller)
 		{
-			if (WeakReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+			if (__atomic_fetch_sub(&Controller->WeakReferenceCount, 1, __ATOMIC_ACQ_REL) == 1)
 			{
-				delete this;
+				delete Controller;
+			}
+		}
+	};
+
+	/** Plain counting: the pointer and every copy of it stay on one thread at a time. */
+	template <>
+	struct FReferenceControllerOps<ESPMode::NotThreadSafe>
+	{
+		static int32 GetSharedReferenceCount(const FReferenceControllerBase* Controller)
+		{
+			return Controller->SharedReferenceCount;
+		}
+
+		static void AddSharedReference(FReferenceControllerBase* Controller)
+		{
+			++Controller->SharedReferenceCount;
+		}
+
+		static bool ConditionallyAddSharedReference(FReferenceControllerBase* Controller)
+		{
+			if (Controller->SharedReferenceCount == 0)
+			{
+				return false;
+			}
+			++Controller->SharedReferenceCount;
+			return true;
+		}
+
+		static void ReleaseSharedReference(FReferenceControllerBase* Controller)
+		{
+			if (--Controller->SharedReferenceCount == 0)
+			{
+				Controller->DestroyObject();
+				ReleaseWeakReference(Controller);
 			}
 		}
 
-	private:
-		std::atomic<int32> SharedReferenceCount{1};
-		std::atomic<int32> WeakReferenceCount{1};
+		static void AddWeakReference(FReferenceControllerBase* Controller)
+		{
+			++Controller->WeakReferenceCount;
+		}
+
+		static void ReleaseWeakReference(FReferenceControllerBase* Controller)
+		{
+			if (--Controller->WeakReferenceCount == 0)
+			{
+				delete Controller;
+			}
+		}
 	};
 
 	/** Controller for an object allocated separately (MakeShareable, raw-pointer constructors). */
@@ -211,8 +266,8 @@ namespace SharedPointerInternals
 }
 
 /**
- * A non-null shared reference. Building one from null asserts. Copies may be made and released on any thread;
- * the referenced object itself is not made thread-safe.
+ * A non-null shared reference. Building one from null asserts. In ThreadSafe mode copies may be made and released
+ * on any thread; the referenced object itself is not made thread-safe.
  */
 template <class ObjectType, ESPMode Mode>
 class TSharedRef
@@ -252,7 +307,7 @@ public:
 		: Object(Other.Object)
 		, Controller(Other.Controller)
 	{
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 	}
 
 	/** Moving copies: a shared reference is never null, not even after a move. */
@@ -266,7 +321,7 @@ public:
 		: Object(Other.Object)
 		, Controller(Other.Controller)
 	{
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 	}
 
 	/** Aliasing: shares Other's ownership while pointing at InObject (a member of it, usually). */
@@ -276,12 +331,12 @@ public:
 		, Controller(Other.Controller)
 	{
 		check(InObject != nullptr);
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 	}
 
 	~TSharedRef()
 	{
-		Controller->ReleaseSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::ReleaseSharedReference(Controller);
 	}
 
 	TSharedRef& operator=(const TSharedRef& Other)
@@ -313,7 +368,7 @@ public:
 	bool IsValid() const { return true; }
 
 	/** Number of shared owners; for diagnostics only, as it can change at any moment on other threads. */
-	int32 GetSharedReferenceCount() const { return Controller->GetSharedReferenceCount(); }
+	int32 GetSharedReferenceCount() const { return SharedPointerInternals::FReferenceControllerOps<Mode>::GetSharedReferenceCount(Controller); }
 
 	/** True when this is the only shared owner. */
 	bool IsUnique() const { return GetSharedReferenceCount() == 1; }
@@ -352,8 +407,8 @@ private:
 };
 
 /**
- * A shared pointer that may be null. Copies may be made and released on any thread; one TSharedPtr object must
- * not be assigned on one thread while another reads it.
+ * A shared pointer that may be null. In ThreadSafe mode copies may be made and released on any thread; one
+ * TSharedPtr object must not be assigned on one thread while another reads it.
  */
 template <class ObjectType, ESPMode Mode>
 class TSharedPtr
@@ -395,7 +450,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddSharedReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 		}
 	}
 
@@ -414,7 +469,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddSharedReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 		}
 	}
 
@@ -432,7 +487,7 @@ public:
 		: Object(Other.Object)
 		, Controller(Other.Controller)
 	{
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 	}
 
 	/** Aliasing: shares Other's ownership while pointing at InObject. */
@@ -443,7 +498,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddSharedReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 		}
 	}
 
@@ -452,14 +507,14 @@ public:
 		: Object(InObject)
 		, Controller(Other.Controller)
 	{
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 	}
 
 	~TSharedPtr()
 	{
 		if (Controller)
 		{
-			Controller->ReleaseSharedReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::ReleaseSharedReference(Controller);
 		}
 	}
 
@@ -498,7 +553,7 @@ public:
 	TSharedRef<ObjectType, Mode> ToSharedRef() const
 	{
 		check(IsValid());
-		Controller->AddSharedReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(Controller);
 		return TSharedRef<ObjectType, Mode>::StandinAdopt(Object, Controller);
 	}
 
@@ -529,7 +584,7 @@ public:
 		SwapWith(Temp);
 	}
 
-	int32 GetSharedReferenceCount() const { return Controller ? Controller->GetSharedReferenceCount() : 0; }
+	int32 GetSharedReferenceCount() const { return Controller ? SharedPointerInternals::FReferenceControllerOps<Mode>::GetSharedReferenceCount(Controller) : 0; }
 	bool IsUnique() const { return GetSharedReferenceCount() == 1; }
 
 	/** Stand-in internals: adopt an already counted reference. Not part of the engine's API; never call it. */
@@ -561,7 +616,8 @@ private:
 
 /**
  * A weak reference: does not keep the object alive. Pin() gives a shared pointer, null once the last shared
- * reference is gone (also from inside the object's destructor). Safe to copy, pin and release on any thread.
+ * reference is gone (also from inside the object's destructor). In ThreadSafe mode safe to copy, pin and release on
+ * any thread.
  */
 template <class ObjectType, ESPMode Mode>
 class TWeakPtr
@@ -575,7 +631,7 @@ public:
 		: Object(Other.Object)
 		, Controller(Other.Controller)
 	{
-		Controller->AddWeakReference();
+		SharedPointerInternals::FReferenceControllerOps<Mode>::AddWeakReference(Controller);
 	}
 
 	template <typename OtherType, typename std::enable_if<std::is_convertible<OtherType*, ObjectType*>::value, int>::type = 0>
@@ -585,7 +641,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddWeakReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddWeakReference(Controller);
 		}
 	}
 
@@ -595,7 +651,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddWeakReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddWeakReference(Controller);
 		}
 	}
 
@@ -614,7 +670,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->AddWeakReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddWeakReference(Controller);
 		}
 	}
 
@@ -631,7 +687,7 @@ public:
 	{
 		if (Controller)
 		{
-			Controller->ReleaseWeakReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::ReleaseWeakReference(Controller);
 		}
 	}
 
@@ -685,7 +741,7 @@ public:
 	/** A shared pointer to the object, or null when it is gone. */
 	TSharedPtr<ObjectType, Mode> Pin() const
 	{
-		if (Controller && Controller->ConditionallyAddSharedReference())
+		if (Controller && SharedPointerInternals::FReferenceControllerOps<Mode>::ConditionallyAddSharedReference(Controller))
 		{
 			return TSharedPtr<ObjectType, Mode>::StandinAdopt(Object, Controller);
 		}
@@ -695,7 +751,7 @@ public:
 	/** True while the object lives; may turn false at any moment when other threads hold the last references. */
 	bool IsValid() const
 	{
-		return Object != nullptr && Controller && Controller->GetSharedReferenceCount() > 0;
+		return Object != nullptr && Controller && SharedPointerInternals::FReferenceControllerOps<Mode>::GetSharedReferenceCount(Controller) > 0;
 	}
 
 	/** Forgets the object. */
@@ -788,7 +844,7 @@ public:
 			TWeakPtr<ObjectType, Mode> NewWeakThis;
 			NewWeakThis.Object = static_cast<ObjectType*>(const_cast<TSharedFromThis*>(this));
 			NewWeakThis.Controller = Controller;
-			Controller->AddWeakReference();
+			SharedPointerInternals::FReferenceControllerOps<Mode>::AddWeakReference(Controller);
 			WeakThis.SwapWith(NewWeakThis);
 		}
 	}
@@ -825,7 +881,7 @@ FORCEINLINE SharedPointerInternals::TRawPtrProxy<ObjectType> MakeShareable(Objec
 template <class CastToType, class CastFromType, ESPMode Mode>
 TSharedRef<CastToType, Mode> StaticCastSharedRef(const TSharedRef<CastFromType, Mode>& InSharedRef)
 {
-	InSharedRef.StandinGetController()->AddSharedReference();
+	SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(InSharedRef.StandinGetController());
 	return TSharedRef<CastToType, Mode>::StandinAdopt(static_cast<CastToType*>(&InSharedRef.Get()), InSharedRef.StandinGetController());
 }
 
@@ -837,7 +893,7 @@ FORCEINLINE TSharedPtr<CastToType, Mode> StaticCastSharedPtr(const TSharedPtr<Ca
 	{
 		return TSharedPtr<CastToType, Mode>();
 	}
-	InSharedPtr.StandinGetController()->AddSharedReference();
+	SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(InSharedPtr.StandinGetController());
 	return TSharedPtr<CastToType, Mode>::StandinAdopt(static_cast<CastToType*>(InSharedPtr.Get()), InSharedPtr.StandinGetController());
 }
 
@@ -845,7 +901,7 @@ FORCEINLINE TSharedPtr<CastToType, Mode> StaticCastSharedPtr(const TSharedPtr<Ca
 template <class CastToType, class CastFromType, ESPMode Mode>
 FORCEINLINE TSharedRef<CastToType, Mode> ConstCastSharedRef(const TSharedRef<CastFromType, Mode>& InSharedRef)
 {
-	InSharedRef.StandinGetController()->AddSharedReference();
+	SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(InSharedRef.StandinGetController());
 	return TSharedRef<CastToType, Mode>::StandinAdopt(const_cast<CastToType*>(&InSharedRef.Get()), InSharedRef.StandinGetController());
 }
 
@@ -857,7 +913,7 @@ FORCEINLINE TSharedPtr<CastToType, Mode> ConstCastSharedPtr(const TSharedPtr<Cas
 	{
 		return TSharedPtr<CastToType, Mode>();
 	}
-	InSharedPtr.StandinGetController()->AddSharedReference();
+	SharedPointerInternals::FReferenceControllerOps<Mode>::AddSharedReference(InSharedPtr.StandinGetController());
 	return TSharedPtr<CastToType, Mode>::StandinAdopt(const_cast<CastToType*>(InSharedPtr.Get()), InSharedPtr.StandinGetController());
 }
 

@@ -49,8 +49,10 @@ DECLARE_DELEGATE_ThreeParams(FHttpRequestProgressDelegate, FHttpRequestPtr /*Req
 /**
  * One HTTP exchange. Created by FHttpModule::CreateRequest; set up, then processed once. Any thread may set up,
  * process and cancel a request; its delegates are always called on the game thread, in the frame's HTTP step, never
- * from inside ProcessRequest, CancelRequest or a setter. Every processed request gets exactly one completion while
- * frames run, and is kept alive until then even if the caller drops every reference.
+ * from inside a setter. Two cases complete inside the call itself, as in the engine, when it is made on the game
+ * thread: a start refused by ProcessRequest and a cancel of a request never processed; callers must be ready for a
+ * completion that runs before the call returns. Every processed request gets exactly one completion while frames
+ * run, and is kept alive until then even if the caller drops every reference.
  */
 class IHttpRequest : public IHttpBase, public TSharedFromThis<IHttpRequest, ESPMode::ThreadSafe>
 {
@@ -86,9 +88,10 @@ public:
 	virtual TOptional<float> GetTimeout() const = 0;
 
 	/**
-	 * Starts the request: hands it to the HTTP worker and returns at once, never calling a delegate. False for an
-	 * empty address, a scheme other than http or https, or a request already processed; for the first two a failed
-	 * completion with a null response still follows on a later frame.
+	 * Starts the request: hands it to the HTTP worker and returns at once. False for an empty address, a scheme other
+	 * than http or https, an invalid verb, header or address, or a request already processed. A refused start (all but
+	 * the last) still gets its failed completion with a null response: inside this call on the game thread, in a
+	 * later frame's HTTP step when called on another thread.
 	 */
 	virtual bool ProcessRequest() = 0;
 
@@ -99,8 +102,9 @@ public:
 	virtual FHttpRequestProgressDelegate& OnRequestProgress() = 0;
 
 	/**
-	 * Stops the request. Its completion (false, null response) follows on a later frame, also for a request never
-	 * processed. Cancelling again, or after the completion, does nothing.
+	 * Stops the request. Its completion (false, null response) follows on a later frame; for a request never processed
+	 * it runs inside this call on the game thread (on another thread, in a later frame). Cancelling again, or after
+	 * the completion, does nothing.
 	 */
 	virtual void CancelRequest() = 0;
 

@@ -73,6 +73,12 @@ namespace StandinSlate
 	SLATE_API void PumpSlate();
 
 	/**
+	 * What closing the editor does to its user interface: every open window is destroyed (its closed callback runs)
+	 * and every live tab is closed, so their widgets go before the modules that made them shut down.
+	 */
+	SLATE_API void CloseEverything();
+
+	/**
 	 * Everything back to the defaults: windows and tabs forgotten (without callbacks), spawners, counts and
 	 * notifications emptied, Slate initialised, notifications allowed, the clock back to real time.
 	 */

@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 
-/** A font by typeface name and size. FontName remembers the style name it was found by, if any. */
+/** A font by typeface name and size; StyleName is the style name it was found by, if any. */
 struct FSlateFontInfo
 {
 	FName TypefaceFontName;

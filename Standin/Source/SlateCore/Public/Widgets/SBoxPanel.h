@@ -56,6 +56,25 @@ protected:
 	/** Takes ownership of a slot made by the arguments or by AddSlot. */
 	void AddSlotInternal(const TSharedRef<FSlotBase>& Slot);
 
+	/** Takes the slots given with the arguments, in order. */
+	template <typename SlotType>
+	void AddSlotsInternal(const TArray<TSharedPtr<SlotType>>& InSlots)
+	{
+		for (const TSharedPtr<SlotType>& Slot : InSlots)
+		{
+			AddSlotInternal(Slot.ToSharedRef());
+		}
+	}
+
+	/** Appends a new slot after construction. */
+	template <typename SlotType>
+	SlotType& AddNewSlotInternal()
+	{
+		TSharedRef<SlotType> Slot = MakeShared<SlotType>();
+		AddSlotInternal(Slot);
+		return *Slot;
+	}
+
 	TArray<TSharedRef<FSlotBase>> Children;
 };
 

@@ -45,6 +45,10 @@ public:
 	//~ End SWidget
 
 protected:
+	/** What both kinds of text box take from their arguments. */
+	void ConstructTextBox(const TAttribute<FText>& InText, const TAttribute<FText>& InHintText, const TAttribute<bool>& InReadOnly,
+		const FOnTextChanged& InOnTextChanged, const FOnTextCommitted& InOnTextCommitted);
+
 	TAttribute<FText> Text;
 	TAttribute<FText> HintText;
 	TAttribute<bool> ReadOnly;

@@ -1,5 +1,56 @@
+#include "Framework/Docking/TabManager.h"
 #include "Modules/ModuleManager.h"
+#include "ToolMenus.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "Widgets/Text/STextBlock.h"
 
-// The sample checks register through their static instances when this library loads; the module itself has
-// nothing to start.
-IMPLEMENT_MODULE(FDefaultModuleImpl, AutomationSamples)
+namespace
+{
+	const FName SamplesTabId(TEXT("SamplesTab"));
+}
+
+/**
+ * The sample checks register through their static instances when this library loads. The module itself adds one
+ * menu entry that opens a tab, registered the way an editor plugin does it, so the stand-in editor's own commands can
+ * be tried on it.
+ */
+class FAutomationSamplesModule : public IModuleInterface
+{
+public:
+	virtual void StartupModule() override
+	{
+		FGlobalTabmanager::Get()->RegisterNomadTabSpawner(SamplesTabId, FOnSpawnTab::CreateRaw(this, &FAutomationSamplesModule::SpawnTab))
+			.SetDisplayName(FText::FromString(TEXT("Samples")))
+			.SetMenuType(ETabSpawnerMenuType::Hidden);
+		UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(this, &FAutomationSamplesModule::RegisterMenus));
+	}
+
+	virtual void ShutdownModule() override
+	{
+		UToolMenus::UnRegisterStartupCallback(this);
+		UToolMenus::UnregisterOwner(this);
+		FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(SamplesTabId);
+	}
+
+private:
+	TSharedRef<SDockTab> SpawnTab(const FSpawnTabArgs& Args)
+	{
+		return SNew(SDockTab)
+			.TabRole(ETabRole::NomadTab)
+			.Label(FText::FromString(TEXT("Samples")))
+			[
+				SNew(STextBlock)
+				.Text(FText::FromString(TEXT("Samples tab")))
+			];
+	}
+
+	void RegisterMenus()
+	{
+		FToolMenuOwnerScoped OwnerScoped(this);
+		UToolMenu* Menu = UToolMenus::Get()->ExtendMenu(TEXT("LevelEditor.MainMenu.Window"));
+		Menu->FindOrAddSection(TEXT("Samples")).AddMenuEntry(TEXT("SamplesOpenTab"), FText::FromString(TEXT("Samples")), FText::FromString(TEXT("Opens the samples tab")),
+			FSlateIcon(), FUIAction(FExecuteAction::CreateLambda([]() { FGlobalTabmanager::Get()->TryInvokeTab(FTabId(SamplesTabId)); })));
+	}
+};
+
+IMPLEMENT_MODULE(FAutomationSamplesModule, AutomationSamples)

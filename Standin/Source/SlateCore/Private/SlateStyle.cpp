@@ -1,20 +1,9 @@
-#include "Brushes/SlateImageBrush.h"
-#include "CoreGlobals.h"
-#include "Styling/CoreStyle.h"
 #include "Styling/SlateStyle.h"
-#include "Styling/SlateStyleRegistry.h"
-#include "Textures/SlateIcon.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogSlateStyle, Log, All);
 
 namespace
 {
-	TMap<FName, const ISlateStyle*>& GetSlateStyleTable()
-	{
-		static TMap<FName, const ISlateStyle*> Table;
-		return Table;
-	}
-
 	const FSlateBrush* GetSlateStyleDefaultBrush()
 	{
 		static const FSlateBrush DefaultBrush;
@@ -108,54 +97,4 @@ const FSlateWidgetStyle* FSlateStyleSet::FindWidgetStyle(const FName TypeName, c
 	}
 	UE_LOG(LogSlateStyle, Warning, TEXT("Style set %s has no %s named %s"), *StyleSetName.ToString(), *TypeName.ToString(), *PropertyName.ToString());
 	return nullptr;
-}
-
-void FSlateStyleRegistry::RegisterSlateStyle(const ISlateStyle& InSlateStyle)
-{
-	checkf(IsInGameThread(), TEXT("style sets are registered on the game thread"));
-	TMap<FName, const ISlateStyle*>& Table = GetSlateStyleTable();
-	const FName Name = InSlateStyle.GetStyleSetName();
-	if (Table.Contains(Name))
-	{
-		UE_LOG(LogSlateStyle, Warning, TEXT("A style set named %s is already registered; the new one is ignored"), *Name.ToString());
-		return;
-	}
-	Table.Add(Name, &InSlateStyle);
-}
-
-void FSlateStyleRegistry::UnRegisterSlateStyle(const ISlateStyle& InSlateStyle)
-{
-	checkf(IsInGameThread(), TEXT("style sets are unregistered on the game thread"));
-	TMap<FName, const ISlateStyle*>& Table = GetSlateStyleTable();
-	const FName Name = InSlateStyle.GetStyleSetName();
-	const ISlateStyle* const* Found = Table.Find(Name);
-	if (Found != nullptr && *Found == &InSlateStyle)
-	{
-		Table.Remove(Name);
-	}
-}
-
-const ISlateStyle* FSlateStyleRegistry::FindSlateStyle(const FName& InSlateStyleName)
-{
-	checkf(IsInGameThread(), TEXT("style sets are looked up on the game thread"));
-	const ISlateStyle* const* Found = GetSlateStyleTable().Find(InSlateStyleName);
-	return Found != nullptr ? *Found : nullptr;
-}
-
-FSlateFontInfo FCoreStyle::GetDefaultFontStyle(const FName TypefaceName, const int32 Size)
-{
-	return FSlateFontInfo(TypefaceName, Size);
-}
-
-FSlateIcon::FSlateIcon(const FName& InStyleSetName, const FName& InStyleName)
-	: StyleSetName(InStyleSetName)
-	, StyleName(InStyleName)
-	, bIsSet(true)
-{
-}
-
-const FSlateBrush* FSlateIcon::GetIcon() const
-{
-	const ISlateStyle* Style = FSlateStyleRegistry::FindSlateStyle(StyleSetName);
-	return Style != nullptr ? Style->GetBrush(StyleName) : nullptr;
 }

@@ -1,0 +1,7 @@
+#include "SlateModuleState.h"
+
+FStandinSlateState& FStandinSlateState::Get()
+{
+	static FStandinSlateState State;
+	return State;
+}

@@ -1,0 +1,81 @@
+#include "SWebBrowser.h"
+
+#include "CoreGlobals.h"
+#include "LiveWebBrowsers.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogStandin, Log, All);
+
+namespace
+{
+	/** Scripts carry page events; the log keeps only their start, enough to tell which event went out. */
+	FString WebBrowserScriptForLog(const FString& ScriptText)
+	{
+		constexpr int32 MaxLogged = 120;
+		return ScriptText.Len() > MaxLogged ? ScriptText.Left(MaxLogged) + TEXT("...") : ScriptText;
+	}
+}
+
+SWebBrowser::SWebBrowser() = default;
+
+SWebBrowser::~SWebBrowser() = default;
+
+void SWebBrowser::Construct(const FArguments& InArgs)
+{
+	checkf(IsInGameThread(), TEXT("browsers are made on the game thread"));
+	Record.Arguments = InArgs;
+	Record.CurrentUrl = InArgs._InitialURL;
+	TArray<TWeakPtr<SWebBrowser>>& Browsers = GetLiveWebBrowsers();
+	Browsers.RemoveAll([](const TWeakPtr<SWebBrowser>& Browser) { return !Browser.IsValid(); });
+	Browsers.Add(StaticCastSharedRef<SWebBrowser>(AsShared()));
+	UE_LOG(LogStandin, Display, TEXT("Browser created; it loads %s"), *InArgs._InitialURL);
+}
+
+void SWebBrowser::LoadURL(FString NewURL)
+{
+	checkf(IsInGameThread(), TEXT("browsers load on the game thread"));
+	Record.CurrentUrl = NewURL;
+	Record.LoadedUrls.Add(NewURL);
+	Record.Bindings.RemoveAll([](const FStandinBinding& Binding) { return !Binding.bIsPermanent; });
+	UE_LOG(LogStandin, Display, TEXT("Browser loads %s"), *NewURL);
+}
+
+void SWebBrowser::StandinPageNavigated(const FString& Url)
+{
+	Record.CurrentUrl = Url;
+	Record.Bindings.RemoveAll([](const FStandinBinding& Binding) { return !Binding.bIsPermanent; });
+	UE_LOG(LogStandin, Display, TEXT("Browser page navigated to %s"), *Url);
+}
+
+FString SWebBrowser::GetUrl() const
+{
+	return Record.CurrentUrl;
+}
+
+void SWebBrowser::ExecuteJavascript(const FString& ScriptText)
+{
+	checkf(IsInGameThread(), TEXT("browser scripts run on the game thread"));
+	Record.Scripts.Add(ScriptText);
+	UE_LOG(LogStandin, Display, TEXT("Browser script dispatched: %s"), *WebBrowserScriptForLog(ScriptText));
+}
+
+void SWebBrowser::BindUObject(const FString& Name, UObject* Object, bool bIsPermanent)
+{
+	checkf(IsInGameThread(), TEXT("browser bindings change on the game thread"));
+	Record.Bindings.RemoveAll([&Name](const FStandinBinding& Binding) { return Binding.Name.Equals(Name, ESearchCase::CaseSensitive); });
+	FStandinBinding Binding;
+	Binding.Name = Name;
+	Binding.Object = Object;
+	Binding.bIsPermanent = bIsPermanent;
+	Record.Bindings.Add(Binding);
+}
+
+void SWebBrowser::UnbindUObject(const FString& Name, UObject* Object, bool bIsPermanent)
+{
+	checkf(IsInGameThread(), TEXT("browser bindings change on the game thread"));
+	Record.Bindings.RemoveAll([&](const FStandinBinding& Binding) { return Binding.Name.Equals(Name, ESearchCase::CaseSensitive) && Binding.Object == Object; });
+}
+
+FText SWebBrowser::GetDisplayText() const
+{
+	return FText::FromString(Record.CurrentUrl);
+}
