@@ -1,5 +1,6 @@
 #include "windows.h"
 #include "Containers/StringConv.h"
+#include "Standin/StandinFileHolds.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,16 +12,14 @@
 
 namespace
 {
-	/** One handle from CreateFileW: the file's identity and the access and sharing it was opened with. */
+	/** One handle from CreateFileW: its descriptor and its entry in Core's table of held files. */
 	struct FFileHandleRecord
 	{
 		int Descriptor = -1;
-		dev_t Device = 0;
-		ino_t Inode = 0;
-		DWORD Access = 0;
-		DWORD ShareMode = 0;
+		uint64 HoldId = 0;
 	};
 
+	/** The handles handed out and not yet closed, so CloseHandle can refuse anything else. */
 	struct FHandleTable
 	{
 		std::mutex Mutex;
@@ -33,23 +32,24 @@ namespace
 		return *Table;
 	}
 
+	/** Windows access and sharing flags as the bits of Core's table (the share bits are the same values). */
+	uint32 ToHoldAccess(DWORD DesiredAccess)
+	{
+		return ((DesiredAccess & GENERIC_READ) != 0 ? StandinFileHolds::UseRead : 0u)
+			| ((DesiredAccess & GENERIC_WRITE) != 0 ? StandinFileHolds::UseWrite : 0u);
+	}
+
+	uint32 ToHoldShare(DWORD ShareMode)
+	{
+		return ((ShareMode & FILE_SHARE_READ) != 0 ? StandinFileHolds::UseRead : 0u)
+			| ((ShareMode & FILE_SHARE_WRITE) != 0 ? StandinFileHolds::UseWrite : 0u)
+			| ((ShareMode & FILE_SHARE_DELETE) != 0 ? StandinFileHolds::UseDelete : 0u);
+	}
+
 	HANDLE FailHandle(DWORD ErrorCode)
 	{
 		SetLastError(ErrorCode);
 		return INVALID_HANDLE_VALUE;
-	}
-
-	/** Windows' rule: each side's access must be allowed by the other side's sharing. */
-	bool Conflicts(const FFileHandleRecord& Open, DWORD Access, DWORD ShareMode)
-	{
-		const bool bNewReads = (Access & GENERIC_READ) != 0;
-		const bool bNewWrites = (Access & GENERIC_WRITE) != 0;
-		const bool bOpenReads = (Open.Access & GENERIC_READ) != 0;
-		const bool bOpenWrites = (Open.Access & GENERIC_WRITE) != 0;
-		return (bNewReads && (Open.ShareMode & FILE_SHARE_READ) == 0)
-			|| (bNewWrites && (Open.ShareMode & FILE_SHARE_WRITE) == 0)
-			|| (bOpenReads && (ShareMode & FILE_SHARE_READ) == 0)
-			|| (bOpenWrites && (ShareMode & FILE_SHARE_WRITE) == 0);
 	}
 
 	/** ENOENT means a missing file when its folder exists, otherwise a missing path. */
@@ -113,20 +113,15 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 		close(Descriptor);
 		return FailHandle(ERROR_ACCESS_DENIED);
 	}
-	for (const FFileHandleRecord* Open : Table.Handles)
+	const uint64 HoldId = StandinFileHolds::Add(uint64(OpenedInfo.st_dev), uint64(OpenedInfo.st_ino), ToHoldAccess(DesiredAccess), ToHoldShare(ShareMode));
+	if (HoldId == 0)
 	{
-		if (Open->Device == OpenedInfo.st_dev && Open->Inode == OpenedInfo.st_ino && Conflicts(*Open, DesiredAccess, ShareMode))
-		{
-			close(Descriptor);
-			return FailHandle(ERROR_SHARING_VIOLATION);
-		}
+		close(Descriptor);
+		return FailHandle(ERROR_SHARING_VIOLATION);
 	}
 	FFileHandleRecord* const Record = new FFileHandleRecord();
 	Record->Descriptor = Descriptor;
-	Record->Device = OpenedInfo.st_dev;
-	Record->Inode = OpenedInfo.st_ino;
-	Record->Access = DesiredAccess;
-	Record->ShareMode = ShareMode;
+	Record->HoldId = HoldId;
 	Table.Handles.insert(Record);
 	return Record;
 }
@@ -141,6 +136,7 @@ BOOL WINAPI CloseHandle(HANDLE Object)
 		SetLastError(ERROR_INVALID_HANDLE);
 		return FALSE;
 	}
+	StandinFileHolds::Remove(Record->HoldId);
 	close(Record->Descriptor);
 	delete Record;
 	return TRUE;

@@ -100,6 +100,14 @@ FText KolvexText::ErrorText(const FString& Code)
 	return Get(Chosen.English, Chosen.Chinese);
 }
 
+FText KolvexText::UpdateRollbackFailed(const FString& BackupDir)
+{
+	const FText Instruction = Get(
+		TEXT("The update failed and Kolvex could not put all of its old files back. Copy the files of this backup folder into the plugin folder, then restart the editor:"),
+		TEXT("更新失败，且 Kolvex 未能还原全部旧文件。请将以下备份目录中的文件复制回插件目录，然后重启编辑器："));
+	return FText::AsCultureInvariant(Instruction.ToString() + TEXT("\n") + BackupDir);
+}
+
 bool KolvexText::IsKnownError(const FString& Code)
 {
 	return GetErrorTable().Contains(Code);

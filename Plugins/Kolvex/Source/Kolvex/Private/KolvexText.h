@@ -24,6 +24,12 @@ namespace KolvexText
 	/** The message for an error code (ignoring case) in the current language; a general message for unknown codes. */
 	FText ErrorText(const FString& Code);
 
+	/**
+	 * The message of a self-update whose rollback failed ("update_rollback_failed"): what the user must do by hand,
+	 * a line break and the backup folder to copy the old files from.
+	 */
+	FText UpdateRollbackFailed(const FString& BackupDir);
+
 	/** Whether the error table holds the code (ignoring case). */
 	bool IsKnownError(const FString& Code);
 }

@@ -7,6 +7,7 @@
 #include "HAL/PlatformFilemanager.h"
 #include "HAL/StandinFileSystem.h"
 #include "Misc/Paths.h"
+#include "Standin/StandinFileHolds.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -96,7 +97,7 @@ IFileManager& IFileManager::Get()
 FArchive* FFileManagerGeneric::CreateFileReader(const TCHAR* Filename, uint32 ReadFlags)
 {
 	const std::string Native = ToNative(Filename);
-	int Fd = Native.empty() ? -1 : open(Native.c_str(), O_RDONLY | O_CLOEXEC);
+	int Fd = (Native.empty() || !HoldsAllow(Native, StandinFileHolds::UseRead)) ? -1 : open(Native.c_str(), O_RDONLY | O_CLOEXEC);
 	struct stat Stat;
 	if (Fd >= 0 && (fstat(Fd, &Stat) != 0 || S_ISDIR(Stat.st_mode)))
 	{
@@ -125,7 +126,7 @@ FArchive* FFileManagerGeneric::CreateFileWriter(const TCHAR* Filename, uint32 Wr
 		MakeParentDirectories(Native);
 		struct stat Stat;
 		const bool bExists = stat(Native.c_str(), &Stat) == 0;
-		bool bRefused = bExists && (S_ISDIR(Stat.st_mode) || bNoReplace);
+		bool bRefused = bExists && (S_ISDIR(Stat.st_mode) || bNoReplace || !HoldsAllow(Native, StandinFileHolds::UseWrite));
 		if (!bRefused && bExists && S_ISREG(Stat.st_mode) && IsReadOnlyMode(Stat.st_mode))
 		{
 			// Windows refuses to open a read-only file for writing; root would not, so the rule is applied here.
@@ -185,7 +186,7 @@ bool FFileManagerGeneric::Delete(const TCHAR* Filename, bool bRequireExists, boo
 	if (!S_ISDIR(Stat.st_mode))
 	{
 		const bool bReadOnly = S_ISREG(Stat.st_mode) && IsReadOnlyMode(Stat.st_mode);
-		if (!bReadOnly || (bEvenReadOnly && StandinFileSystem::SetReadOnly(Native, false)))
+		if (HoldsAllow(Native, StandinFileHolds::UseDelete, false) && (!bReadOnly || (bEvenReadOnly && StandinFileSystem::SetReadOnly(Native, false))))
 		{
 			bDeleted = unlink(Native.c_str()) == 0;
 		}
@@ -209,7 +210,7 @@ uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool bRepl
 	struct stat DestStat;
 	if (stat(NativeDest.c_str(), &DestStat) == 0)
 	{
-		if (!bReplace || S_ISDIR(DestStat.st_mode))
+		if (!bReplace || S_ISDIR(DestStat.st_mode) || !HoldsAllow(NativeDest, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
 		{
 			return COPY_Fail;
 		}
@@ -257,6 +258,7 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 		// Only a file replaces a file; a folder moves only to a free path.
 		const bool bReadOnlyDest = S_ISREG(DestStat.st_mode) && IsReadOnlyMode(DestStat.st_mode);
 		const bool bAllowed = bReplace && !bSrcIsFolder && !S_ISDIR(DestStat.st_mode)
+			&& HoldsAllow(NativeSrc, StandinFileHolds::UseDelete, false) && HoldsAllow(NativeDest, StandinFileHolds::UseDelete, false)
 			&& (!bReadOnlyDest || (bEvenIfReadOnly && StandinFileSystem::SetReadOnly(NativeDest, false)));
 		// rename() replaces the old file atomically: readers see the old or the new file, never neither.
 		errno = EEXIST;

@@ -3,6 +3,7 @@
 #include "Containers/StringConv.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
+#include "Standin/StandinFileHolds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,6 +97,11 @@ namespace StandinFileSystem
 			}
 			if (!S_ISDIR(Stat.st_mode))
 			{
+				// A file held without delete sharing stays, and so does every folder above it.
+				if (!StandinFileHolds::Allows(uint64(Stat.st_dev), uint64(Stat.st_ino), StandinFileHolds::UseDelete))
+				{
+					return false;
+				}
 				return unlinkat(ParentFd, Name, 0) == 0 || errno == ENOENT;
 			}
 
@@ -428,6 +434,10 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
+		if (!HoldsAllow(From, StandinFileHolds::UseRead) || !HoldsAllow(To, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
+		{
+			return false;
+		}
 		const FScopedFd Source(open(From.c_str(), O_RDONLY | O_CLOEXEC));
 		struct stat SourceStat;
 		if (!Source.IsValid() || fstat(Source.Get(), &SourceStat) != 0 || !S_ISREG(SourceStat.st_mode))
@@ -535,6 +545,11 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
+		if (!HoldsAllow(From, StandinFileHolds::UseDelete, false))
+		{
+			errno = EACCES;
+			return false;
+		}
 		if (renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0)
 		{
 			return true;
@@ -550,6 +565,17 @@ namespace StandinFileSystem
 			return false;
 		}
 		return rename(From.c_str(), To.c_str()) == 0;
+	}
+
+	bool HoldsAllow(const std::string& Native, uint32 Uses, bool bFollowLinks)
+	{
+		if (!StandinFileHolds::AnyHeld())
+		{
+			return true;
+		}
+		struct stat Stat;
+		const int Result = bFollowLinks ? stat(Native.c_str(), &Stat) : lstat(Native.c_str(), &Stat);
+		return Result != 0 || StandinFileHolds::Allows(uint64(Stat.st_dev), uint64(Stat.st_ino), Uses);
 	}
 
 	int64 GetModificationTicks(const std::string& Native)

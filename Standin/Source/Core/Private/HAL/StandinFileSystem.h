@@ -90,14 +90,16 @@ namespace StandinFileSystem
 
 	/**
 	 * Removes whatever is at Native: a file or a link is unlinked, a folder is emptied without following any link and
-	 * removed. True when nothing is left there (a missing path included).
+	 * removed. A file held without delete sharing stays (with its folders). True when nothing is left there (a missing
+	 * path included).
 	 */
 	bool DeleteTree(const std::string& Native);
 
 	/**
 	 * Copies the bytes of the regular file From onto To (created or truncated; no folders made), reporting progress.
-	 * On failure or cancel the partial To is removed. Refuses copying a file onto itself; bToAbsent says the caller
-	 * has just seen that To does not exist, which spares that check.
+	 * On failure or cancel the partial To is removed. Refuses copying a file onto itself, reading a file held without
+	 * read sharing and replacing one held without write or delete sharing; bToAbsent says the caller has just seen
+	 * that To does not exist, which spares that check.
 	 */
 	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent = false);
 
@@ -107,8 +109,14 @@ namespace StandinFileSystem
 	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
 	bool IsMoveRefused(const std::string& NativeDest);
 
-	/** Renames From to To unless To exists (atomic where the file system supports it). */
+	/** Renames From to To unless To exists (atomic where the file system supports it) or From is held without delete sharing. */
 	bool RenameNoReplace(const std::string& From, const std::string& To);
+
+	/**
+	 * Whether the Windows handles that hold the file at Native share Uses (StandinFileHolds bits); true when nothing
+	 * is there or nothing holds it. One atomic load while no handle is held anywhere.
+	 */
+	bool HoldsAllow(const std::string& Native, uint32 Uses, bool bFollowLinks = true);
 
 	/** Modification time of Native (following links) as engine ticks (100 ns since 0001-01-01, UTC); -1 when missing. */
 	int64 GetModificationTicks(const std::string& Native);

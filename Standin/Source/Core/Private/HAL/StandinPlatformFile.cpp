@@ -2,6 +2,7 @@
 
 #include "HAL/StandinFileHandle.h"
 #include "HAL/StandinFileSystem.h"
+#include "Standin/StandinFileHolds.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -75,7 +76,7 @@ bool FStandinPlatformFile::DeleteFile(const TCHAR* Filename)
 	{
 		return false;
 	}
-	return unlink(Native.c_str()) == 0;
+	return HoldsAllow(Native, StandinFileHolds::UseDelete, false) && unlink(Native.c_str()) == 0;
 }
 
 bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)
@@ -106,7 +107,7 @@ FDateTime FStandinPlatformFile::GetTimeStamp(const TCHAR* Filename)
 IFileHandle* FStandinPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
 {
 	const std::string Native = ToNative(Filename);
-	if (Native.empty())
+	if (Native.empty() || !HoldsAllow(Native, StandinFileHolds::UseRead))
 	{
 		return nullptr;
 	}
@@ -127,7 +128,7 @@ IFileHandle* FStandinPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWr
 IFileHandle* FStandinPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
 {
 	const std::string Native = ToNative(Filename);
-	if (Native.empty() || IsReadOnlyFile(Native))
+	if (Native.empty() || IsReadOnlyFile(Native) || !HoldsAllow(Native, StandinFileHolds::UseWrite))
 	{
 		return nullptr;
 	}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CoreTypes.h"
+
+/**
+ * Stand-in hook: the table of files held open by Windows handles (CreateFileW), which Core's file layer consults so
+ * that a held file behaves as on Windows. Core owns the table because the file layer lives here and the Windows module
+ * depends on Core, not the reverse; the Windows module fills it. A file is known by its identity (device and inode),
+ * so a renamed file keeps its holds and its old path is free again. Thread-safe.
+ */
+namespace StandinFileHolds
+{
+	/** Access bits of a hold or of a use, and the sharing bits a hold grants (the values of FILE_SHARE_*). */
+	enum EFileUse : uint32
+	{
+		UseRead = 1,
+		UseWrite = 2,
+		UseDelete = 4,
+	};
+
+	/**
+	 * Adds a hold with the given access and sharing unless it conflicts with a hold already on the same file (either
+	 * side's access not shared by the other side). Returns the hold's id (never 0), or 0 on a conflict.
+	 */
+	CORE_API uint64 Add(uint64 Device, uint64 Inode, uint32 Access, uint32 Share);
+
+	/** Removes a hold; false for an id that is not held. */
+	CORE_API bool Remove(uint64 Id);
+
+	/** Whether any hold exists now (the file layer checks nothing while none does). */
+	CORE_API bool AnyHeld();
+
+	/**
+	 * Whether every hold on the file (device, inode) shares the uses (EFileUse bits) asked for. True when the file is
+	 * not held at all.
+	 */
+	CORE_API bool Allows(uint64 Device, uint64 Inode, uint32 Uses);
+}

@@ -1,0 +1,149 @@
+#include "CoreMinimal.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/ScopeExit.h"
+#include "Windows/WindowsHWrapper.h"
+#include "StandinTestTemp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace
+{
+	/** A folder with one file, "held.dll", that the tests hold open through CreateFileW. */
+	class FHeldFileTest : public testing::Test
+	{
+	public:
+		virtual void SetUp() override
+		{
+			Root = StandinTestTemp::MakeFolder("standin-heldfile");
+			ASSERT_FALSE(Root.empty());
+			WriteFile("held.dll", "old");
+			WriteFile("other.dll", "new");
+		}
+
+		virtual void TearDown() override
+		{
+			std::filesystem::remove_all(Root);
+		}
+
+		void WriteFile(const char* Relative, const char* Bytes) const
+		{
+			std::filesystem::create_directories(std::filesystem::path(Root + "/" + Relative).parent_path());
+			std::ofstream(Root + "/" + Relative, std::ios::binary) << Bytes;
+		}
+
+		std::string ReadFile(const char* Relative) const
+		{
+			std::ifstream Stream(Root + "/" + Relative, std::ios::binary);
+			std::stringstream Bytes;
+			Bytes << Stream.rdbuf();
+			return Bytes.str();
+		}
+
+		FString PathOf(const char* Relative) const
+		{
+			return FString(UTF8_TO_TCHAR((Root + "/" + Relative).c_str()));
+		}
+
+		HANDLE Hold(const char* Relative, DWORD Access, DWORD Share) const
+		{
+			return CreateFileW(*PathOf(Relative), Access, Share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+		}
+
+		std::string Root;
+	};
+}
+
+// Every way the file layer reads, writes, replaces or removes a file, against every sharing a holder may grant.
+TEST_F(FHeldFileTest, FileLayerHonoursShareModes)
+{
+	struct FOperation
+	{
+		const char* Name;
+		/** The sharing the operation needs of every holder. */
+		DWORD Needs;
+		std::function<bool(FHeldFileTest&)> Run;
+	};
+	IFileManager& FileManager = IFileManager::Get();
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	const FOperation Operations[] =
+	{
+		{ "LoadFileToString", FILE_SHARE_READ, [](FHeldFileTest& Test) { FString Text; return FFileHelper::LoadFileToString(Text, *Test.PathOf("held.dll")); } },
+		{ "OpenRead", FILE_SHARE_READ, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenRead(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
+		{ "copy from", FILE_SHARE_READ, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("copy.dll"), *Test.PathOf("held.dll")) == COPY_OK; } },
+		{ "SaveStringToFile", FILE_SHARE_WRITE, [](FHeldFileTest& Test) { return FFileHelper::SaveStringToFile(TEXT("new"), *Test.PathOf("held.dll")); } },
+		{ "append writer", FILE_SHARE_WRITE, [&FileManager](FHeldFileTest& Test) { TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*Test.PathOf("held.dll"), FILEWRITE_Append)); return Writer.IsValid(); } },
+		{ "OpenWrite", FILE_SHARE_WRITE, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
+		{ "copy onto", FILE_SHARE_WRITE | FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")) == COPY_OK; } },
+		{ "CopyFile onto", FILE_SHARE_WRITE | FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.CopyFile(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")); } },
+		{ "Delete", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Delete(*Test.PathOf("held.dll"), true, true, true); } },
+		{ "DeleteFile", FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.DeleteFile(*Test.PathOf("held.dll")); } },
+		{ "move away", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("aside.dll"), *Test.PathOf("held.dll"), true, true, false, true); } },
+		{ "MoveFile away", FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.MoveFile(*Test.PathOf("aside.dll"), *Test.PathOf("held.dll")); } },
+		{ "move onto", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("held.dll"), *Test.PathOf("other.dll"), true, true, false, true); } },
+		{ "delete its folder", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.DeleteDirectory(*Test.PathOf("Folder"), false, true); } },
+	};
+	const DWORD Shares[] = { 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE };
+
+	for (const FOperation& Operation : Operations)
+	{
+		for (const DWORD Share : Shares)
+		{
+			// A fresh folder for every pair: the operations change the files.
+			TearDown();
+			SetUp();
+			const bool bInFolder = std::string(Operation.Name) == "delete its folder";
+			if (bInFolder)
+			{
+				WriteFile("Folder/Sub/held.dll", "old");
+			}
+			const HANDLE Handle = Hold(bInFolder ? "Folder/Sub/held.dll" : "held.dll", GENERIC_READ, Share);
+			ASSERT_NE(Handle, INVALID_HANDLE_VALUE);
+			const bool bExpected = (Share & Operation.Needs) == Operation.Needs;
+			EXPECT_EQ(Operation.Run(*this), bExpected) << Operation.Name << " under share mode " << Share;
+			if (!bExpected)
+			{
+				// A refused operation leaves the held file as it was.
+				EXPECT_EQ(ReadFile(bInFolder ? "Folder/Sub/held.dll" : "held.dll"), "old") << Operation.Name << " under share mode " << Share;
+			}
+			EXPECT_TRUE(CloseHandle(Handle));
+			// Once the handle is closed nothing is refused any more.
+			if (!bExpected)
+			{
+				EXPECT_TRUE(Operation.Run(*this)) << Operation.Name << " after the handle was closed";
+			}
+		}
+	}
+}
+
+// A held module moved aside keeps its hold, and its old path takes a new file; an allowed delete frees the name at once.
+TEST_F(FHeldFileTest, RenameCarriesTheHoldAndFreesThePath)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	const HANDLE Handle = Hold("held.dll", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+	ASSERT_NE(Handle, INVALID_HANDLE_VALUE);
+	ON_SCOPE_EXIT
+	{
+		CloseHandle(Handle);
+	};
+
+	EXPECT_FALSE(FFileHelper::SaveStringToFile(TEXT("in place"), *PathOf("held.dll")));
+	ASSERT_TRUE(FileManager.Move(*PathOf("held.dll.old"), *PathOf("held.dll"), true, true, false, true));
+	EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("new"), *PathOf("held.dll")));
+	EXPECT_EQ(ReadFile("held.dll"), "new");
+	// The hold went with the file: the aside name still cannot be written, and CreateFileW on it still conflicts.
+	EXPECT_FALSE(FFileHelper::SaveStringToFile(TEXT("over"), *PathOf("held.dll.old")));
+	EXPECT_EQ(Hold("held.dll.old", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+	EXPECT_TRUE(FileManager.Delete(*PathOf("held.dll.old"), true, true, true));
+	EXPECT_FALSE(FileManager.FileExists(*PathOf("held.dll.old")));
+	EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("again"), *PathOf("held.dll.old")));
+}

@@ -1,0 +1,192 @@
+#include "CoreMinimal.h"
+#include "ExtractionTestSupport.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "KolvexSelfUpdate.h"
+#include "KolvexTestSupport.h"
+#include "Misc/FileHelper.h"
+#include "Misc/ScopeExit.h"
+#include "Platform/KolvexCrypto.h"
+#include "Windows/WindowsHWrapper.h"
+
+#include <gtest/gtest.h>
+
+using KolvexTestUtil::FTempFolder;
+using KolvexTestUtil::ToStd;
+using namespace KolvexExtractionTest;
+
+namespace
+{
+	/** Holds a file as a process that never lets it be removed or changed would: reading shared, nothing else. */
+	HANDLE HoldWithoutDeleteSharing(const FString& Path)
+	{
+		return CreateFileW(*Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	}
+
+	/** An installed plugin 1.0.0 with the given extra files, and release 1.1.0 for engine 5.8 with its own extras. */
+	struct FSelfUpdateFixture
+	{
+		FTempFolder Temp{"kolvex-selfupdate"};
+		FString PluginDir = Temp.Path("Plugins/Kolvex");
+		FString RunsDir = Temp.Path("Update/runs");
+		FString Archive = Temp.Path("Kolvex-1.1.0.zip");
+		FKolvexRelease Release;
+
+		FSelfUpdateFixture(const TArray<TPair<std::string, std::string>>& OldExtras, const TArray<FEntry>& NewExtras)
+		{
+			Temp.Write("Plugins/Kolvex/Kolvex.uplugin", "{\"VersionName\": \"1.0.0\", \"EngineVersion\": \"5.8.0\"}");
+			Temp.Write("Plugins/Kolvex/Binaries/Win64/UnrealEditor-Kolvex.dll", "old module");
+			for (const TPair<std::string, std::string>& Extra : OldExtras)
+			{
+				Temp.Write("Plugins/Kolvex/" + Extra.Key, Extra.Value);
+			}
+			TArray<FEntry> Entries = {
+				File(TEXT("Kolvex/Kolvex.uplugin"), TEXT("{\"VersionName\": \"1.1.0\", \"EngineVersion\": \"5.8.0\"}")),
+				File(TEXT("Kolvex/Binaries/Win64/UnrealEditor-Kolvex.dll"), TEXT("new module")),
+			};
+			Entries.Append(NewExtras);
+			EXPECT_TRUE(WriteArchive(Archive, EFormat::Zip, Entries));
+			Release.Version = TEXT("1.1.0");
+			Release.Url = TEXT("https://brinmar.example/k.zip");
+			Release.Sha256 = KolvexCrypto::Sha256File(Archive);
+		}
+
+		FKolvexSelfUpdateResult Apply(const FString& Engine = TEXT("5.8"), const FString& InPluginDir = FString()) const
+		{
+			return KolvexSelfUpdate::Apply(Archive, Release, Engine, TEXT("Win64"), InPluginDir.IsEmpty() ? PluginDir : InPluginDir, RunsDir);
+		}
+
+		std::string Plugin(const std::string& Relative) const
+		{
+			return Temp.Read("Plugins/Kolvex/" + Relative);
+		}
+	};
+}
+
+// Set-aside names count up past names already taken; an existing one is never replaced.
+TEST(KolvexSelfUpdateFiles, MoveAsideTakesTheFirstFreeName)
+{
+	const FTempFolder Temp("kolvex-aside");
+	Temp.Write("a.dll", "current");
+	Temp.Write("a.dll.kolvex-old", "first");
+	Temp.Write("a.dll.kolvex-old1", "second");
+	// Held without delete sharing, the two older leftovers cannot go, so their names stay taken.
+	const HANDLE First = HoldWithoutDeleteSharing(Temp.Path("a.dll.kolvex-old"));
+	const HANDLE Second = HoldWithoutDeleteSharing(Temp.Path("a.dll.kolvex-old1"));
+	ON_SCOPE_EXIT
+	{
+		CloseHandle(First);
+		CloseHandle(Second);
+	};
+	ASSERT_NE(First, INVALID_HANDLE_VALUE);
+	ASSERT_NE(Second, INVALID_HANDLE_VALUE);
+
+	EXPECT_TRUE(KolvexSelfUpdate::MoveAside(Temp.Path("a.dll")));
+	EXPECT_FALSE(Temp.Exists("a.dll"));
+	EXPECT_EQ(Temp.Read("a.dll.kolvex-old"), "first");
+	EXPECT_EQ(Temp.Read("a.dll.kolvex-old1"), "second");
+	// What could be set aside could also be deleted at once.
+	EXPECT_FALSE(Temp.Exists("a.dll.kolvex-old2"));
+
+	// A file that cannot be renamed is not set aside.
+	EXPECT_FALSE(KolvexSelfUpdate::MoveAside(Temp.Path("a.dll.kolvex-old")));
+	EXPECT_FALSE(KolvexSelfUpdate::MoveAside(Temp.Path("missing.dll")));
+}
+
+TEST(KolvexSelfUpdateFiles, RemoveLeftoversTakesNumberedAndReadOnlyOnes)
+{
+	const FTempFolder Temp("kolvex-leftovers");
+	for (const char* Name : {"a.dll.kolvex-old", "a.dll.kolvex-old7", "Binaries/Win64/b.dll.kolvex-old12", "readonly.dll.kolvex-old"})
+	{
+		Temp.Write(Name, "leftover");
+	}
+	Temp.Write("a.dll", "keep");
+	Temp.Write("notes-kolvex-old.txt", "keep");
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Temp.Path("readonly.dll.kolvex-old"), true);
+
+	KolvexSelfUpdate::RemoveLeftovers(Temp.Path());
+	for (const char* Name : {"a.dll.kolvex-old", "a.dll.kolvex-old7", "Binaries/Win64/b.dll.kolvex-old12", "readonly.dll.kolvex-old"})
+	{
+		EXPECT_FALSE(Temp.Exists(Name)) << Name;
+	}
+	EXPECT_TRUE(Temp.Exists("a.dll"));
+	EXPECT_TRUE(Temp.Exists("notes-kolvex-old.txt"));
+}
+
+// The stage goes with every outcome that reached the extraction; the run folder and the backup stay.
+TEST(KolvexSelfUpdateFiles, StageIsGoneAfterEveryOutcome)
+{
+	const FSelfUpdateFixture Fixture({}, {});
+	struct FCase
+	{
+		const TCHAR* Engine;
+		FString PluginDir;
+		const char* Error;
+	};
+	const FCase Cases[] =
+	{
+		{ TEXT("5.3"), FString(), "update_mismatch" },
+		{ TEXT("5.8"), Fixture.Temp.Path("NoSuchFolder/Kolvex"), "update_not_writable" },
+		{ TEXT("5.8"), FString(), "" },
+	};
+	int32 Runs = 0;
+	for (const FCase& Case : Cases)
+	{
+		const FKolvexSelfUpdateResult Result = Fixture.Apply(Case.Engine, Case.PluginDir);
+		EXPECT_EQ(ToStd(Result.Error), Case.Error);
+		TArray<FString> RunFolders;
+		IFileManager::Get().FindFiles(RunFolders, *(Fixture.RunsDir / TEXT("*")), false, true);
+		EXPECT_EQ(RunFolders.Num(), ++Runs) << Case.Error;
+		TArray<FString> Stages;
+		IFileManager::Get().FindFilesRecursive(Stages, *Fixture.RunsDir, TEXT("stage*"), true, true);
+		EXPECT_EQ(Stages.Num(), 0) << Case.Error;
+	}
+	EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "new module");
+	EXPECT_FALSE(Fixture.Temp.Exists("NoSuchFolder"));
+}
+
+// A file that cannot be replaced stops the copy-in; every old file comes back and the added ones go.
+TEST(KolvexSelfUpdateFiles, CopyInFailureRestoresTheOldFiles)
+{
+	const FSelfUpdateFixture Fixture({{"Docs/old.txt", "old doc"}, {"Zed/held.txt", "old held"}},
+		{File(TEXT("Kolvex/Docs/new.txt"), TEXT("new doc")), File(TEXT("Kolvex/Zed/held.txt"), TEXT("new held"))});
+	const HANDLE Held = HoldWithoutDeleteSharing(Fixture.PluginDir / TEXT("Zed/held.txt"));
+	ON_SCOPE_EXIT
+	{
+		CloseHandle(Held);
+	};
+	ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+
+	const FKolvexSelfUpdateResult Result = Fixture.Apply();
+	EXPECT_EQ(ToStd(Result.Error), "update_failed");
+	EXPECT_FALSE(Result.BackupDir.IsEmpty());
+	EXPECT_EQ(Fixture.Plugin("Kolvex.uplugin"), "{\"VersionName\": \"1.0.0\", \"EngineVersion\": \"5.8.0\"}");
+	EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "old module");
+	EXPECT_EQ(Fixture.Plugin("Docs/old.txt"), "old doc");
+	EXPECT_EQ(Fixture.Plugin("Zed/held.txt"), "old held");
+	EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/Docs/new.txt"));
+}
+
+// The release put a folder where the plugin had a file, then failed: that file cannot come back, and the error
+// says so and names the backup.
+TEST(KolvexSelfUpdateFiles, RollbackThatCannotRepairIsReported)
+{
+	const FSelfUpdateFixture Fixture({{"Docs", "a file named Docs"}, {"Zed/held.txt", "old held"}},
+		{File(TEXT("Kolvex/Docs/readme.txt"), TEXT("readme")), File(TEXT("Kolvex/Zed/held.txt"), TEXT("new held"))});
+	const HANDLE Held = HoldWithoutDeleteSharing(Fixture.PluginDir / TEXT("Zed/held.txt"));
+	ON_SCOPE_EXIT
+	{
+		CloseHandle(Held);
+	};
+	ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+
+	const FKolvexSelfUpdateResult Result = Fixture.Apply();
+	EXPECT_EQ(ToStd(Result.Error), "update_rollback_failed");
+	ASSERT_FALSE(Result.BackupDir.IsEmpty());
+	FString Backup;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Backup, *(Result.BackupDir / TEXT("Docs"))));
+	EXPECT_EQ(ToStd(Backup), "a file named Docs");
+	// Everything else is back.
+	EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "old module");
+	EXPECT_EQ(Fixture.Plugin("Zed/held.txt"), "old held");
+}
