@@ -25,7 +25,12 @@ namespace
 		explicit FPackageHeaderEntryText(const FNameEntrySerialized& InEntry)
 			: Entry(InEntry)
 		{
-			while (Entry.bIsWide ? Entry.WideName[Length] != 0 : Entry.AnsiName[Length] != 0)
+			if (!Entry.bIsWide)
+			{
+				Length = FCStringAnsi::Strlen(Entry.AnsiName);
+				return;
+			}
+			while (Entry.WideName[Length] != 0)
 			{
 				++Length;
 			}
@@ -134,9 +139,12 @@ namespace
 		}
 
 		FPackageHeaderNameMatch Whole(TEXT("/") + BaseName);
-		const FName BaseAsName(*BaseName);
+		// Only a base name ending in a digit can carry a number; only such a name is made an FName (which the process
+		// keeps in its name table for good).
+		const bool bMayBeNumbered = !BaseName.IsEmpty() && FChar::IsDigit(BaseName[BaseName.Len() - 1]);
+		const FName BaseAsName = bMayBeNumbered ? FName(*BaseName) : FName();
 		const bool bNumbered = BaseAsName.GetNumber() != NAME_NO_NUMBER_INTERNAL;
-		const int32 PlainLength = BaseAsName.GetPlainNameString().Len();
+		const int32 PlainLength = bNumbered ? BaseAsName.GetPlainNameString().Len() : BaseName.Len();
 		FPackageHeaderNameMatch Plain(bNumbered ? TEXT("/") + BaseName.Left(PlainLength) : FString());
 
 		for (int32 Index = 0; Index < Summary.NameCount; ++Index)

@@ -3,6 +3,7 @@
 #include "Serialization/Archive.h"
 #include "UObject/ObjectVersion.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -274,7 +275,10 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 	{
 		int32 StringLen = 0;
 		Ar << StringLen;
-		E.SaveName.Empty();
+		if (!E.SaveName.IsEmpty())
+		{
+			E.SaveName.Empty();
+		}
 		E.Length = 0;
 		E.WideName[0] = 0;
 		E.bIsWide = StringLen < 0;
@@ -315,9 +319,17 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 		// The stored text ends with a zero; anything after an early zero is not part of the name. A name stored
 		// without its zero ends where the stored characters end.
 		int32 Length = 0;
-		while (Length < Units && (E.bIsWide ? E.WideName[Length] != 0 : E.AnsiName[Length] != 0))
+		if (E.bIsWide)
 		{
-			++Length;
+			while (Length < Units && E.WideName[Length] != 0)
+			{
+				++Length;
+			}
+		}
+		else
+		{
+			const void* Zero = std::memchr(E.AnsiName, 0, size_t(Units));
+			Length = Zero != nullptr ? int32(static_cast<const ANSICHAR*>(Zero) - E.AnsiName) : int32(Units);
 		}
 		if (Length > NAME_SIZE)
 		{
