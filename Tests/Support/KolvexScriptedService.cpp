@@ -55,11 +55,17 @@ FKolvexScriptedService::FKolvexScriptedService()
 	: State(MakeShared<FState>())
 {
 	// Ports above the fake service's 20000-40000, so neither ever gets the other's router.
+	// A port's routes stay bound for the rest of the process, so a port drawn once is never drawn again.
 	static FRandomStream Random(static_cast<int32>(time(nullptr)));
+	static TSet<int32> DrawnPorts;
 	for (int32 Attempt = 0; Attempt < 50 && !Router.IsValid(); ++Attempt)
 	{
 		Port = Random.RandRange(41000, 59999);
-		Router = FHttpServerModule::Get().GetHttpRouter(static_cast<uint32>(Port));
+		if (!DrawnPorts.Contains(Port))
+		{
+			DrawnPorts.Add(Port);
+			Router = FHttpServerModule::Get().GetHttpRouter(static_cast<uint32>(Port));
+		}
 	}
 	check(Router.IsValid());
 
