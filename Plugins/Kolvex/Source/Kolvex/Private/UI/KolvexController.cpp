@@ -115,6 +115,9 @@ FKolvexController::~FKolvexController()
 
 void FKolvexController::OnEngineReady()
 {
+	// The cached answer serves for an hour, so this sends nothing on most starts.
+	CheckForUpdates(false);
+
 	if (!Session->HasSavedSession())
 	{
 		OfferResume();
