@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KolvexExecuteResult.h"
 
 /** What to do with a plan item whose destination already exists in the project. */
 enum class EKolvexConflictChoice : uint8
@@ -9,4 +10,74 @@ enum class EKolvexConflictChoice : uint8
 	Skip = 0,
 	/** Back the existing item up and replace it. */
 	Replace = 1,
+};
+
+/** Where a checked package goes. */
+enum class EKolvexInstallTarget : uint8
+{
+	/** Into the open project (the default). */
+	AddToThisProject = 0,
+	/** A complete project, created in a folder of its own. */
+	OwnProject = 1,
+};
+
+/** What the user chose in the install dialog. A plain value, copied to the install worker. */
+struct FKolvexInstallChoices
+{
+	/** The user cancelled or closed the dialog; nothing is installed. */
+	bool bCancelled = false;
+
+	/** One entry per plan destination (project-relative) that already exists in the project; keys ignore case. */
+	TMap<FString, EKolvexConflictChoice> ItemChoices;
+
+	EKolvexInstallTarget Target = EKolvexInstallTarget::AddToThisProject;
+
+	/** The folder in which a complete project is created, in a folder named after its project file. */
+	FString ProjectFolder;
+
+	/** Switch a new project made for an older engine to this editor. */
+	bool bSwitchEngine = false;
+
+	/** Enable the plugins the package needs that this project keeps disabled. */
+	bool bEnablePlugins = false;
+};
+
+/** The outcome of one install or source-media import. A plain value; the default has every flag false. */
+struct FKolvexInstallResult
+{
+	/** The install or import succeeded. */
+	bool bOk = false;
+
+	/** The user or a shut-down cancelled it; no failure is reported. */
+	bool bCancelled = false;
+
+	/** The error code when neither bOk nor bCancelled: "project_too_new", "install_problems", "import_failed". */
+	FString Code;
+
+	/** The executor's report; empty for an import. */
+	FKolvexExecuteResult Execute;
+
+	/** For an import: the content path the media were imported into. */
+	FString DestinationPath;
+
+	/** For an import: the package names of the imported assets. */
+	TArray<FString> ImportedPackages;
+
+	/** For an import: the media files that produced no asset. */
+	TArray<FString> FailedFiles;
+
+	/** Plugins enabled in this project after the install. */
+	TArray<FString> EnabledPlugins;
+
+	/** The copy of the project file made before its plugin list was changed. */
+	FString ProjectFileBackup;
+
+	/** Plugins the package needs that this editor does not have. */
+	TArray<FString> MissingPlugins;
+
+	/** The editor must restart before what was installed can be used. */
+	bool bRestartNeeded = false;
+
+	/** The project file of a project created by an OwnProject install. */
+	FString NewProjectFile;
 };
