@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Fuzzes the archive probe and the safe extractor with libFuzzer and AddressSanitizer (leak checks included),
-# starting from the committed archive fixtures and a few structured seeds, and prints the run's figures.
-#   Tools/fuzz/run.sh [build folder]        (default: build-fuzz in the repository)
-# Environment: FUZZ_SECONDS (default 600), FUZZ_JOBS (parallel workers, default 4), FUZZ_DIR (where the corpus,
-# the artefacts and the workers' trees go; default /dev/shm when present, else $TMPDIR or /tmp),
-# FUZZ_KEEP=1 keeps that folder afterwards. A crash, a leak or a file written outside the stage stops the run,
+# Fuzzes one target with libFuzzer and AddressSanitizer (leak checks included) and prints the run's figures.
+#   Tools/fuzz/run.sh [--target archive|package-header] [build folder]   (default: archive, build-fuzz in the repository)
+# Targets:
+#   archive         the archive probe and the safe extractor, from the committed archive fixtures and a few
+#                   structured seeds; a file written outside the stage also stops the run
+#   package-header  the package header reader, from packages saved by the stand-in's package writer (narrow and
+#                   wide names, a redirector, the other byte order) and the 256-byte header from the future, under a
+#                   malloc limit so that no allocation can follow an unchecked count from the file
+# Environment: FUZZ_TARGET (instead of --target), FUZZ_SECONDS (default 600), FUZZ_JOBS (parallel workers, default
+# 4), FUZZ_DIR (where the corpus, the artefacts and the workers' trees go; default /dev/shm when present, else
+# $TMPDIR or /tmp), FUZZ_KEEP=1 keeps that folder afterwards. A crash, a leak or a broken invariant stops the run,
 # leaves the input under <folder>/artifacts and makes the script fail. ./dev test never runs this.
 set -euo pipefail
 
 Root=$(cd "$(dirname "$0")/../.." && pwd)
 Here="$Root/Tools/fuzz"
+Target=${FUZZ_TARGET:-archive}
+if [[ ${1:-} == --target ]]; then
+	Target=${2:?"--target needs a name"}
+	shift 2
+fi
+case "$Target" in
+	archive) Program=KolvexArchiveFuzz ;;
+	package-header) Program=KolvexPackageHeaderFuzz ;;
+	*) echo "fuzz: unknown target $Target (archive, package-header)" >&2; exit 2 ;;
+esac
 Build=${1:-$Root/build-fuzz}
 Seconds=${FUZZ_SECONDS:-600}
 Jobs=${FUZZ_JOBS:-4}
@@ -30,14 +45,14 @@ if ((${#Missing[@]})); then
 fi
 
 Log=$(mktemp)
-if ! { CC=clang CXX=clang++ cmake -S "$Here" -B "$Build" -G Ninja && cmake --build "$Build"; } >"$Log" 2>&1; then
+if ! { CC=clang CXX=clang++ cmake -S "$Here" -B "$Build" -G Ninja && cmake --build "$Build" --target "$Program"; } >"$Log" 2>&1; then
 	tail -40 "$Log" >&2
 	rm -f "$Log"
-	echo "fuzz: building KolvexArchiveFuzz failed" >&2
+	echo "fuzz: building $Program failed" >&2
 	exit 1
 fi
 rm -f "$Log"
-Fuzzer=$Build/bin/KolvexArchiveFuzz
+Fuzzer=$Build/bin/$Program
 
 if [[ -n ${FUZZ_DIR:-} ]]; then Base=$FUZZ_DIR
 elif [[ -d /dev/shm && -w /dev/shm ]]; then Base=/dev/shm
@@ -47,6 +62,12 @@ Work=$(mktemp -d "$Base/kolvex-fuzz-run-XXXXXX")
 [[ ${FUZZ_KEEP:-0} == 1 ]] || trap 'rm -rf "$Work"' EXIT
 mkdir -p "$Work/corpus" "$Work/artifacts" "$Work/trees"
 
+Options=()
+if [[ $Target == package-header ]]; then
+	KOLVEX_FUZZ_WRITE_SEEDS="$Work/corpus" ASAN_OPTIONS=detect_leaks=0 "$Fuzzer"
+	# Inputs up to 64 KiB (the reader's buffer); no single allocation of 1 MiB or more.
+	Options=(-max_len=65536 -malloc_limit_mb=1)
+else
 cp "$Root/Plugins/Kolvex/Tests/Fixtures/Archives/"* "$Work/corpus/"
 # Structured seeds: "KVX1", a format byte (0 tar.gz, 1 zip, 2 gnutar, 3 7z, 4 tar.xz), then records of a kind byte
 # (0 file, 1 folder, 2 symlink, 3 hard link, 4 fifo, 5 device, 6 a zip inside), a size byte and a path line.
@@ -60,13 +81,15 @@ Seed seed-nested  'KVX1\001\006\000pack.zip\tTreePack/Content/x.txt\n'
 Seed seed-nested2 'KVX1\003\006\000pack.zip\t../escape.txt\n'
 Seed seed-bomb    'KVX1\000\000\377zeros.bin\n'
 Seed seed-names   'KVX1\004\000\001a/CON\n\000\001b/nul.txt\n\000\001c/x.\n\000\001d/y \n\000\001e/f:g\n'
+Options=(-dict="$Here/archive.dict")
+fi
 
-echo "fuzz: ${Seconds}s with $Jobs workers from $(ls "$Work/corpus" | wc -l) seeds; trees in $Work/trees"
+echo "fuzz: $Target: ${Seconds}s with $Jobs workers from $(ls "$Work/corpus" | wc -l) seeds; trees in $Work/trees"
 RunLog=$Work/fuzz.log
 set +e
 KOLVEX_FUZZ_WORK="$Work/trees" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 	"$Fuzzer" -fork="$Jobs" -ignore_crashes=0 -max_total_time="$Seconds" -timeout=60 -rss_limit_mb=4096 \
-	-dict="$Here/archive.dict" -print_final_stats=1 -artifact_prefix="$Work/artifacts/" "$Work/corpus" >"$RunLog" 2>&1
+	"${Options[@]}" -print_final_stats=1 -artifact_prefix="$Work/artifacts/" "$Work/corpus" >"$RunLog" 2>&1
 Status=$?
 set -e
 
@@ -88,4 +111,8 @@ fi
 if [[ -n $Leftovers ]]; then
 	echo "fuzz: note: worker trees left behind (a worker was killed at the time limit): $Leftovers"
 fi
-echo "fuzz: no crash, no leak, nothing written outside the stage"
+if [[ $Target == archive ]]; then
+	echo "fuzz: no crash, no leak, nothing written outside the stage"
+else
+	echo "fuzz: no crash, no leak, no allocation over the limit, no broken invariant"
+fi

@@ -1,6 +1,7 @@
 #include "EditorPlugins.h"
 
 #include "Interfaces/IPluginManager.h"
+#include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinModules.h"
 
@@ -16,6 +17,13 @@ void EditorPlugins::LoadStandinModules()
 
 bool EditorPlugins::LoadPluginModules()
 {
+	// As the engine does before their modules load: the content of every enabled plugin that may hold content is
+	// mounted under "/<Plugin>/".
+	for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetEnabledPluginsWithContent())
+	{
+		FPackageName::RegisterMountPoint(Plugin->GetMountedAssetPath(), Plugin->GetContentDir() + TEXT("/"));
+	}
+
 	bool bAllLoaded = true;
 	for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetEnabledPlugins())
 	{

@@ -9,8 +9,9 @@ namespace EditorPlugins
 	void LoadStandinModules();
 
 	/**
-	 * Discovers the plugins and loads the modules of the enabled ones. Returns false when a project plugin's module
-	 * could not be loaded; an engine plugin's module the stand-in does not have is only noted in the log.
+	 * Mounts the content of the enabled plugins that can hold content and loads the modules of the enabled plugins.
+	 * Returns false when a project plugin's module could not be loaded; an engine plugin's module the stand-in does
+	 * not have is only noted in the log.
 	 */
 	bool LoadPluginModules();
 }

@@ -180,6 +180,11 @@ FString FPackageName::GetShortName(const FName& LongName)
 	return GetShortName(LongName.ToString());
 }
 
+FString FPackageName::GetShortName(const TCHAR* LongName)
+{
+	return GetShortName(FString(LongName));
+}
+
 bool FPackageName::TryConvertLongPackageNameToFilename(const FString& InLongPackageName, FString& OutFilename, const FString& InExtension)
 {
 	FString BestRoot;

@@ -77,6 +77,19 @@ namespace
 		}
 	}
 
+	TArray<FString> DependencyNamesInState(const TArray<FKolvexRequirement>& Requirements, EKolvexRequirementState State)
+	{
+		TArray<FString> Names;
+		for (const FKolvexRequirement& Requirement : Requirements)
+		{
+			if (Requirement.State == State)
+			{
+				Names.Add(Requirement.Name);
+			}
+		}
+		return Names;
+	}
+
 	/** X of a package file: its path below the package folder, or the whole path when it lies elsewhere. */
 	FString DependencySampleOf(const FKolvexInstallPlan& Plan, const FString& File)
 	{
@@ -87,28 +100,12 @@ namespace
 
 TArray<FString> FKolvexDependencies::GetPluginsToEnable() const
 {
-	TArray<FString> Names;
-	for (const FKolvexRequirement& Requirement : Requirements)
-	{
-		if (Requirement.State == EKolvexRequirementState::Disabled)
-		{
-			Names.Add(Requirement.Name);
-		}
-	}
-	return Names;
+	return DependencyNamesInState(Requirements, EKolvexRequirementState::Disabled);
 }
 
 TArray<FString> FKolvexDependencies::GetMissing() const
 {
-	TArray<FString> Names;
-	for (const FKolvexRequirement& Requirement : Requirements)
-	{
-		if (Requirement.State == EKolvexRequirementState::Missing)
-		{
-			Names.Add(Requirement.Name);
-		}
-	}
-	return Names;
+	return DependencyNamesInState(Requirements, EKolvexRequirementState::Missing);
 }
 
 int32 FKolvexDependencies::DropAvailableModules()

@@ -16,10 +16,59 @@ namespace
 	/** A name table claiming more entries is not read at all. */
 	constexpr int32 PackageHeaderMaxNameCount = 1000000;
 
+	/** The characters of a loaded name-table entry, without making a string of them. */
+	struct FPackageHeaderEntryText
+	{
+		const FNameEntrySerialized& Entry;
+		int32 Length = 0;
+
+		explicit FPackageHeaderEntryText(const FNameEntrySerialized& InEntry)
+			: Entry(InEntry)
+		{
+			if (!Entry.bIsWide)
+			{
+				Length = FCStringAnsi::Strlen(Entry.AnsiName);
+				return;
+			}
+			while (Entry.WideName[Length] != 0)
+			{
+				++Length;
+			}
+		}
+
+		/** The character at Index as a string holds it (a narrow name is Latin-1). */
+		TCHAR At(int32 Index) const
+		{
+			return Entry.bIsWide ? TCHAR(Entry.WideName[Index]) : TCHAR(uint8(Entry.AnsiName[Index]));
+		}
+
+		/** Whether the name ends with Suffix, ASCII letters compared ignoring case as FString does. */
+		bool EndsWith(const FString& Suffix) const
+		{
+			const int32 SuffixLength = Suffix.Len();
+			if (SuffixLength == 0 || SuffixLength > Length)
+			{
+				return false;
+			}
+			const auto Fold = [](TCHAR Char)
+			{
+				return Char >= 'A' && Char <= 'Z' ? TCHAR(Char + ('a' - 'A')) : Char;
+			};
+			for (int32 Index = 0; Index < SuffixLength; ++Index)
+			{
+				if (Fold(At(Length - SuffixLength + Index)) != Fold(Suffix[Index]))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+	};
+
 	/**
 	 * Looks for the package's own name among name-table entries: a name that ends with "/" + a file's base name and
 	 * does not start with "/Script/". A /Game/ name wins at once; otherwise the first other match is kept as the
-	 * fallback.
+	 * fallback. Most entries end otherwise, so a string is made only of those that do.
 	 */
 	struct FPackageHeaderNameMatch
 	{
@@ -33,20 +82,25 @@ namespace
 		{
 		}
 
-		void Consider(const FString& Name)
+		void Consider(const FPackageHeaderEntryText& Text)
 		{
-			if (bFound || Suffix.IsEmpty() || Name.StartsWith(TEXT("/Script/")) || !Name.EndsWith(Suffix))
+			if (bFound || !Text.EndsWith(Suffix))
+			{
+				return;
+			}
+			FString Name = Text.Entry.GetPlainNameString();
+			if (Name.StartsWith(TEXT("/Script/")))
 			{
 				return;
 			}
 			if (Name.StartsWith(TEXT("/Game/")))
 			{
-				Found = Name;
+				Found = MoveTemp(Name);
 				bFound = true;
 			}
 			else if (Fallback.IsEmpty())
 			{
-				Fallback = Name;
+				Fallback = MoveTemp(Name);
 			}
 		}
 
@@ -85,9 +139,12 @@ namespace
 		}
 
 		FPackageHeaderNameMatch Whole(TEXT("/") + BaseName);
-		const FName BaseAsName(*BaseName);
+		// Only a base name ending in a digit can carry a number; only such a name is made an FName (which the process
+		// keeps in its name table for good).
+		const bool bMayBeNumbered = !BaseName.IsEmpty() && FChar::IsDigit(BaseName[BaseName.Len() - 1]);
+		const FName BaseAsName = bMayBeNumbered ? FName(*BaseName) : FName();
 		const bool bNumbered = BaseAsName.GetNumber() != NAME_NO_NUMBER_INTERNAL;
-		const int32 PlainLength = BaseAsName.GetPlainNameString().Len();
+		const int32 PlainLength = bNumbered ? BaseAsName.GetPlainNameString().Len() : BaseName.Len();
 		FPackageHeaderNameMatch Plain(bNumbered ? TEXT("/") + BaseName.Left(PlainLength) : FString());
 
 		for (int32 Index = 0; Index < Summary.NameCount; ++Index)
@@ -98,13 +155,13 @@ namespace
 			{
 				break;
 			}
-			const FString Name = Entry.GetPlainNameString();
-			if (OutReferences != nullptr && Name.StartsWith(TEXT("/")))
+			const FPackageHeaderEntryText Text(Entry);
+			if (OutReferences != nullptr && Text.Length > 0 && Text.At(0) == '/')
 			{
-				OutReferences->Add(Name);
+				OutReferences->Add(Entry.GetPlainNameString());
 			}
-			Whole.Consider(Name);
-			Plain.Consider(Name);
+			Whole.Consider(Text);
+			Plain.Consider(Text);
 			if (OutReferences == nullptr && Whole.bFound)
 			{
 				// Nothing later can change the answer.

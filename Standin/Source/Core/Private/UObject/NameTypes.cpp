@@ -3,6 +3,7 @@
 #include "Serialization/Archive.h"
 #include "UObject/ObjectVersion.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -246,8 +247,26 @@ bool FName::operator==(const TCHAR* Other) const
 
 FNameEntrySerialized::FNameEntrySerialized(const FNameEntry& NameEntry)
 	: bIsWide(NameEntry.IsWide())
-	, Name(NameEntry.GetPlainNameString())
+	, SaveName(NameEntry.GetPlainNameString())
 {
+}
+
+FString FNameEntrySerialized::GetPlainNameString() const
+{
+	if (!SaveName.IsEmpty() || Length == 0)
+	{
+		return SaveName;
+	}
+	FString Result;
+	Result.GetCharArray().SetNumUninitialized(Length + 1);
+	TCHAR* Out = Result.GetCharArray().GetData();
+	for (int32 Index = 0; Index < Length; ++Index)
+	{
+		// 8-bit names are Latin-1: each byte is one character.
+		Out[Index] = bIsWide ? TCHAR(WideName[Index]) : TCHAR(uint8(AnsiName[Index]));
+	}
+	Out[Length] = 0;
+	return Result;
 }
 
 FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
@@ -256,55 +275,86 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 	{
 		int32 StringLen = 0;
 		Ar << StringLen;
-		E.Name = FString();
+		if (!E.SaveName.IsEmpty())
+		{
+			E.SaveName.Empty();
+		}
+		E.Length = 0;
+		E.WideName[0] = 0;
 		E.bIsWide = StringLen < 0;
 		if (Ar.IsError())
 		{
 			return Ar;
 		}
-		// The stored length counts the terminating zero; MIN_int32 has no positive counterpart.
+		// The stored length counts the terminating zero; MIN_int32 has no positive counterpart. The bytes left are
+		// checked here rather than through the container rule: this runs once per name of every table read.
 		const int64 Units = E.bIsWide ? -int64(StringLen) : int64(StringLen);
-		if (Units > NAME_SIZE + 1 || !StandinArchive::CanLoadElements(Ar, Units, E.bIsWide ? 2 : 1))
+		const int64 Bytes = E.bIsWide ? Units * 2 : Units;
+		const int64 Total = Ar.TotalSize();
+		if (Units > NAME_SIZE + 1 || (Total != INDEX_NONE && Bytes > Total - Ar.Tell()))
 		{
 			Ar.SetError();
 			return Ar;
 		}
-		TCHAR Chars[NAME_SIZE + 1];
 		if (E.bIsWide)
 		{
-			for (int64 Index = 0; Index < Units; ++Index)
+			Ar.Serialize(E.WideName, Units * 2);
+			if (Ar.IsByteSwapping())
 			{
-				WIDECHAR Unit = 0;
-				Ar << Unit;
-				Chars[Index] = Unit;
+				for (int64 Index = 0; Index < Units; ++Index)
+				{
+					E.WideName[Index] = WIDECHAR((uint16(E.WideName[Index]) >> 8) | (uint16(E.WideName[Index]) << 8));
+				}
 			}
 		}
 		else
 		{
-			uint8 Bytes[NAME_SIZE + 1];
-			Ar.Serialize(Bytes, Units);
-			for (int64 Index = 0; Index < Units; ++Index)
-			{
-				Chars[Index] = TCHAR(Bytes[Index]);
-			}
+			Ar.Serialize(E.AnsiName, Units);
 		}
 		if (Ar.IsError())
 		{
+			E.WideName[0] = 0;
 			return Ar;
 		}
+		// The stored text ends with a zero; anything after an early zero is not part of the name. A name stored
+		// without its zero ends where the stored characters end.
 		int32 Length = 0;
-		while (Length < Units && Chars[Length] != 0)
+		if (E.bIsWide)
 		{
-			++Length;
+			while (Length < Units && E.WideName[Length] != 0)
+			{
+				++Length;
+			}
 		}
-		E.Name = FString(Length, Chars);
+		else
+		{
+			const void* Zero = std::memchr(E.AnsiName, 0, size_t(Units));
+			Length = Zero != nullptr ? int32(static_cast<const ANSICHAR*>(Zero) - E.AnsiName) : int32(Units);
+		}
+		if (Length > NAME_SIZE)
+		{
+			E.WideName[0] = 0;
+			Ar.SetError();
+			return Ar;
+		}
+		E.Length = Length;
+		if (E.bIsWide)
+		{
+			E.WideName[Length] = 0;
+		}
+		else
+		{
+			E.AnsiName[Length] = 0;
+		}
 	}
 	else
 	{
-		const int32 Length = E.Name.Len();
+		// An entry made for saving, or one that was loaded and is written again.
+		const FString Name = E.GetPlainNameString();
+		const int32 Length = Name.Len();
 		int32 StringLen = Length == 0 ? 0 : (E.bIsWide ? -(Length + 1) : Length + 1);
 		Ar << StringLen;
-		const TCHAR* Text = *E.Name;
+		const TCHAR* Text = *Name;
 		for (int32 Index = 0; Length > 0 && Index <= Length; ++Index)
 		{
 			if (E.bIsWide)
@@ -319,10 +369,22 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 			}
 		}
 	}
-	if (Ar.UE4Ver() >= VER_UE4_NAME_HASHES_SERIALIZED)
+	if (Ar.UE4Ver() >= VER_UE4_NAME_HASHES_SERIALIZED && !Ar.IsError())
 	{
-		Ar << E.NonCasePreservingHash;
-		Ar << E.CasePreservingHash;
+		if (Ar.IsLoading())
+		{
+			// Both hashes in one read: this runs once per name of every table read.
+			uint16 Hashes[2];
+			Ar.Serialize(Hashes, sizeof(Hashes));
+			const bool bSwap = Ar.IsByteSwapping();
+			E.NonCasePreservingHash = bSwap ? uint16((Hashes[0] >> 8) | (Hashes[0] << 8)) : Hashes[0];
+			E.CasePreservingHash = bSwap ? uint16((Hashes[1] >> 8) | (Hashes[1] << 8)) : Hashes[1];
+		}
+		else
+		{
+			Ar << E.NonCasePreservingHash;
+			Ar << E.CasePreservingHash;
+		}
 	}
 	return Ar;
 }

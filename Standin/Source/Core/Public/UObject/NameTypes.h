@@ -146,16 +146,14 @@ struct CORE_API FNameEntrySerialized
 {
 	explicit FNameEntrySerialized(ELinkerNameTableConstructor)
 	{
+		AnsiName[0] = 0;
 	}
 
 	/** The entry that a package writer stores for a name of the table. */
 	explicit FNameEntrySerialized(const FNameEntry& NameEntry);
 
 	/** The name as read, a narrow name widened byte by byte. */
-	FString GetPlainNameString() const
-	{
-		return Name;
-	}
+	FString GetPlainNameString() const;
 
 	/** The name was (or will be) stored as UTF-16. */
 	bool bIsWide = false;
@@ -163,10 +161,24 @@ struct CORE_API FNameEntrySerialized
 	uint16 NonCasePreservingHash = 0;
 	uint16 CasePreservingHash = 0;
 
+	/**
+	 * A loaded name, zero-terminated, as in the engine: AnsiName unless bIsWide. Reading a table allocates nothing per
+	 * entry; a reader that keeps only some names can look at them here before making strings of them.
+	 */
+	union
+	{
+		ANSICHAR AnsiName[NAME_SIZE + 1];
+		WIDECHAR WideName[NAME_SIZE + 1];
+	};
+
 	friend CORE_API FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E);
 
 private:
-	FString Name;
+	/** Characters of a loaded name, without its terminator. */
+	int32 Length = 0;
+
+	/** A name to save (a package writer may store names of any length). */
+	FString SaveName;
 };
 
 /** Orders names alphabetically ignoring ASCII case (for sorting). */

@@ -35,6 +35,7 @@ public:
 	static FString GetShortName(const FString& LongName);
 	static FString GetShortName(const UPackage* Package);
 	static FString GetShortName(const FName& LongName);
+	static FString GetShortName(const TCHAR* LongName);
 
 	/** The file of a long package name under the longest mapped root it starts with; false for unmapped or read-only roots. */
 	static bool TryConvertLongPackageNameToFilename(const FString& InLongPackageName, FString& OutFilename,

@@ -1,0 +1,154 @@
+#include "DetectTestSupport.h"
+
+#include "Curves/CurveFloat.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "KolvexTestSupport.h"
+#include "Misc/FileHelper.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+#include "UObject/ObjectRedirector.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+std::ostream& operator<<(std::ostream& Stream, const FString& Text)
+{
+	return Stream << KolvexTestUtil::ToStd(Text);
+}
+
+namespace KolvexDetectTest
+{
+	namespace
+	{
+		FString MakeScratchDir()
+		{
+			const FString Pattern = FPaths::Combine(FString(FPlatformProcess::UserTempDir()), TEXT("kolvex-detect-XXXXXX"));
+			std::string Template = TCHAR_TO_UTF8(*Pattern);
+			const char* Made = mkdtemp(Template.data());
+			return Made != nullptr ? FString(UTF8_TO_TCHAR(Made)) : FString();
+		}
+	}
+
+	FScratch::FScratch()
+		: Dir(MakeScratchDir())
+	{
+	}
+
+	FScratch::~FScratch()
+	{
+		if (!Dir.IsEmpty())
+		{
+			IFileManager::Get().DeleteDirectory(*Dir, false, true);
+		}
+	}
+
+	FString FScratch::Path(const FString& Relative) const
+	{
+		return FPaths::Combine(Dir, Relative);
+	}
+
+	FString FScratch::Write(const FString& Relative, const FString& Text) const
+	{
+		const FString File = Path(Relative);
+		EXPECT_TRUE(FFileHelper::SaveStringToFile(Text, *File, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)) << File;
+		return File;
+	}
+
+	FString FScratch::Folder(const FString& Relative) const
+	{
+		const FString Made = Path(Relative);
+		EXPECT_TRUE(IFileManager::Get().MakeDirectory(*Made, true)) << Made;
+		return Made;
+	}
+
+	FString SavePackage(const FString& Folder, const FString& PackageName, const FString& TargetPackageName, const FString& FileName)
+	{
+		const FString ShortName = FPackageName::GetShortName(PackageName);
+		UPackage* Package = CreatePackage(*PackageName);
+		UObject* Base = nullptr;
+		if (TargetPackageName.IsEmpty())
+		{
+			Base = NewObject<UCurveFloat>(Package, FName(*ShortName), RF_Public | RF_Standalone);
+		}
+		else
+		{
+			UPackage* TargetPackage = CreatePackage(*TargetPackageName);
+			UCurveFloat* Target = NewObject<UCurveFloat>(TargetPackage, FName(TEXT("Target")), RF_Public | RF_Standalone);
+			UObjectRedirector* Redirector = NewObject<UObjectRedirector>(Package, FName(*ShortName), RF_Public | RF_Standalone);
+			Redirector->DestinationObject = Target;
+			Base = Redirector;
+		}
+		const FString File = Folder / ((FileName.IsEmpty() ? ShortName : FileName) + TEXT(".uasset"));
+		EXPECT_TRUE(UPackage::SavePackage(Package, Base, RF_Public | RF_Standalone, *File)) << File;
+		// As the engine's tests do: the objects go, the file stays.
+		Base->ClearFlags(RF_Public | RF_Standalone);
+		Base->MarkPendingKill();
+		Package->MarkPendingKill();
+		return File;
+	}
+
+	TArray<uint8> ReadBytes(const FString& File)
+	{
+		TArray<uint8> Bytes;
+		FFileHelper::LoadFileToArray(Bytes, *File);
+		return Bytes;
+	}
+
+	void WriteBytes(const FString& File, const TArray<uint8>& Bytes)
+	{
+		EXPECT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *File)) << File;
+	}
+
+	void PatchInt32(const FString& File, int64 Offset, int32 Value)
+	{
+		TArray<uint8> Bytes = ReadBytes(File);
+		ASSERT_LE(Offset + 4, Bytes.Num()) << File;
+		for (int32 Index = 0; Index < 4; ++Index)
+		{
+			Bytes[Offset + Index] = uint8(uint32(Value) >> (8 * Index));
+		}
+		WriteBytes(File, Bytes);
+	}
+
+	int32 ReadInt32(const FString& File, int64 Offset)
+	{
+		const TArray<uint8> Bytes = ReadBytes(File);
+		if (Offset + 4 > Bytes.Num())
+		{
+			ADD_FAILURE() << "no int32 at " << Offset << " of " << File;
+			return 0;
+		}
+		uint32 Value = 0;
+		for (int32 Index = 0; Index < 4; ++Index)
+		{
+			Value |= uint32(Bytes[Offset + Index]) << (8 * Index);
+		}
+		return int32(Value);
+	}
+
+	FKolvexInstallPlan MakePlan(const FString& PackageDir, const TArray<FString>& Folders)
+	{
+		FKolvexInstallPlan Plan;
+		Plan.PackageDir = PackageDir;
+		Plan.ProjectDir = PackageDir + TEXT("-project");
+		for (const FString& Folder : Folders)
+		{
+			AddItem(Plan, Folder, TEXT("Content/") + Folder);
+		}
+		return Plan;
+	}
+
+	void AddItem(FKolvexInstallPlan& Plan, const FString& Source, const FString& Dest)
+	{
+		Plan.Items.Add({Plan.PackageDir / Source, Dest});
+		if (Dest.StartsWith(TEXT("Plugins/")))
+		{
+			Plan.PluginNames.Add(Dest.Mid(8));
+		}
+	}
+}
