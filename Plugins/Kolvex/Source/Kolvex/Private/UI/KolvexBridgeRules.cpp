@@ -1,0 +1,160 @@
+#include "UI/KolvexBridgeRules.h"
+
+#include "KolvexServiceHost.h"
+
+namespace KolvexBridgeRulesPrivate
+{
+	bool IsAsciiLetterOrDigit(TCHAR Char)
+	{
+		return (Char >= TEXT('a') && Char <= TEXT('z')) || (Char >= TEXT('A') && Char <= TEXT('Z'))
+			|| (Char >= TEXT('0') && Char <= TEXT('9'));
+	}
+
+	/**
+	 * Lower-cases ASCII letters only. The locale's rules fold some non-ASCII letters onto ASCII ones (a dotted capital
+	 * I becomes "i"), which would let a look-alike host pass for the service's.
+	 */
+	FString ToAsciiLower(const FString& Text)
+	{
+		FString Result(Text);
+		for (TCHAR& Char : Result)
+		{
+			if (Char >= TEXT('A') && Char <= TEXT('Z'))
+			{
+				Char = Char - TEXT('A') + TEXT('a');
+			}
+		}
+		return Result;
+	}
+
+	/** Host with one leading "www." removed (Host is already lower case). */
+	FString WithoutWww(const FString& Host)
+	{
+		return Host.StartsWith(TEXT("www."), ESearchCase::CaseSensitive) ? Host.Mid(4) : Host;
+	}
+}
+
+namespace KolvexBridgeRules
+{
+	FString ParseOrigin(const FString& Url, FString* OutHost, bool* OutHasPort)
+	{
+		using namespace KolvexBridgeRulesPrivate;
+
+		const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
+		if (SchemeEnd == INDEX_NONE)
+		{
+			return FString();
+		}
+		const FString Scheme = ToAsciiLower(Url.Left(SchemeEnd));
+		if (!Scheme.Equals(TEXT("https"), ESearchCase::CaseSensitive) && !Scheme.Equals(TEXT("http"), ESearchCase::CaseSensitive))
+		{
+			return FString();
+		}
+
+		// A backslash ends the authority as a slash does: browsers read it so for http and https.
+		const FString Rest = Url.Mid(SchemeEnd + 3);
+		int32 AuthorityEnd = Rest.Len();
+		for (int32 Index = 0; Index < Rest.Len(); ++Index)
+		{
+			const TCHAR Char = Rest[Index];
+			if (Char == TEXT('/') || Char == TEXT('?') || Char == TEXT('#') || Char == TEXT('\\'))
+			{
+				AuthorityEnd = Index;
+				break;
+			}
+		}
+		const FString Authority = ToAsciiLower(Rest.Left(AuthorityEnd));
+
+		FString Host = Authority;
+		FString Port;
+		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive);
+		const bool bHasPort = Colon != INDEX_NONE;
+		if (bHasPort)
+		{
+			Host = Authority.Left(Colon);
+			Port = Authority.Mid(Colon + 1);
+			if (!Port.IsNumeric())
+			{
+				return FString();
+			}
+		}
+		if (Host.IsEmpty())
+		{
+			return FString();
+		}
+		for (const TCHAR Char : Host)
+		{
+			if (!IsAsciiLetterOrDigit(Char) && Char != TEXT('-') && Char != TEXT('.'))
+			{
+				return FString();
+			}
+		}
+
+		if (OutHost)
+		{
+			*OutHost = Host;
+		}
+		if (OutHasPort)
+		{
+			*OutHasPort = bHasPort;
+		}
+		return Scheme + TEXT("://") + Authority;
+	}
+
+	bool IsAllowedExternalUrl(const FString& Url, const FString& SiteBaseUrl)
+	{
+		using namespace KolvexBridgeRulesPrivate;
+
+		if (!Url.StartsWith(TEXT("https://")))
+		{
+			return false;
+		}
+		FString Host;
+		bool bHasPort = false;
+		if (ParseOrigin(Url, &Host, &bHasPort).IsEmpty() || bHasPort)
+		{
+			return false;
+		}
+		const FString Candidate = WithoutWww(Host);
+		if (Candidate.Equals(KolvexServiceHost::GetHost(), ESearchCase::CaseSensitive))
+		{
+			return true;
+		}
+		FString SiteHost;
+		if (ParseOrigin(SiteBaseUrl, &SiteHost).IsEmpty() || SiteHost.IsEmpty())
+		{
+			return false;
+		}
+		return Candidate.Equals(WithoutWww(SiteHost), ESearchCase::CaseSensitive);
+	}
+
+	bool IsValidSlug(const FString& Slug)
+	{
+		if (Slug.Len() < 1 || Slug.Len() > 128)
+		{
+			return false;
+		}
+		for (const TCHAR Char : Slug)
+		{
+			if (!KolvexBridgeRulesPrivate::IsAsciiLetterOrDigit(Char) && Char != TEXT('-') && Char != TEXT('_'))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool IsAllowedInPageUrl(const FString& Url, const FString& PortalBaseUrl)
+	{
+		if (Url.Equals(TEXT("about:blank"), ESearchCase::IgnoreCase))
+		{
+			return true;
+		}
+		const FString PortalOrigin = ParseOrigin(PortalBaseUrl);
+		if (PortalOrigin.IsEmpty())
+		{
+			return false;
+		}
+		return ParseOrigin(Url).Equals(PortalOrigin, ESearchCase::CaseSensitive);
+	}
+}
