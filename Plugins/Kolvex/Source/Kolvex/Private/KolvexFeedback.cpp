@@ -214,6 +214,50 @@ namespace KolvexFeedbackDetail
 		return Line.Left(Keep);
 	}
 
+	static uint8 ToLowerAscii(uint8 Byte)
+	{
+		return Byte >= 'A' && Byte <= 'Z' ? static_cast<uint8>(Byte + ('a' - 'A')) : Byte;
+	}
+
+	/** Whether Needle (lower-case ASCII) is in the Count bytes at Bytes, ignoring ASCII case. */
+	static bool ContainsAsciiIgnoringCase(const uint8* Bytes, int32 Count, const char* Needle)
+	{
+		const int32 NeedleLength = static_cast<int32>(FCStringAnsi::Strlen(Needle));
+		for (int32 Start = 0; Start + NeedleLength <= Count; ++Start)
+		{
+			int32 Matched = 0;
+			while (Matched < NeedleLength && ToLowerAscii(Bytes[Start + Matched]) == static_cast<uint8>(Needle[Matched]))
+			{
+				++Matched;
+			}
+			if (Matched == NeedleLength)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	/**
+	 * A cheap look at a line's bytes before it is decoded: false only for a line IsRelevantLogLine would drop. Most
+	 * lines of a log are not the plugin's, and 2 MiB of them are many. A line with any byte outside ASCII is decoded
+	 * and judged in full (letters outside ASCII may fold to the words looked for).
+	 */
+	static bool MayBeRelevantLogLine(const uint8* Bytes, int32 Count)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			if (Bytes[Index] >= 0x80)
+			{
+				return true;
+			}
+		}
+		return ContainsAsciiIgnoringCase(Bytes, Count, "kolvex")
+			|| ContainsAsciiIgnoringCase(Bytes, Count, "loghttp")
+			|| ContainsAsciiIgnoringCase(Bytes, Count, ": error:")
+			|| ContainsAsciiIgnoringCase(Bytes, Count, "fatal");
+	}
+
 	static bool IsLineBreakByte(uint8 Byte)
 	{
 		return Byte == '\n' || Byte == '\r';
@@ -264,7 +308,7 @@ namespace KolvexFeedbackDetail
 			{
 				--Begin;
 			}
-			if (Begin < End)
+			if (Begin < End && MayBeRelevantLogLine(Bytes.GetData() + Begin, End - Begin))
 			{
 				const FUTF8ToTCHAR Converted(reinterpret_cast<const ANSICHAR*>(Bytes.GetData() + Begin), End - Begin);
 				FString Line(Converted.Length(), Converted.Get());
