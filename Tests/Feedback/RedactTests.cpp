@@ -28,6 +28,15 @@ namespace
 		const TCHAR* Input;
 		const TCHAR* Expected;
 	};
+
+	template <int32 Count>
+	void ExpectRedacted(const FRedactCase (&Cases)[Count], const TArray<FKolvexPathReplacement>& Replacements)
+	{
+		for (const FRedactCase& Case : Cases)
+		{
+			EXPECT_EQ(ToStd(KolvexFeedback::Redact(Case.Input, Replacements)), ToStd(Case.Expected)) << ToStd(Case.Input);
+		}
+	}
 }
 
 TEST(KolvexFeedbackRedact, BlanksEachSecretWhereverItStands)
@@ -58,11 +67,7 @@ TEST(KolvexFeedbackRedact, BlanksEachSecretWhereverItStands)
 		{ TEXT("contact <marta@example.com>."), TEXT("contact <<email>>.") },
 		{ TEXT("to: a_b@c-d.example.io"), TEXT("to: <email>") },
 	};
-	const TArray<FKolvexPathReplacement> Replacements;
-	for (const FRedactCase& Case : Cases)
-	{
-		EXPECT_EQ(ToStd(KolvexFeedback::Redact(Case.Input, Replacements)), ToStd(Case.Expected)) << ToStd(Case.Input);
-	}
+	ExpectRedacted(Cases, TArray<FKolvexPathReplacement>());
 }
 
 TEST(KolvexFeedbackRedact, BlanksFoldersInEveryFormTheLogWritesThem)
@@ -89,11 +94,7 @@ TEST(KolvexFeedbackRedact, BlanksFoldersInEveryFormTheLogWritesThem)
 		// Folders first, then the patterns.
 		{ TEXT("C:/Users/Marta/d/ABCDEFGHIJKLMNOPQR"), TEXT("<home>/d/<ticket>") },
 	};
-	const TArray<FKolvexPathReplacement> Replacements = MakeRedactFolders();
-	for (const FRedactCase& Case : Cases)
-	{
-		EXPECT_EQ(ToStd(KolvexFeedback::Redact(Case.Input, Replacements)), ToStd(Case.Expected)) << ToStd(Case.Input);
-	}
+	ExpectRedacted(Cases, MakeRedactFolders());
 }
 
 TEST(KolvexFeedbackRedact, ReplaceMatchesKeepsTheAskedGroupOnly)
@@ -122,4 +123,25 @@ TEST(KolvexFeedbackRedact, PathReplacementsNameTheProjectEngineHomeAndDocuments)
 	FPlatformMisc::SetEnvironmentVar(TEXT("USERPROFILE"), nullptr);
 	EXPECT_EQ(ToStd(KolvexFeedback::MakePathReplacements(TEXT("/p"))[2].Key), ToStd(FPlatformProcess::UserDir()));
 	FPlatformMisc::SetEnvironmentVar(TEXT("USERPROFILE"), *Saved);
+}
+
+TEST(KolvexFeedbackRedact, EmailAddressesAreFoundAsThePatternFindsThem)
+{
+	// Random texts over the characters that matter to the pattern, compared with the regular expression itself.
+	const TCHAR Alphabet[] = TEXT("ab.@-_%+1Z .x@");
+	const int32 AlphabetLength = UE_ARRAY_COUNT(Alphabet) - 1;
+	uint32 State = 12345;
+	for (int32 Round = 0; Round < 20000; ++Round)
+	{
+		FString Text;
+		State = State * 1103515245u + 12345u;
+		const int32 Length = static_cast<int32>((State >> 16) % 40);
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			State = State * 1103515245u + 12345u;
+			Text.AppendChar(Alphabet[(State >> 16) % AlphabetLength]);
+		}
+		ASSERT_EQ(ToStd(KolvexFeedback::ReplaceEmailAddresses(Text)),
+			ToStd(KolvexFeedback::ReplaceMatches(KolvexFeedback::EmailPattern, Text, 0, TEXT("<email>")))) << ToStd(Text);
+	}
 }

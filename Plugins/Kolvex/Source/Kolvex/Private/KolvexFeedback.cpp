@@ -161,8 +161,6 @@ namespace KolvexFeedbackDetail
 			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
 			// Sign-in values in query strings and form bodies.
 			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
-			// E-mail addresses.
-			{ FRegexPattern(TEXT("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")), 0, TEXT("<email>") },
 		};
 		return Patterns;
 	}
@@ -187,12 +185,63 @@ namespace KolvexFeedbackDetail
 			{
 				Result = KolvexFeedback::ReplaceMatches(Pattern.Pattern, Result, Pattern.Group, Pattern.Placeholder);
 			}
-			return Result;
+			// E-mail addresses last.
+			return KolvexFeedback::ReplaceEmailAddresses(Result);
 		}
 
 	private:
 		TArray<FRedactFolder> Folders;
 	};
+
+	static bool IsAsciiLetter(TCHAR Char)
+	{
+		return (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('a') && Char <= TEXT('z'));
+	}
+
+	static bool IsAsciiLetterOrDigit(TCHAR Char)
+	{
+		return IsAsciiLetter(Char) || (Char >= TEXT('0') && Char <= TEXT('9'));
+	}
+
+	/** A character of an address's local part: [A-Za-z0-9._%+-]. */
+	static bool IsEmailLocalChar(TCHAR Char)
+	{
+		return IsAsciiLetterOrDigit(Char) || Char == TEXT('.') || Char == TEXT('_') || Char == TEXT('%') || Char == TEXT('+') || Char == TEXT('-');
+	}
+
+	/** A character of an address's domain: [A-Za-z0-9.-]. */
+	static bool IsEmailDomainChar(TCHAR Char)
+	{
+		return IsAsciiLetterOrDigit(Char) || Char == TEXT('.') || Char == TEXT('-');
+	}
+
+	/**
+	 * The end of the domain that the e-mail pattern reads after the "@" at At (its "[A-Za-z0-9.-]+\.[A-Za-z]{2,}",
+	 * greedy), or INDEX_NONE when none follows.
+	 */
+	static int32 FindEmailDomainEnd(const FString& Text, int32 At)
+	{
+		int32 DomainEnd = At + 1;
+		while (DomainEnd < Text.Len() && IsEmailDomainChar(Text[DomainEnd]))
+		{
+			++DomainEnd;
+		}
+		// The greedy first part gives back from the right until a dot followed by two letters or more remains; the
+		// letters run as far as they go. The first part keeps at least one character.
+		for (int32 Dot = DomainEnd - 3; Dot >= At + 2; --Dot)
+		{
+			if (Text[Dot] == TEXT('.') && IsAsciiLetter(Text[Dot + 1]) && IsAsciiLetter(Text[Dot + 2]))
+			{
+				int32 End = Dot + 3;
+				while (End < Text.Len() && IsAsciiLetter(Text[End]))
+				{
+					++End;
+				}
+				return End;
+			}
+		}
+		return INDEX_NONE;
+	}
 
 	/** Whether a log line belongs in a report: the plugin's own, an HTTP warning or error, an error or a fatal line. */
 	static bool IsRelevantLogLine(const FString& Line)
@@ -363,6 +412,46 @@ TArray<FKolvexPathReplacement> KolvexFeedback::MakePathReplacements(const FStrin
 FString KolvexFeedback::Redact(const FString& Text, const TArray<FKolvexPathReplacement>& Replacements)
 {
 	return KolvexFeedbackDetail::FRedactor(Replacements).Apply(Text);
+}
+
+FString KolvexFeedback::ReplaceEmailAddresses(const FString& Text)
+{
+	using namespace KolvexFeedbackDetail;
+
+	// Every match holds exactly one "@", and the local part before it cannot hold another: so each "@" is looked at
+	// once, with the run of local-part characters before it (not reaching into the last match) and the domain after.
+	FString Result;
+	int32 Copied = 0;
+	int32 Index = 0;
+	while (Index < Text.Len())
+	{
+		if (Text[Index] != TEXT('@'))
+		{
+			++Index;
+			continue;
+		}
+		int32 Start = Index;
+		while (Start > Copied && IsEmailLocalChar(Text[Start - 1]))
+		{
+			--Start;
+		}
+		const int32 End = Start < Index ? FindEmailDomainEnd(Text, Index) : INDEX_NONE;
+		if (End == INDEX_NONE)
+		{
+			++Index;
+			continue;
+		}
+		Result.Append(*Text + Copied, Start - Copied);
+		Result.Append(TEXT("<email>"));
+		Copied = End;
+		Index = End;
+	}
+	if (Copied == 0)
+	{
+		return Text;
+	}
+	Result.Append(*Text + Copied, Text.Len() - Copied);
+	return Result;
 }
 
 FString KolvexFeedback::ReplaceMatches(const FString& Pattern, const FString& Text, int32 Group, const FString& Replacement)

@@ -53,6 +53,16 @@ namespace KolvexFeedback
 	 */
 	FString ReplaceMatches(const FString& Pattern, const FString& Text, int32 Group, const FString& Replacement);
 
+	/** The pattern of an e-mail address that a report blanks out. */
+	static const TCHAR* const EmailPattern = TEXT("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}");
+
+	/**
+	 * Text with every e-mail address replaced by "<email>": the result of ReplaceMatches with EmailPattern, group 0 and
+	 * "<email>", found in time linear in the text. The regular expression tries every start inside a long run of
+	 * letters again, which takes minutes on a long log line.
+	 */
+	FString ReplaceEmailAddresses(const FString& Text);
+
 	/** The same with a compiled pattern, for callers that apply one pattern to many texts. */
 	FString ReplaceMatches(const FRegexPattern& Pattern, const FString& Text, int32 Group, const FString& Replacement);
 }
