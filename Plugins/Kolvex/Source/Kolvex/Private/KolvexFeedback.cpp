@@ -9,6 +9,44 @@
 
 namespace KolvexFeedbackDetail
 {
+	/** Builds a copy of a text with some of its ranges, left to right, replaced; no copy when none is. */
+	class FTextSplicer
+	{
+	public:
+		explicit FTextSplicer(const FString& InText)
+			: Text(InText)
+		{
+		}
+
+		/** Replaces [Start, End) with Replacement; Start is not before the end of the last range replaced. */
+		void Replace(int32 Start, int32 End, const FString& Replacement)
+		{
+			Result.Append(*Text + Copied, Start - Copied);
+			Result.Append(Replacement);
+			Copied = End;
+			bReplaced = true;
+		}
+
+		/** Where the last range replaced ended (0 before the first). */
+		int32 GetCopied() const { return Copied; }
+
+		FString Finish()
+		{
+			if (!bReplaced)
+			{
+				return Text;
+			}
+			Result.Append(*Text + Copied, Text.Len() - Copied);
+			return MoveTemp(Result);
+		}
+
+	private:
+		const FString& Text;
+		FString Result;
+		int32 Copied = 0;
+		bool bReplaced = false;
+	};
+
 	/** One folder to blank out, in the forms Redact looks for. */
 	struct FRedactFolder
 	{
@@ -68,8 +106,7 @@ namespace KolvexFeedbackDetail
 	/** Text with every occurrence of Folder, in the forms FRedactFolder describes, replaced by its placeholder. */
 	static FString ReplaceFolder(const FString& Text, const FRedactFolder& Folder)
 	{
-		FString Result;
-		int32 Copied = 0;
+		FTextSplicer Splicer(Text);
 		int32 Index = 0;
 		const bool bRooted = Folder.Path.StartsWith(TEXT("/"));
 		while (Index < Text.Len())
@@ -79,12 +116,12 @@ namespace KolvexFeedbackDetail
 			if (FolderMatchesAt(Text, Index, Folder.Path))
 			{
 				// A folder that starts at the root ("/home/name") may also be reached through "../" runs.
-				Start = bRooted ? FindParentRunStart(Text, Index, Copied) : Index;
+				Start = bRooted ? FindParentRunStart(Text, Index, Splicer.GetCopied()) : Index;
 				End = Index + Folder.Path.Len();
 			}
 			else if (FolderMatchesAt(Text, Index, Folder.Tail))
 			{
-				const int32 RunStart = FindParentRunStart(Text, Index, Copied);
+				const int32 RunStart = FindParentRunStart(Text, Index, Splicer.GetCopied());
 				if (RunStart < Index)
 				{
 					Start = RunStart;
@@ -96,17 +133,10 @@ namespace KolvexFeedbackDetail
 				++Index;
 				continue;
 			}
-			Result.Append(*Text + Copied, Start - Copied);
-			Result.Append(Folder.Placeholder);
-			Copied = End;
+			Splicer.Replace(Start, End, Folder.Placeholder);
 			Index = End;
 		}
-		if (Copied == 0)
-		{
-			return Text;
-		}
-		Result.Append(*Text + Copied, Text.Len() - Copied);
-		return Result;
+		return Splicer.Finish();
 	}
 
 	/** The folders of Replacements that can be blanked out, longest first (a folder inside another goes first). */
@@ -420,8 +450,8 @@ FString KolvexFeedback::ReplaceEmailAddresses(const FString& Text)
 
 	// Every match holds exactly one "@", and the local part before it cannot hold another: so each "@" is looked at
 	// once, with the run of local-part characters before it (not reaching into the last match) and the domain after.
-	FString Result;
-	int32 Copied = 0;
+	FTextSplicer Splicer(Text);
+	const FString Placeholder = TEXT("<email>");
 	int32 Index = 0;
 	while (Index < Text.Len())
 	{
@@ -431,7 +461,7 @@ FString KolvexFeedback::ReplaceEmailAddresses(const FString& Text)
 			continue;
 		}
 		int32 Start = Index;
-		while (Start > Copied && IsEmailLocalChar(Text[Start - 1]))
+		while (Start > Splicer.GetCopied() && IsEmailLocalChar(Text[Start - 1]))
 		{
 			--Start;
 		}
@@ -441,17 +471,10 @@ FString KolvexFeedback::ReplaceEmailAddresses(const FString& Text)
 			++Index;
 			continue;
 		}
-		Result.Append(*Text + Copied, Start - Copied);
-		Result.Append(TEXT("<email>"));
-		Copied = End;
+		Splicer.Replace(Start, End, Placeholder);
 		Index = End;
 	}
-	if (Copied == 0)
-	{
-		return Text;
-	}
-	Result.Append(*Text + Copied, Text.Len() - Copied);
-	return Result;
+	return Splicer.Finish();
 }
 
 FString KolvexFeedback::ReplaceMatches(const FString& Pattern, const FString& Text, int32 Group, const FString& Replacement)
@@ -462,23 +485,10 @@ FString KolvexFeedback::ReplaceMatches(const FString& Pattern, const FString& Te
 FString KolvexFeedback::ReplaceMatches(const FRegexPattern& Pattern, const FString& Text, int32 Group, const FString& Replacement)
 {
 	FRegexMatcher Matcher(Pattern, Text);
-	FString Result;
-	int32 Copied = 0;
+	KolvexFeedbackDetail::FTextSplicer Splicer(Text);
 	while (Matcher.FindNext())
 	{
-		const int32 Beginning = Matcher.GetMatchBeginning();
-		Result.Append(*Text + Copied, Beginning - Copied);
-		if (Group > 0)
-		{
-			Result.Append(Matcher.GetCaptureGroup(Group));
-		}
-		Result.Append(Replacement);
-		Copied = Matcher.GetMatchEnding();
+		Splicer.Replace(Matcher.GetMatchBeginning(), Matcher.GetMatchEnding(), Group > 0 ? Matcher.GetCaptureGroup(Group) + Replacement : Replacement);
 	}
-	if (Copied == 0 && Result.IsEmpty())
-	{
-		return Text;
-	}
-	Result.Append(*Text + Copied, Text.Len() - Copied);
-	return Result;
+	return Splicer.Finish();
 }
