@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer and AddressSanitizer (leak checks included) and prints the run's figures.
-#   Tools/fuzz/run.sh [--target archive|package-header] [build folder]   (default: archive, build-fuzz in the repository)
+#   Tools/fuzz/run.sh [--target archive|package-header|redact] [build folder]   (default: archive, build-fuzz in the repository)
+#   Tools/fuzz/run.sh <target> [build folder]       (the same, the target named first)
 # Targets:
 #   archive         the archive probe and the safe extractor, from the committed archive fixtures and a few
 #                   structured seeds; a file written outside the stage also stops the run
 #   package-header  the package header reader, from packages saved by the stand-in's package writer (narrow and
 #                   wide names, a redirector, the other byte order) and the 256-byte header from the future, under a
 #                   malloc limit so that no allocation can follow an unchecked count from the file
+#   redact          the read, redact and cut path of a problem report's log excerpt, from inputs that lay secrets
+#                   into arbitrary log text; a secret, or a piece of one, in the excerpt stops the run
 # Environment: FUZZ_TARGET (instead of --target), FUZZ_SECONDS (default 600), FUZZ_JOBS (parallel workers, default
 # 4), FUZZ_DIR (where the corpus, the artefacts and the workers' trees go; default /dev/shm when present, else
 # $TMPDIR or /tmp), FUZZ_KEEP=1 keeps that folder afterwards. A crash, a leak or a broken invariant stops the run,
@@ -19,11 +22,15 @@ Target=${FUZZ_TARGET:-archive}
 if [[ ${1:-} == --target ]]; then
 	Target=${2:?"--target needs a name"}
 	shift 2
+elif [[ ${1:-} =~ ^(archive|package-header|redact)$ ]]; then
+	Target=$1
+	shift
 fi
 case "$Target" in
 	archive) Program=KolvexArchiveFuzz ;;
 	package-header) Program=KolvexPackageHeaderFuzz ;;
-	*) echo "fuzz: unknown target $Target (archive, package-header)" >&2; exit 2 ;;
+	redact) Program=KolvexRedactFuzz ;;
+	*) echo "fuzz: unknown target $Target (archive, package-header, redact)" >&2; exit 2 ;;
 esac
 Build=${1:-$Root/build-fuzz}
 Seconds=${FUZZ_SECONDS:-600}
@@ -67,6 +74,16 @@ if [[ $Target == package-header ]]; then
 	KOLVEX_FUZZ_WRITE_SEEDS="$Work/corpus" ASAN_OPTIONS=detect_leaks=0 "$Fuzzer"
 	# Inputs up to 64 KiB (the reader's buffer); no single allocation of 1 MiB or more.
 	Options=(-max_len=65536 -malloc_limit_mb=1)
+elif [[ $Target == redact ]]; then
+	# Seeds: each kind of secret once, folders in several forms, a long line and a filler that pushes the start out
+	# of the window (the first byte picks the user, the second the folder style; then operation bytes).
+	Seed() { printf "$2" >"$Work/corpus/$1"; }
+	Seed seed-secrets '\000\000\003\000\040abcdefghijklmnop\004\001\000\040ABCDEFGHIJKLMNOP\005\001\000\040abcdefghijkl\006\000\010martakow\000\004mailx\000\002org\007\000\030ABCDEFGHIJKLMNOPQRSTUVWX'
+	Seed seed-folders '\001\000\010\002\001\000\010\001\000\000\001\011\000\002\003\001\002\003\004\010\000\000\002'
+	Seed seed-linux '\002\001\010\000\001\011\002\000\002\003\001\004\000\040abcdefghijklmnopqrstuvwxyz012345'
+	Seed seed-long '\003\000\012\007\000\141\003\000\040abcdefghijklmnopqrstuvwxyz012345\012\010\000\142'
+	Seed seed-window '\004\000\003\000\040abcdefghijklmnopqrstuvwxyz012345\013\010\000\000\002\000\002\004'
+	Options=(-max_len=16384)
 else
 cp "$Root/Plugins/Kolvex/Tests/Fixtures/Archives/"* "$Work/corpus/"
 # Structured seeds: "KVX1", a format byte (0 tar.gz, 1 zip, 2 gnutar, 3 7z, 4 tar.xz), then records of a kind byte
@@ -113,6 +130,8 @@ if [[ -n $Leftovers ]]; then
 fi
 if [[ $Target == archive ]]; then
 	echo "fuzz: no crash, no leak, nothing written outside the stage"
+elif [[ $Target == redact ]]; then
+	echo "fuzz: no crash, no leak, no secret or piece of one in the excerpt, no line over 500 characters"
 else
 	echo "fuzz: no crash, no leak, no allocation over the limit, no broken invariant"
 fi

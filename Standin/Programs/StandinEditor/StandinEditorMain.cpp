@@ -5,6 +5,7 @@
 #include "EditorPlugins.h"
 #include "EditorSignals.h"
 #include "EditorStandinCommands.h"
+#include "HAL/PlatformMisc.h"
 #include "Interfaces/IProjectManager.h"
 #include "Misc/App.h"
 #include "Misc/CoreDelegates.h"
@@ -42,6 +43,23 @@ namespace
 	FString MakeAbsolute(const FString& Path)
 	{
 		return FPaths::IsRelative(Path) ? FPaths::ConvertRelativePathToFull(CurrentDirectory(), Path) : FPaths::ConvertRelativePathToFull(Path);
+	}
+
+	/**
+	 * Every Windows process finds its user profile folder in USERPROFILE; a Linux shell has none. The editor gives
+	 * itself the home folder there when the environment lacks it, so code that reads the variable sees a user
+	 * profile as it would on Windows. Before any thread starts: changing the environment is not thread-safe.
+	 */
+	void ProvideUserProfile()
+	{
+		if (FPlatformMisc::GetEnvironmentVariable(TEXT("USERPROFILE")).IsEmpty())
+		{
+			const FString Home = FPlatformMisc::GetEnvironmentVariable(TEXT("HOME"));
+			if (!Home.IsEmpty())
+			{
+				FPlatformMisc::SetEnvironmentVar(TEXT("USERPROFILE"), *Home);
+			}
+		}
 	}
 
 	/** Opens the project, its log and its modules. False when the editor cannot go on. */
@@ -154,6 +172,7 @@ int main(int ArgC, char** ArgV)
 {
 	// Before any thread starts, so every thread inherits the mask and only the signal thread takes them.
 	EditorSignals::BlockInThisThread();
+	ProvideUserProfile();
 	StandinProcess::Initialize(ArgC, ArgV);
 	EditorSignals::Start();
 

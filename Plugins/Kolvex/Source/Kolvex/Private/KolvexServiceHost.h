@@ -10,6 +10,12 @@
 
 namespace KolvexServiceHost
 {
+	/**
+	 * The three characters the service puts, followed by a dot, in front of every access token it issues; the
+	 * problem report blanks out anything of that shape wherever it stands in a log line.
+	 */
+	static const TCHAR* const AccessTokenPrefix = TEXT("qzt");
+
 	/** The built-in host name, such as "brinmar.example". */
 	inline const TCHAR* GetHost()
 	{
