@@ -520,10 +520,18 @@ namespace KolvexInstallPlannerPrivate
 
 	void AddPlannerUnsupportedProblem(FKolvexInstallPlan& Plan)
 	{
+		// A set beside the list keeps a package of thousands of distinct extensions linear; the list keeps their order.
 		TArray<FString> Extensions;
+		TSet<FString> SeenExtensions;
 		for (const FString& Leftover : Plan.Leftovers)
 		{
-			Extensions.AddUnique(TEXT(".") + PlannerLowerExtension(Leftover));
+			FString Extension = TEXT(".") + PlannerLowerExtension(Leftover);
+			bool bAlreadySeen = false;
+			SeenExtensions.Add(Extension, &bAlreadySeen);
+			if (!bAlreadySeen)
+			{
+				Extensions.Add(MoveTemp(Extension));
+			}
 		}
 		Plan.Contents = static_cast<uint8>(EKolvexPackageContent::Unsupported);
 		Plan.Problems.Add(FString(TEXT("nothing in this package can be installed automatically (found: "))
