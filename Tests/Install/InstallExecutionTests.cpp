@@ -124,6 +124,8 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 		{"no project", NoProject, {}, 0, "nothing to install", "", ""},
 		{"leaves the project", MakePlan({{"Readme.txt", "Content/../../elsewhere/Readme.txt"}}), {}, 0,
 			"outside the project: Content/../../elsewhere/Readme.txt", "", ""},
+		{"leaves the project after a conflict", MakePlan({{"Props", "Content/Old"}, {"Readme.txt", "../Readme.txt"}}), {}, 0,
+			"outside the project: ../Readme.txt", "", ""},
 		{"climbs above the root", MakePlan({{"Readme.txt", AboveRoot}}), {}, 0, "outside the project: " + AboveRoot, "", ""},
 		{"conflict without a choice", MakePlan({{"Props", "Content/Props"}, {"Props", "Content/Old"}}), {}, 0,
 			"conflicts without a choice", "Content/Old", ""},

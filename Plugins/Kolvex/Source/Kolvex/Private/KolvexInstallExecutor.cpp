@@ -375,6 +375,8 @@ namespace KolvexInstall
 			Operation.Target = MakeFullPath(ProjectPrefix + Item.Dest);
 			if (!IsInsideProject(Operation.Target, ProjectPrefix))
 			{
+				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
+				Result.Conflicts.Empty();
 				Result.Error = TEXT("outside the project: ") + Item.Dest;
 				return Result;
 			}
