@@ -96,6 +96,15 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 	NoProject.ProjectDir.Empty();
 	Root.Write("proj/Content/Locked/Old.txt", "locked");
 	std::filesystem::permissions(ToStd(Root.Path("proj/Content/Locked/Old.txt")), std::filesystem::perms::owner_read);
+	// More ".." than the project path has folders: the text cannot be resolved, but the system climbs to "/" and
+	// back down into the scratch folder.
+	const std::string ScratchRoot = ToStd(Root.Path());
+	std::string AboveRoot = "Content/../../../";
+	for (const char Char : ScratchRoot)
+	{
+		AboveRoot += Char == '/' ? "../" : "";
+	}
+	AboveRoot += ScratchRoot.substr(1) + "/elsewhere/Readme.txt";
 
 	struct FCase
 	{
@@ -115,6 +124,9 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 		{"no project", NoProject, {}, 0, "nothing to install", "", ""},
 		{"leaves the project", MakePlan({{"Readme.txt", "Content/../../elsewhere/Readme.txt"}}), {}, 0,
 			"outside the project: Content/../../elsewhere/Readme.txt", "", ""},
+		{"leaves the project after a conflict", MakePlan({{"Props", "Content/Old"}, {"Readme.txt", "../Readme.txt"}}), {}, 0,
+			"outside the project: ../Readme.txt", "", ""},
+		{"climbs above the root", MakePlan({{"Readme.txt", AboveRoot}}), {}, 0, "outside the project: " + AboveRoot, "", ""},
 		{"conflict without a choice", MakePlan({{"Props", "Content/Props"}, {"Props", "Content/Old"}}), {}, 0,
 			"conflicts without a choice", "Content/Old", ""},
 		{"read-only file in a replaced folder", MakePlan({{"Props", "Content/Locked"}}),

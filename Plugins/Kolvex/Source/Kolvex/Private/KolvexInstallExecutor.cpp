@@ -39,6 +39,16 @@ namespace KolvexInstallExecutor
 		return Full;
 	}
 
+	/**
+	 * Whether Target (absolute and normalised) lies inside the project. Destinations come from downloaded archives: a
+	 * ".." that the normalisation could not resolve (more of them than the path has folders) stays in the text, which
+	 * still starts with the project folder, while the system climbs with it.
+	 */
+	bool IsInsideProject(const FString& Target, const FString& ProjectPrefix)
+	{
+		return Target.StartsWith(ProjectPrefix) && !(Target + TEXT("/")).Contains(TEXT("/../"));
+	}
+
 	bool PathExists(const FString& Path)
 	{
 		IFileManager& FileManager = IFileManager::Get();
@@ -363,8 +373,10 @@ namespace KolvexInstall
 			FOperation Operation;
 			Operation.Item = &Item;
 			Operation.Target = MakeFullPath(ProjectPrefix + Item.Dest);
-			if (!Operation.Target.StartsWith(ProjectPrefix))
+			if (!IsInsideProject(Operation.Target, ProjectPrefix))
 			{
+				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
+				Result.Conflicts.Empty();
 				Result.Error = TEXT("outside the project: ") + Item.Dest;
 				return Result;
 			}
