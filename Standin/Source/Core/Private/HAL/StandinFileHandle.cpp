@@ -64,6 +64,30 @@ bool FStandinFileHandle::Read(uint8* Destination, int64 BytesToRead)
 	return true;
 }
 
+bool FStandinFileHandle::ReadAt(uint8* Destination, int64 BytesToRead, int64 Offset)
+{
+	if (Fd < 0 || BytesToRead < 0 || Offset < 0)
+	{
+		return false;
+	}
+	while (BytesToRead > 0)
+	{
+		const ssize_t Count = pread(Fd, Destination, size_t(BytesToRead), off_t(Offset));
+		if (Count < 0 && errno == EINTR)
+		{
+			continue;
+		}
+		if (Count <= 0)
+		{
+			return false;
+		}
+		Destination += Count;
+		BytesToRead -= Count;
+		Offset += Count;
+	}
+	return true;
+}
+
 bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 {
 	if (Fd < 0 || BytesToWrite < 0)
