@@ -162,6 +162,48 @@ TEST_F(FCoreFilesTest, FileReaderReportsAShortReadAsAnError)
 	EXPECT_FALSE(TUniquePtr<FArchive>(IFileManager::Get().CreateFileReader(*Path("missing"))).IsValid());
 }
 
+TEST_F(FCoreFilesTest, FileReaderHandsOutTheRightBytesAcrossEveryRefill)
+{
+	std::string Content(300 * 1024, '\0');
+	for (size_t Index = 0; Index < Content.size(); ++Index)
+	{
+		Content[Index] = char((Index * 7 + Index / 251) % 256);
+	}
+	WriteBytes("data.bin", Content);
+
+	TUniquePtr<FArchive> Reader(IFileManager::Get().CreateFileReader(*Path("data.bin")));
+	ASSERT_TRUE(Reader.IsValid());
+	// Uneven pieces, now and then one larger than the buffer, so reads start and end on every side of a refill.
+	std::string Read;
+	std::vector<char> Piece(100 * 1024);
+	for (int64 Step = 0; Reader->Tell() < Reader->TotalSize(); ++Step)
+	{
+		const int64 Wanted = Step % 17 == 16 ? int64(Piece.size()) : 1 + (Step * 389) % 5003;
+		const int64 Length = FMath::Min(Wanted, Reader->TotalSize() - Reader->Tell());
+		Reader->Serialize(Piece.data(), Length);
+		Read.append(Piece.data(), size_t(Length));
+	}
+	EXPECT_FALSE(Reader->IsError());
+	EXPECT_TRUE(Read == Content) << "the bytes read differ from the file's";
+
+	// Seeks backwards and forwards, into and out of what is buffered.
+	for (const int64 Offset : {int64(5), int64(16 * 1024 - 2), int64(64 * 1024 + 3), int64(200 * 1024), int64(17)})
+	{
+		Reader->Seek(Offset);
+		char Bytes[6];
+		Reader->Serialize(Bytes, sizeof(Bytes));
+		EXPECT_EQ(std::string(Bytes, sizeof(Bytes)), Content.substr(size_t(Offset), sizeof(Bytes))) << "at " << Offset;
+	}
+	EXPECT_TRUE(Reader->Close());
+
+	// A closed reader hands out nothing, even what it had buffered.
+	Reader->Seek(5);
+	char After[4];
+	Reader->Serialize(After, sizeof(After));
+	EXPECT_TRUE(Reader->IsError());
+	EXPECT_EQ(std::string(After, sizeof(After)), std::string(sizeof(After), '\0'));
+}
+
 TEST_F(FCoreFilesTest, FileWriterMakesParentsAppendsAndTruncates)
 {
 	auto WriteText = [this](const std::string& Relative, const char* Text, uint32 Flags)

@@ -3,6 +3,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinFileFaults.h"
 #include "Templates/UniquePtr.h"
@@ -370,6 +371,36 @@ TEST_F(FCoreFilesTest, RelativePathsResolveAgainstTheProgramFolderNotTheWorkingF
 	ASSERT_EQ(chdir(Saved), 0);
 	EXPECT_TRUE(bExists) << ToUtf8(Relative);
 	EXPECT_EQ(Size, 5);
+}
+
+TEST_F(FCoreFilesTest, DotSegmentsAndDoubledSeparatorsResolveButDotNamesAreFiles)
+{
+	WriteBytes("sub/a.txt", "A");
+	WriteBytes(".f", "dot");
+	WriteBytes("..f", "dots");
+	WriteBytes("sub/.../b.txt", "B");
+	const struct
+	{
+		FString File;
+		const char* Expected;
+	} Cases[] = {
+		{ Path("sub/a.txt"), "A" },
+		{ Path("sub/../sub/a.txt"), "A" },
+		{ Path("sub/./a.txt"), "A" },
+		{ Path("sub/a.txt/."), "A" },
+		{ FromUtf8(Root + "//sub//a.txt"), "A" },
+		{ Path("sub\\a.txt"), "A" },
+		{ Path(".f"), "dot" },
+		{ Path("..f"), "dots" },
+		{ Path("sub/.../b.txt"), "B" },
+		{ Path("sub/x/../.../b.txt"), "B" },
+	};
+	for (const auto& Case : Cases)
+	{
+		FString Text;
+		EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Case.File)) << ToUtf8(Case.File);
+		EXPECT_EQ(ToUtf8(Text), Case.Expected) << ToUtf8(Case.File);
+	}
 }
 
 TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)

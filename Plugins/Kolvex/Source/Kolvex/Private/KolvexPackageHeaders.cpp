@@ -139,9 +139,11 @@ namespace
 		}
 
 		FPackageHeaderNameMatch Whole(TEXT("/") + BaseName);
-		// Only a base name ending in a digit can carry a number; only such a name is made an FName (which the process
-		// keeps in its name table for good).
-		const bool bMayBeNumbered = !BaseName.IsEmpty() && FChar::IsDigit(BaseName[BaseName.Len() - 1]);
+		// Only a base name ending in "_" and digits can carry a number; only such a name is made an FName (which the
+		// process keeps in its name table for good).
+		int32 LastUnderscore = INDEX_NONE;
+		const bool bMayBeNumbered = !BaseName.IsEmpty() && FChar::IsDigit(BaseName[BaseName.Len() - 1])
+			&& BaseName.FindLastChar(TEXT('_'), LastUnderscore);
 		const FName BaseAsName = bMayBeNumbered ? FName(*BaseName) : FName();
 		const bool bNumbered = BaseAsName.GetNumber() != NAME_NO_NUMBER_INTERNAL;
 		const int32 PlainLength = bNumbered ? BaseAsName.GetPlainNameString().Len() : BaseName.Len();

@@ -7,6 +7,12 @@
 namespace
 {
 	constexpr int64 ReaderBufferBytes = 64 * 1024;
+
+	/**
+	 * The first fill reads less: many readers only look at a file's header, and copying the whole buffer from the
+	 * page cache would then cost more than the header's parsing. Later fills take the whole buffer.
+	 */
+	constexpr int64 ReaderFirstFillBytes = 16 * 1024;
 }
 
 FArchiveFileReaderGeneric::FArchiveFileReaderGeneric(std::unique_ptr<FStandinFileHandle> InHandle, const FString& InFilename, int64 InSize)
@@ -25,17 +31,24 @@ FArchiveFileReaderGeneric::~FArchiveFileReaderGeneric()
 
 bool FArchiveFileReaderGeneric::ReadAt(int64 Offset, uint8* Destination, int64 Length)
 {
-	return Handle && Handle->Seek(Offset) && Handle->Read(Destination, Length);
+	return Handle && Handle->ReadAt(Destination, Length, Offset);
 }
 
 void FArchiveFileReaderGeneric::Serialize(void* Data, int64 Length)
 {
+	uint8* Destination = static_cast<uint8*>(Data);
+	if (Handle && Length > 0 && Pos >= BufferBase && Pos + Length <= BufferBase + BufferCount)
+	{
+		// Most calls are small reads from the buffer (a field, a name): they take no other step.
+		std::memcpy(Destination, Buffer.get() + (Pos - BufferBase), size_t(Length));
+		Pos += Length;
+		return;
+	}
 	checkf(Length >= 0, TEXT("Negative read length %lld"), Length);
 	if (Length == 0)
 	{
 		return;
 	}
-	uint8* Destination = static_cast<uint8*>(Data);
 	if (!Handle || Pos + Length > Size)
 	{
 		// A short file is an outcome callers handle, so this is a warning and never an error line.
@@ -51,7 +64,7 @@ void FArchiveFileReaderGeneric::Serialize(void* Data, int64 Length)
 		{
 			const int64 Available = BufferBase + BufferCount - Pos;
 			const int64 Count = Length < Available ? Length : Available;
-			std::memcpy(Destination, Buffer.data() + (Pos - BufferBase), size_t(Count));
+			std::memcpy(Destination, Buffer.get() + (Pos - BufferBase), size_t(Count));
 			Destination += Count;
 			Pos += Count;
 			Length -= Count;
@@ -69,10 +82,15 @@ void FArchiveFileReaderGeneric::Serialize(void* Data, int64 Length)
 			continue;
 		}
 		const int64 Remaining = Size - Pos;
-		const int64 Fill = Remaining < ReaderBufferBytes ? Remaining : ReaderBufferBytes;
-		Buffer.resize(size_t(ReaderBufferBytes));
+		const int64 Wanted = Buffer ? ReaderBufferBytes : ReaderFirstFillBytes;
+		const int64 Fill = Remaining < Wanted ? Remaining : Wanted;
+		if (!Buffer)
+		{
+			// Never zeroed: only the bytes read into it are ever copied out.
+			Buffer.reset(new uint8[size_t(ReaderBufferBytes)]);
+		}
 		BufferCount = 0;
-		if (!ReadAt(Pos, Buffer.data(), Fill))
+		if (!ReadAt(Pos, Buffer.get(), Fill))
 		{
 			break;
 		}

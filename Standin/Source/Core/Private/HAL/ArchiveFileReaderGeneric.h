@@ -5,7 +5,6 @@
 #include "Serialization/Archive.h"
 
 #include <memory>
-#include <vector>
 
 /**
  * A buffered file reader. The size is taken when the file is opened. A read past the end sets the error flag, copies
@@ -34,7 +33,8 @@ private:
 	FString Filename;
 	int64 Size;
 	int64 Pos = 0;
-	std::vector<uint8> Buffer;
+	/** Allocated by the first fill. */
+	std::unique_ptr<uint8[]> Buffer;
 	/** File offset of Buffer[0]; the buffer holds BufferCount valid bytes. */
 	int64 BufferBase = 0;
 	int64 BufferCount = 0;

@@ -4,6 +4,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+	/** Reads exactly BytesToRead bytes at Offset, or at the descriptor's position when Offset is negative. */
+	bool StandinReadFully(const int Fd, uint8* Destination, int64 BytesToRead, int64 Offset)
+	{
+		while (BytesToRead > 0)
+		{
+			const ssize_t Count = Offset >= 0 ? pread(Fd, Destination, size_t(BytesToRead), off_t(Offset))
+				: read(Fd, Destination, size_t(BytesToRead));
+			if (Count < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Count <= 0)
+			{
+				return false;
+			}
+			Destination += Count;
+			BytesToRead -= Count;
+			Offset += Offset >= 0 ? Count : 0;
+		}
+		return true;
+	}
+}
+
 FStandinFileHandle::FStandinFileHandle(int InFd)
 	: Fd(InFd)
 {
@@ -43,25 +68,12 @@ bool FStandinFileHandle::SeekFromEnd(int64 NewPositionRelativeToEnd)
 
 bool FStandinFileHandle::Read(uint8* Destination, int64 BytesToRead)
 {
-	if (Fd < 0 || BytesToRead < 0)
-	{
-		return false;
-	}
-	while (BytesToRead > 0)
-	{
-		const ssize_t Count = read(Fd, Destination, size_t(BytesToRead));
-		if (Count < 0 && errno == EINTR)
-		{
-			continue;
-		}
-		if (Count <= 0)
-		{
-			return false;
-		}
-		Destination += Count;
-		BytesToRead -= Count;
-	}
-	return true;
+	return Fd >= 0 && BytesToRead >= 0 && StandinReadFully(Fd, Destination, BytesToRead, -1);
+}
+
+bool FStandinFileHandle::ReadAt(uint8* Destination, int64 BytesToRead, int64 Offset)
+{
+	return Fd >= 0 && BytesToRead >= 0 && Offset >= 0 && StandinReadFully(Fd, Destination, BytesToRead, Offset);
 }
 
 bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)

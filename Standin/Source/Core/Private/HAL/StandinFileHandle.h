@@ -21,6 +21,9 @@ public:
 	virtual int64 Size() override;
 	//~ End IFileHandle Interface
 
+	/** Reads exactly BytesToRead bytes at Offset without moving the position; false on a short read or an error. */
+	bool ReadAt(uint8* Destination, int64 BytesToRead, int64 Offset);
+
 	/** Closes the descriptor; false when the close reported a deferred write error. Later calls return true. */
 	bool Close();
 

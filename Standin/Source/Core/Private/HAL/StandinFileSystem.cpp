@@ -26,6 +26,38 @@ namespace StandinFileSystem
 		/** Kernel copy step: large, since no memory of ours holds it; small enough to poll a progress callback often. */
 		constexpr size_t KernelCopyChunkBytes = 16 * 1024 * 1024;
 
+		/**
+		 * Whether Path is already what FPaths::ConvertRelativePathToFull makes of it: absolute, "/" separators only, none
+		 * doubled, no "." or ".." segment. Most paths given to the file system are, and they skip the conversion's copies.
+		 */
+		bool IsPlainAbsolutePath(const TCHAR* Path)
+		{
+			if (Path[0] != TEXT('/'))
+			{
+				return false;
+			}
+			for (const TCHAR* Char = Path; *Char != 0; ++Char)
+			{
+				if (*Char == TEXT('\\'))
+				{
+					return false;
+				}
+				if (*Char == TEXT('/') && Char[1] == TEXT('/'))
+				{
+					return false;
+				}
+				if (*Char == TEXT('/') && Char[1] == TEXT('.'))
+				{
+					const TCHAR* AfterDots = Char[2] == TEXT('.') ? Char + 3 : Char + 2;
+					if (*AfterDots == 0 || *AfterDots == TEXT('/'))
+					{
+						return false;
+					}
+				}
+			}
+			return true;
+		}
+
 		TCHAR FoldAscii(TCHAR Char)
 		{
 			return (Char >= TEXT('A') && Char <= TEXT('Z')) ? TCHAR(Char - TEXT('A') + TEXT('a')) : Char;
@@ -177,8 +209,8 @@ namespace StandinFileSystem
 		{
 			return std::string();
 		}
-		const FString Full = FPaths::ConvertRelativePathToFull(FString(Path));
-		std::string Native = TCHAR_TO_UTF8(*Full);
+		std::string Native = IsPlainAbsolutePath(Path) ? std::string(TCHAR_TO_UTF8(Path))
+			: std::string(TCHAR_TO_UTF8(*FPaths::ConvertRelativePathToFull(FString(Path))));
 		// A drive form ("C:/...") names nothing on Linux; it must not become a path relative to the working folder.
 		if (Native.empty() || Native[0] != '/')
 		{
