@@ -67,6 +67,7 @@ namespace
 			Ranges.Reset();
 			IfRanges.Reset();
 			ETagsSent.Reset();
+			BeforeNextAnswer.Reset();
 		}
 
 		FString Url() const
@@ -81,6 +82,9 @@ namespace
 		TArray<FString> Ranges;
 		TArray<FString> IfRanges;
 		TArray<FString> ETagsSent;
+
+		/** Runs once, on the game thread, just before the next request is answered. */
+		TFunction<void()> BeforeNextAnswer;
 
 	private:
 		FMisbehavingHost()
@@ -131,6 +135,12 @@ namespace
 		TUniquePtr<FHttpServerResponse> Answer(const FHttpServerRequest& Request)
 		{
 			++Requests;
+			if (BeforeNextAnswer)
+			{
+				const TFunction<void()> Action = MoveTemp(BeforeNextAnswer);
+				BeforeNextAnswer.Reset();
+				Action();
+			}
 			const FString Range = KolvexTest::GetHeader(Request, TEXT("Range"));
 			Ranges.Add(Range);
 			IfRanges.Add(KolvexTest::GetHeader(Request, TEXT("If-Range")));
@@ -355,4 +365,30 @@ TEST_F(FHostDownloadTest, RangeRefusedAtItsStartCountsAsAFailedAttempt)
 	const FGuid Next = Manager->Enqueue(TEXT("file"), FString());
 	ASSERT_EQ(RunToRest(Next), EKolvexDownloadState::Completed);
 	EXPECT_EQ(ReadBytes(JobOf(Next).File), Host().File);
+}
+
+TEST_F(FHostDownloadTest, PartFileCutShortWhileA416IsOnItsWayIsFetchedOn)
+{
+	// A job that holds every byte asks past the end and gets a 416. When its part file lost its tail meanwhile, the job
+	// is not complete: it goes on from where the file now ends, rather than verifying a short file and downloading the
+	// whole of it again.
+	Host().Reset(EHostMode::Honest, 10 * MiB);
+	const FGuid Id(0x2000, 0, 0, 2);
+	const FString PartPath = Manager->GetPartPath(Id);
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Host().File, *PartPath));
+	WriteText(Manager->GetRecordPath(Id), FString::Printf(
+		TEXT("{\"id\":\"%s\",\"slug\":\"file\",\"accountId\":\"acct-1\",\"state\":\"paused\",\"size\":%lld,\"received\":%lld,\"etag\":\"\\\"h1\\\"\"}"),
+		*Id.ToString(EGuidFormats::Digits), 10 * MiB, 10 * MiB));
+	ASSERT_EQ(Manager->LoadJobs(), 1);
+	const TArray<uint8> Head(Host().File.GetData(), static_cast<int32>(6 * MiB));
+	bool bCut = false;
+	Host().BeforeNextAnswer = [&bCut, &Head, PartPath]() { bCut = FFileHelper::SaveArrayToFile(Head, *PartPath); };
+
+	Manager->Resume(Id);
+	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Completed);
+	ASSERT_TRUE(bCut);
+	ASSERT_EQ(Host().Ranges.Num(), 2);
+	EXPECT_EQ(ToStd(Host().Ranges[0]), "bytes=10485760-10485759");
+	EXPECT_EQ(ToStd(Host().Ranges[1]), "bytes=6291456-10485759");
+	EXPECT_EQ(ReadBytes(JobOf(Id).File), Host().File);
 }

@@ -368,6 +368,13 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		return;
 	}
 	case EKolvexRangeVerdict::Complete:
+		// The answer is judged by the byte the range asked for; the part file may have lost bytes while the answer
+		// was on its way. Then the job is not complete after all, and a range past its end was a failed attempt.
+		if (Job->Received < Job->Size)
+		{
+			CountNetworkFailure(Id);
+			return;
+		}
 		StartVerification(Id);
 		return;
 	case EKolvexRangeVerdict::Restart:
