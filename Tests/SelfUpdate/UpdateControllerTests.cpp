@@ -1,4 +1,5 @@
 #include "CoreMinimal.h"
+#include "ExtractionTestSupport.h"
 #include "HAL/FileManager.h"
 #include "KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
@@ -7,6 +8,7 @@
 #include "Misc/FileHelper.h"
 #include "Tests/KolvexFakeServer.h"
 #include "UI/KolvexController.h"
+#include "Windows/WindowsHWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +176,46 @@ TEST(KolvexSelfUpdateController, CacheHitAfterASuccessKeepsTheInstalledState)
 	EXPECT_EQ(ToStd(Harness.Controller->UpdateMessage.ToString()), ToStd(Installed));
 	EXPECT_FALSE(Harness.Controller->CanInstallUpdate());
 	EXPECT_EQ(Harness.Server->VersionRequests, 1);
+}
+
+// A failed update whose rollback cannot put every old file back tells the user where the backup is and opens the page.
+TEST(KolvexSelfUpdateController, RollbackThatCannotRepairNamesTheBackupAndOpensThePage)
+{
+	using namespace KolvexExtractionTest;
+	FInstallHarness Harness;
+	// The plugin has a file where the release has a folder, and a file held so that the copy-in fails after that.
+	Harness.Temp.Write("plugin/Kolvex/Docs", "a file named Docs");
+	Harness.Temp.Write("plugin/Kolvex/Zed/held.txt", "old held");
+	const FString Release = Harness.Temp.Path("release.zip");
+	ASSERT_TRUE(WriteArchive(Release, EFormat::Zip, {
+		File(TEXT("Kolvex/Kolvex.uplugin"), TEXT("{\"VersionName\": \"1.1.0\", \"EngineVersion\": \"5.8.0\"}")),
+		File(TEXT("Kolvex/Binaries/Win64/UnrealEditor-Kolvex.dll"), TEXT("new module")),
+		File(TEXT("Kolvex/Docs/readme.txt"), TEXT("readme")),
+		File(TEXT("Kolvex/Zed/held.txt"), TEXT("new held")),
+	}));
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Harness.Server->ReleaseZip, *Release));
+	const HANDLE Held = CreateFileW(*Harness.Temp.Path("plugin/Kolvex/Zed/held.txt"), GENERIC_READ, FILE_SHARE_READ, nullptr,
+		OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+
+	ASSERT_TRUE(Harness.StartUpdate());
+	const TSharedRef<TArray<FString>> Hooks = Harness.Hooks;
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([Hooks]() { return Hooks->Num() > 0; }));
+	CloseHandle(Held);
+
+	ASSERT_EQ(Hooks->Num(), 1);
+	const FString Notice = (*Hooks)[0];
+	const FString Lead = TEXT("notice The update failed and Kolvex could not put all of its old files back. Copy the files of this "
+		"backup folder into the plugin folder, then restart the editor:\n");
+	ASSERT_TRUE(Notice.StartsWith(Lead, ESearchCase::CaseSensitive)) << ToStd(Notice);
+	const FString BackupDir = Notice.RightChop(Lead.Len());
+	EXPECT_TRUE(BackupDir.StartsWith(Harness.Temp.Path("update/runs/"))) << ToStd(BackupDir);
+	FString Backed;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Backed, *(BackupDir / TEXT("Docs"))));
+	EXPECT_EQ(ToStd(Backed), "a file named Docs");
+	ASSERT_EQ(Harness.Opened->Num(), 1);
+	EXPECT_EQ(ToStd((*Harness.Opened)[0]), ToStd(Harness.Controller->UpdatePageUrl));
+	// The offer stays: nothing was installed.
+	EXPECT_EQ(Harness.Controller->UpdateState, EKolvexUpdateState::Available);
+	EXPECT_FALSE(Harness.Controller->bUpdateInFlight);
 }
