@@ -24,12 +24,14 @@ target_link_libraries(Kolvex PUBLIC
 )
 # PrivateDependencyModuleNames.
 target_link_libraries(Kolvex PRIVATE
+	AssetTools
 	Engine
 	Json
 	HTTP
 	HTTPServer
 	Projects
 	Sockets
+	UnrealEd
 )
 # PublicSystemLibraries Advapi32.lib: the Windows API subset (Credential Manager) is a stand-in module here.
 target_link_libraries(Kolvex PUBLIC WindowsPlatform)

@@ -1,4 +1,4 @@
-// The package scan for Tools/bench/package-scan/run.sh.
+// The package check for Tools/bench/package-scan/run.sh.
 //
 //   KolvexPackageScanBench generate <stage>
 //     Saves 5,000 package files with UPackage::SavePackage into <stage>/Content/F00 ... F49 (100 per folder): each
@@ -6,22 +6,22 @@
 //     redirector to a plugin's package), and is grown with filler bytes to a size between 1 KiB and 1 MiB, drawn
 //     log-uniformly. Fixed seed. Prints files=<n> names=<n> references=<n> bytes=<n>.
 //
-//   KolvexPackageScanBench scan <stage> <passes>
-//     What the package check does after planning, <passes> times over: ListAssetFiles of a plan with one item per
-//     folder, ReadPackageDetails with references for every file, CheckCompatibility and ScanDependencies on those
-//     entries. Prints files=<n> valid=<n> references=<n> requirements=<n> findings=<n> named=<n> (named: files of the
-//     last pass whose package name matches their path, counted after the clock stopped), then seconds=<wall time of
-//     all passes> baseline_kib=<resident set before> peak_kib=<highest resident set>. Exits 1 when a pass found other
-//     counts than the first or a package name does not match its file.
+//   KolvexPackageScanBench check <stage> <passes> package|loose <files>
+//     KolvexDetect::CheckPackage of <stage> whole, <passes> times over: planning, one header read per package file,
+//     the compatibility check and the dependency scan. "package" is the generated layout (one Content folder);
+//     "loose" the same <files> package files side by side at the top of <stage>, which planning places by the names
+//     in their headers. Prints contents=<n> items=<n> placed=<n> problems=<n> requirements=<n>
+//     treetools_samples=<n> findings=<n> of the last pass (counted after the clock stopped), then seconds=<wall time
+//     of all passes> baseline_kib=<resident set before> peak_kib=<highest resident set>. Exits 1 when the last pass did not place
+//     every package where its own name says, found a problem or finding, or missed the needs that the headers give,
+//     or when a pass counted other items, problems, needs or findings than the one before.
 
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
-#include "KolvexCompatibility.h"
-#include "KolvexDependencies.h"
-#include "KolvexPackageHeaders.h"
+#include "KolvexPackageReport.h"
 #include "Math/RandomStream.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Paths.h"
@@ -126,75 +126,77 @@ namespace
 		return 0;
 	}
 
-	int Scan(const FString& Stage, int32 Passes)
+	/** "/Game/F07/P0712" gives "Content/F07/P0712": where the planner must place a generated package. */
+	FString ScanBenchExpectedDest(const FString& File)
 	{
-		FKolvexInstallPlan Plan;
-		Plan.PackageDir = Stage;
-		Plan.ProjectDir = Stage + TEXT("-project");
-		for (int32 FolderIndex = 0; FolderIndex < ScanBenchFolders; ++FolderIndex)
+		const FString ShortName = FPaths::GetBaseFilename(File);
+		const int32 Number = FCString::Atoi(*ShortName.RightChop(1));
+		return TEXT("Content/") + ScanBenchFolder(Number / ScanBenchFilesPerFolder) + TEXT("/") + ShortName;
+	}
+
+	/**
+	 * The report must be what the generated set gives: nothing blocking, every package placed where its own name says,
+	 * and the needs that only reading every header finds (the plugin TreeTools, the two script modules).
+	 */
+	bool CheckBenchReport(const FKolvexPackageReport& Report, const bool bLoose, const int32 Files, FString& OutCounts)
+	{
+		const FKolvexInstallPlan& Plan = Report.Plan;
+		int32 Placed = 0;
+		for (int32 Index = 0; Index < Plan.Items.Num(); ++Index)
 		{
-			const FString Name = ScanBenchFolder(FolderIndex);
-			Plan.Items.Add({Stage / TEXT("Content") / Name, TEXT("Content/") + Name});
+			const FKolvexPlanItem& Item = Plan.Items[Index];
+			const FString Expected = bLoose ? ScanBenchExpectedDest(Item.Source) + TEXT(".uasset")
+				: TEXT("Content/") + ScanBenchFolder(Index);
+			Placed += Item.Dest.Equals(Expected, ESearchCase::CaseSensitive) ? 1 : 0;
 		}
+		int32 TreeToolsSamples = 0;
+		for (const FKolvexRequirement& Requirement : Report.Dependencies.Requirements)
+		{
+			TreeToolsSamples += Requirement.Name == TEXT("TreeTools") ? Requirement.Samples.Num() : 0;
+		}
+		OutCounts = FString::Printf(TEXT("contents=%d items=%d placed=%d problems=%d requirements=%d treetools_samples=%d findings=%d"),
+			int32(Plan.Contents), Plan.Items.Num(), Placed, Plan.Problems.Num(), Report.Dependencies.Requirements.Num(),
+			TreeToolsSamples, Report.Compatibility.Findings.Num());
+		const uint8 Contents = uint8(bLoose ? EKolvexPackageContent::LooseAssets : EKolvexPackageContent::Content);
+		const int32 Items = bLoose ? Files : ScanBenchFolders;
+		return Plan.Contents == Contents && Plan.Items.Num() == Items && Placed == Items && Plan.Problems.IsEmpty()
+			&& Report.Dependencies.Requirements.Num() == 3 && TreeToolsSamples == 5
+			&& Report.Compatibility.Findings.IsEmpty();
+	}
+
+	int Check(const FString& Stage, const int32 Passes, const bool bLoose, const int32 Files)
+	{
 		FKolvexEditorEnvironment Environment;
 		Environment.Version = FEngineVersion::Current();
 		Environment.BuildId = TEXT("bench");
+		const FString Project = Stage + TEXT("-project");
 
 		// Start-up does not count.
 		BenchMemory::ResetPeak();
 		const long BaselineKiB = BenchMemory::ReadStatusKiB("VmRSS");
 		const double Start = FPlatformTime::Seconds();
-		FString FirstCounts;
-		bool bConsistent = true;
-		TArray<FKolvexPackageEntry> LastEntries;
+		bool bSame = true;
+		FKolvexPackageReport Last;
 		for (int32 Pass = 0; Pass < Passes; ++Pass)
 		{
-			const TArray<FString> Files = KolvexInstall::ListAssetFiles(Plan);
-			TArray<FKolvexPackageEntry> Entries;
-			Entries.Reserve(Files.Num());
-			int32 Valid = 0;
-			int64 References = 0;
-			for (const FString& File : Files)
-			{
-				FKolvexPackageEntry& Entry = Entries.AddDefaulted_GetRef();
-				Entry.File = File;
-				Entry.Details = KolvexDetect::ReadPackageDetails(File, true);
-				Valid += Entry.Details.bValid ? 1 : 0;
-				References += Entry.Details.References.Num();
-			}
-			if (Pass == Passes - 1)
-			{
-				LastEntries = MoveTemp(Entries);
-			}
-			const TArray<FKolvexPackageEntry>& Scanned = Pass == Passes - 1 ? LastEntries : Entries;
-			const FKolvexCompatibility Compatibility = KolvexDetect::CheckCompatibility(Plan, Environment, &Scanned);
-			const FKolvexDependencies Dependencies = KolvexDetect::ScanDependencies(Plan, {}, false, &Scanned);
-			const FString Counts = FString::Printf(TEXT("files=%d valid=%d references=%lld requirements=%d findings=%d"),
-				Files.Num(), Valid, (long long)References, Dependencies.Requirements.Num(), Compatibility.Findings.Num());
-			if (Pass == 0)
-			{
-				FirstCounts = Counts;
-				bConsistent = Valid == Files.Num();
-			}
-			bConsistent = bConsistent && Counts == FirstCounts;
+			FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, Environment, {}, false, nullptr);
+			bSame = bSame && (Pass == 0 || (Report.Plan.Items.Num() == Last.Plan.Items.Num()
+				&& Report.Plan.Problems.Num() == Last.Plan.Problems.Num()
+				&& Report.Dependencies.Requirements.Num() == Last.Dependencies.Requirements.Num()
+				&& Report.Compatibility.Findings.Num() == Last.Compatibility.Findings.Num()));
+			Last = MoveTemp(Report);
 		}
 		const double Seconds = FPlatformTime::Seconds() - Start;
 		const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");
 
-		// The work is checked after the clock stopped: every name read must be the file's own (/Game/<folder>/<base>).
-		int32 Named = 0;
-		for (const FKolvexPackageEntry& Entry : LastEntries)
-		{
-			const FString Expected = TEXT("/Game/") + FPaths::GetCleanFilename(FPaths::GetPath(Entry.File)) + TEXT("/")
-				+ FPaths::GetBaseFilename(Entry.File);
-			Named += Entry.Details.PackageName.Equals(Expected, ESearchCase::CaseSensitive) ? 1 : 0;
-		}
-		bConsistent = bConsistent && Named == LastEntries.Num();
-		std::printf("%s named=%d\n", TCHAR_TO_UTF8(*FirstCounts), Named);
+		// The work is checked after the clock stopped, on the last pass's report.
+		FString Counts;
+		const bool bCorrect = CheckBenchReport(Last, bLoose, Files, Counts) && bSame;
+		std::printf("%s\n", TCHAR_TO_UTF8(*Counts));
 		std::printf("seconds=%.3f baseline_kib=%ld peak_kib=%ld\n", Seconds, BaselineKiB, PeakKiB);
-		if (!bConsistent)
+		if (!bCorrect)
 		{
-			std::fprintf(stderr, "a pass read other counts or names than expected\n");
+			std::fprintf(stderr, "a pass gave another report than the generated set must give\n");
 			return 1;
 		}
 		return 0;
@@ -204,10 +206,11 @@ namespace
 int main(int ArgC, char** ArgV)
 {
 	const bool bGenerate = ArgC == 3 && std::strcmp(ArgV[1], "generate") == 0;
-	const bool bScan = ArgC == 4 && std::strcmp(ArgV[1], "scan") == 0;
-	if (!bGenerate && !bScan)
+	const bool bCheck = ArgC == 6 && std::strcmp(ArgV[1], "check") == 0
+		&& (std::strcmp(ArgV[4], "package") == 0 || std::strcmp(ArgV[4], "loose") == 0);
+	if (!bGenerate && !bCheck)
 	{
-		std::fprintf(stderr, "usage: %s generate <stage> | scan <stage> <passes>\n", ArgV[0]);
+		std::fprintf(stderr, "usage: %s generate <stage> | check <stage> <passes> package|loose <files>\n", ArgV[0]);
 		return 2;
 	}
 	StandinProcess::Initialize(ArgC, ArgV);
@@ -215,7 +218,8 @@ int main(int ArgC, char** ArgV)
 	const FString Cwd = getcwd(WorkingDir, sizeof(WorkingDir)) != nullptr ? FString(UTF8_TO_TCHAR(WorkingDir)) : FString();
 	FString Stage = FPaths::ConvertRelativePathToFull(Cwd, UTF8_TO_TCHAR(ArgV[2]));
 	FPaths::NormalizeDirectoryName(Stage);
-	const int Status = bGenerate ? Generate(Stage) : Scan(Stage, std::atoi(ArgV[3]));
+	const int Status = bGenerate ? Generate(Stage)
+		: Check(Stage, std::atoi(ArgV[3]), std::strcmp(ArgV[4], "loose") == 0, std::atoi(ArgV[5]));
 	StandinProcess::Shutdown();
 	return Status;
 }

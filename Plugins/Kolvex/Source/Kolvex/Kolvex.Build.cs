@@ -16,12 +16,14 @@ public class Kolvex : ModuleRules
 		PrivateDependencyModuleNames.AddRange(
 			new string[]
 			{
+				"AssetTools",
 				"Engine",
 				"Json",
 				"HTTP",
 				"HTTPServer",
 				"Projects",
 				"Sockets",
+				"UnrealEd",
 				// The plugin's own ThirdParty module: libarchive and the compression libraries it reads through.
 				"LibArchive",
 			});

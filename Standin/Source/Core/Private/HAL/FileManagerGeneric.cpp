@@ -239,6 +239,14 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 	{
 		return false;
 	}
+	if (IsMoveRefused(NativeDest))
+	{
+		if (!bDoNotRetryOrError)
+		{
+			UE_LOG(LogFileManager, Warning, TEXT("Could not move %s to %s"), Src, Dest);
+		}
+		return false;
+	}
 	const bool bSrcIsFolder = S_ISDIR(SrcStat.st_mode);
 	MakeParentDirectories(NativeDest);
 

@@ -22,13 +22,17 @@ namespace StandinFileSystem
 		/** Copy chunk: big enough to keep system calls few, small enough to keep memory flat. */
 		constexpr size_t CopyChunkBytes = 256 * 1024;
 
+		/** Kernel copy step: large, since no memory of ours holds it; small enough to poll a progress callback often. */
+		constexpr size_t KernelCopyChunkBytes = 16 * 1024 * 1024;
+
 		TCHAR FoldAscii(TCHAR Char)
 		{
 			return (Char >= TEXT('A') && Char <= TEXT('Z')) ? TCHAR(Char - TEXT('A') + TEXT('a')) : Char;
 		}
 
 		/** Reads the names in DirFd ("." and ".." left out) without consuming the descriptor. */
-		bool ReadNames(int DirFd, std::vector<std::string>& OutNames)
+		/** The names in DirFd ("." and ".." left out) and, when asked, each entry's type as the listing gives it. */
+		bool ReadNames(int DirFd, std::vector<std::string>& OutNames, std::vector<unsigned char>* OutTypes = nullptr)
 		{
 			const int ListFd = fcntl(DirFd, F_DUPFD_CLOEXEC, 0);
 			if (ListFd < 0)
@@ -59,6 +63,10 @@ namespace StandinFileSystem
 					continue;
 				}
 				OutNames.emplace_back(Name);
+				if (OutTypes != nullptr)
+				{
+					OutTypes->push_back(Entry->d_type);
+				}
 			}
 			closedir(Dir);
 			return bOk;
@@ -242,29 +250,40 @@ namespace StandinFileSystem
 	bool ReadDirectory(int DirFd, std::vector<FDirectoryEntry>& OutEntries)
 	{
 		std::vector<std::string> Names;
-		if (!ReadNames(DirFd, Names))
+		std::vector<unsigned char> Types;
+		if (!ReadNames(DirFd, Names, &Types))
 		{
 			return false;
 		}
 		OutEntries.reserve(OutEntries.size() + Names.size());
-		for (std::string& Name : Names)
+		for (size_t Index = 0; Index < Names.size(); ++Index)
 		{
-			struct stat Stat;
-			if (fstatat(DirFd, Name.c_str(), &Stat, AT_SYMLINK_NOFOLLOW) != 0)
-			{
-				// Removed while we were listing.
-				continue;
-			}
+			std::string& Name = Names[Index];
 			FDirectoryEntry Entry;
-			Entry.bIsLink = S_ISLNK(Stat.st_mode);
-			if (Entry.bIsLink)
+			// Most file systems name the type in the listing; only links and unknown types need a look of their own
+			// (a tree of many small files is listed without one system call per file).
+			if (Types[Index] == DT_REG || Types[Index] == DT_DIR)
 			{
-				struct stat Target;
-				Entry.bIsDirectory = fstatat(DirFd, Name.c_str(), &Target, 0) == 0 && S_ISDIR(Target.st_mode);
+				Entry.bIsDirectory = Types[Index] == DT_DIR;
 			}
 			else
 			{
-				Entry.bIsDirectory = S_ISDIR(Stat.st_mode);
+				struct stat Stat;
+				if (fstatat(DirFd, Name.c_str(), &Stat, AT_SYMLINK_NOFOLLOW) != 0)
+				{
+					// Removed while we were listing.
+					continue;
+				}
+				Entry.bIsLink = S_ISLNK(Stat.st_mode);
+				if (Entry.bIsLink)
+				{
+					struct stat Target;
+					Entry.bIsDirectory = fstatat(DirFd, Name.c_str(), &Target, 0) == 0 && S_ISDIR(Target.st_mode);
+				}
+				else
+				{
+					Entry.bIsDirectory = S_ISDIR(Stat.st_mode);
+				}
 			}
 			Entry.Name = FromNative(Name.c_str());
 			Entry.NativeName = std::move(Name);
@@ -402,7 +421,7 @@ namespace StandinFileSystem
 		return RemoveEntryAt(ParentFd.Get(), Name.c_str());
 	}
 
-	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled)
+	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent)
 	{
 		bOutCanceled = false;
 		if (From.empty() || To.empty())
@@ -416,7 +435,7 @@ namespace StandinFileSystem
 			return false;
 		}
 		struct stat DestStat;
-		if (stat(To.c_str(), &DestStat) == 0 && DestStat.st_dev == SourceStat.st_dev && DestStat.st_ino == SourceStat.st_ino)
+		if (!bToAbsent && stat(To.c_str(), &DestStat) == 0 && DestStat.st_dev == SourceStat.st_dev && DestStat.st_ino == SourceStat.st_ino)
 		{
 			// Truncating the destination would destroy the source.
 			return false;
@@ -427,11 +446,51 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
-		std::vector<uint8> Chunk(CopyChunkBytes);
 		const int64 Total = int64(SourceStat.st_size);
 		int64 Copied = 0;
 		bool bOk = true;
+		const auto KeepCopying = [Progress, Total, &Copied, &bOk, &bOutCanceled]()
+		{
+			if (Progress != nullptr && !Progress->Poll(Total > 0 ? float(double(Copied) / double(Total)) : 1.0f))
+			{
+				bOutCanceled = true;
+				bOk = false;
+			}
+			return bOk;
+		};
+		// The kernel's in-place copy first, as cp does: no bytes pass through this process, and file systems that
+		// share extents (reflinks) copy without writing data at all. Where it is not offered, plain reads and writes.
+		bool bCopied = false;
 		for (;;)
+		{
+			const ssize_t Moved = copy_file_range(Source.Get(), nullptr, DestFd, nullptr, KernelCopyChunkBytes, 0);
+			if (Moved < 0)
+			{
+				if (errno == EINTR)
+				{
+					continue;
+				}
+				const bool bNotOffered = errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+					|| errno == EBADF;
+				if (!bNotOffered || Copied != 0)
+				{
+					bOk = false;
+				}
+				break;
+			}
+			if (Moved == 0)
+			{
+				bCopied = true;
+				break;
+			}
+			Copied += Moved;
+			if (!KeepCopying())
+			{
+				break;
+			}
+		}
+		std::vector<uint8> Chunk(bOk && !bCopied ? CopyChunkBytes : 0);
+		while (bOk && !bCopied)
 		{
 			const ssize_t Read = read(Source.Get(), Chunk.data(), Chunk.size());
 			if (Read < 0)
@@ -453,10 +512,8 @@ namespace StandinFileSystem
 				break;
 			}
 			Copied += Read;
-			if (Progress != nullptr && !Progress->Poll(Total > 0 ? float(double(Copied) / double(Total)) : 1.0f))
+			if (!KeepCopying())
 			{
-				bOutCanceled = true;
-				bOk = false;
 				break;
 			}
 		}

@@ -96,9 +96,13 @@ namespace StandinFileSystem
 
 	/**
 	 * Copies the bytes of the regular file From onto To (created or truncated; no folders made), reporting progress.
-	 * On failure or cancel the partial To is removed. Refuses copying a file onto itself.
+	 * On failure or cancel the partial To is removed. Refuses copying a file onto itself; bToAbsent says the caller
+	 * has just seen that To does not exist, which spares that check.
 	 */
-	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled);
+	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent = false);
+
+	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
+	bool IsMoveRefused(const std::string& NativeDest);
 
 	/** Renames From to To unless To exists (atomic where the file system supports it). */
 	bool RenameNoReplace(const std::string& From, const std::string& To);

@@ -88,7 +88,8 @@ bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)
 bool FStandinPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 {
 	const std::string NativeFrom = ToNative(From);
-	return PathExists(NativeFrom) && RenameNoReplace(NativeFrom, ToNative(To));
+	const std::string NativeTo = ToNative(To);
+	return PathExists(NativeFrom) && !IsMoveRefused(NativeTo) && RenameNoReplace(NativeFrom, NativeTo);
 }
 
 bool FStandinPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
@@ -215,12 +216,14 @@ bool FStandinPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)
 bool FStandinPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
 	const std::string NativeTo = ToNative(To);
-	if (NativeTo.empty() || IsReadOnlyFile(NativeTo) || IsDirectory(NativeTo))
+	struct stat ToStat;
+	const bool bToExists = !NativeTo.empty() && stat(NativeTo.c_str(), &ToStat) == 0;
+	if (NativeTo.empty() || (bToExists && (S_ISDIR(ToStat.st_mode) || (S_ISREG(ToStat.st_mode) && IsReadOnlyMode(ToStat.st_mode)))))
 	{
 		return false;
 	}
 	bool bCanceled = false;
-	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled);
+	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled, !bToExists);
 }
 
 bool FStandinPlatformFile::CreateDirectoryTree(const TCHAR* Directory)

@@ -187,6 +187,7 @@ class CORE_API FFormatArgumentValue
 public:
 	FFormatArgumentValue()
 		: Type(EFormatArgumentType::Text)
+		, IntValue(0)
 	{
 	}
 
@@ -198,8 +199,9 @@ public:
 	FFormatArgumentValue(const unsigned long long Value) : Type(EFormatArgumentType::UInt) { UIntValue = Value; }
 	FFormatArgumentValue(const float Value) : Type(EFormatArgumentType::Float) { FloatValue = Value; }
 	FFormatArgumentValue(const double Value) : Type(EFormatArgumentType::Double) { DoubleValue = Value; }
-	FFormatArgumentValue(const FText& Value) : Type(EFormatArgumentType::Text), TextValue(Value) {}
-	FFormatArgumentValue(FText&& Value) : Type(EFormatArgumentType::Text), TextValue(MoveTemp(Value)) {}
+	// The number is cleared for texts too, so copying a text argument never reads an unset member.
+	FFormatArgumentValue(const FText& Value) : Type(EFormatArgumentType::Text), IntValue(0), TextValue(Value) {}
+	FFormatArgumentValue(FText&& Value) : Type(EFormatArgumentType::Text), IntValue(0), TextValue(MoveTemp(Value)) {}
 
 	EFormatArgumentType GetType() const { return Type; }
 	int64 GetIntValue() const { return IntValue; }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+/** Where an install came from, as its install record says. */
+struct FKolvexInstallOrigin
+{
+	/** The resource's identifier (the controller passes its slug). */
+	FString ResourceId;
+
+	/** The resource version from the install ticket. */
+	FString Version;
+};

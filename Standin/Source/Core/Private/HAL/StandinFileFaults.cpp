@@ -1,0 +1,49 @@
+#include "Standin/StandinFileFaults.h"
+
+#include "HAL/StandinFileSystem.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+	std::atomic<bool> GFileFaultsMoveArmed{false};
+
+	std::mutex& FileFaultsMutex()
+	{
+		static std::mutex Mutex;
+		return Mutex;
+	}
+
+	std::string& FileFaultsMoveFolder()
+	{
+		static std::string Folder;
+		return Folder;
+	}
+}
+
+void StandinFileFaults::SetFailMovesInto(const FString& Folder)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsMoveFolder() = StandinFileSystem::ToNative(*Folder);
+	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
+}
+
+void StandinFileFaults::Reset()
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsMoveFolder().clear();
+	GFileFaultsMoveArmed = false;
+}
+
+bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
+{
+	if (!GFileFaultsMoveArmed)
+	{
+		return false;
+	}
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	const std::string& Folder = FileFaultsMoveFolder();
+	return !Folder.empty() && NativeDest.compare(0, Folder.size(), Folder) == 0
+		&& (NativeDest.size() == Folder.size() || NativeDest[Folder.size()] == '/');
+}

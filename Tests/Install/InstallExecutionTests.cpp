@@ -1,0 +1,359 @@
+// Carrying an install plan out: refusals that leave the project untouched, copies, backups, progress, the roll-back
+// after every kind of failure and after a cancel, and the install record.
+
+#include "HAL/PlatformFilemanager.h"
+#include "KolvexInstallExecutor.h"
+#include "KolvexInstallRecords.h"
+#include "KolvexTestSupport.h"
+#include "Misc/Paths.h"
+#include "Standin/StandinFileFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using KolvexTestUtil::FTempFolder;
+using KolvexTestUtil::ToStd;
+
+namespace
+{
+	/** Every file below Root with its bytes, and every folder (value "<dir>"), by relative path. */
+	std::map<std::string, std::string> SnapshotTree(const FTempFolder& Folder, const std::string& Relative)
+	{
+		std::map<std::string, std::string> Tree;
+		const std::filesystem::path Root = ToStd(Folder.Path(Relative));
+		std::error_code Ignored;
+		if (!std::filesystem::exists(Root, Ignored))
+		{
+			return Tree;
+		}
+		for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root))
+		{
+			const std::string Path = std::filesystem::relative(Entry.path(), Root).string();
+			Tree[Path] = Entry.is_directory() ? std::string("<dir>") : Folder.Read(Relative + "/" + Path);
+		}
+		return Tree;
+	}
+
+	std::string Joined(const TArray<FString>& List)
+	{
+		return ToStd(FString::Join(List, TEXT("|")));
+	}
+
+	/**
+	 * A package folder "pkg" with a folder Props (three files) and a file Readme.txt, and a project folder "proj"
+	 * that already holds Content/Old/Keep.txt.
+	 */
+	class KolvexInstallExecution : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Root.Write("pkg/Props/A.uasset", "a");
+			Root.Write("pkg/Props/B.uasset", "bb");
+			Root.Write("pkg/Props/Deep/C.uasset", "ccc");
+			Root.Write("pkg/Readme.txt", "read me");
+			Root.Write("proj/Content/Old/Keep.txt", "keep");
+		}
+
+		void TearDown() override
+		{
+			StandinFileFaults::Reset();
+		}
+
+		FKolvexInstallPlan MakePlan(std::vector<std::pair<std::string, std::string>> Items, const std::string& Project = "proj") const
+		{
+			FKolvexInstallPlan Plan;
+			Plan.PackageDir = Root.Path("pkg");
+			Plan.ProjectDir = Root.Path(Project);
+			for (const auto& Item : Items)
+			{
+				Plan.Items.Add({Root.Path("pkg/" + Item.first), FString(UTF8_TO_TCHAR(Item.second.c_str()))});
+			}
+			return Plan;
+		}
+
+		FKolvexExecuteResult Run(const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices = {},
+			const volatile int32* CancelFlag = nullptr, FKolvexInstallProgress Progress = nullptr)
+		{
+			FKolvexInstallOrigin Origin{TEXT("forest-pack"), TEXT("1.4.0")};
+			return KolvexInstall::Execute(Plan, Choices, Origin, Progress, CancelFlag);
+		}
+
+		FTempFolder Root{"kolvex-execute"};
+	};
+}
+
+TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
+{
+	FKolvexInstallPlan WithProblems = MakePlan({{"Props", "Content/Props"}});
+	WithProblems.Problems = {TEXT("A.uasset: saved by a newer engine"), TEXT("B.uasset: its package name cannot be read")};
+	FKolvexInstallPlan NoProject = MakePlan({{"Props", "Content/Props"}});
+	NoProject.ProjectDir.Empty();
+	Root.Write("proj/Content/Locked/Old.txt", "locked");
+	std::filesystem::permissions(ToStd(Root.Path("proj/Content/Locked/Old.txt")), std::filesystem::perms::owner_read);
+
+	struct FCase
+	{
+		const char* Name;
+		FKolvexInstallPlan Plan;
+		FKolvexConflictChoices Choices;
+		int32 CancelFlag;
+		std::string Error;
+		std::string Conflicts;
+		std::string ReadOnly;
+	};
+	const std::vector<FCase> Cases = {
+		{"cancelled before the run", MakePlan({{"Props", "Content/Props"}}), {}, 1, "cancelled", "", ""},
+		{"problems", WithProblems, {}, 0,
+			"the package has problems: A.uasset: saved by a newer engine; B.uasset: its package name cannot be read", "", ""},
+		{"no items", MakePlan({}), {}, 0, "nothing to install", "", ""},
+		{"no project", NoProject, {}, 0, "nothing to install", "", ""},
+		{"leaves the project", MakePlan({{"Readme.txt", "Content/../../elsewhere/Readme.txt"}}), {}, 0,
+			"outside the project: Content/../../elsewhere/Readme.txt", "", ""},
+		{"conflict without a choice", MakePlan({{"Props", "Content/Props"}, {"Props", "Content/Old"}}), {}, 0,
+			"conflicts without a choice", "Content/Old", ""},
+		{"read-only file in a replaced folder", MakePlan({{"Props", "Content/Locked"}}),
+			{{TEXT("content/locked"), EKolvexConflictChoice::Replace}}, 0, "read-only: Content/Locked/Old.txt", "",
+			"Content/Locked/Old.txt"},
+	};
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		int32 Flag = Case.CancelFlag;
+		const FKolvexExecuteResult Result = Run(Case.Plan, Case.Choices, &Flag);
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_EQ(Result.bCancelled, Case.CancelFlag != 0);
+		EXPECT_EQ(ToStd(Result.Error), Case.Error);
+		EXPECT_EQ(Joined(Result.Conflicts), Case.Conflicts);
+		EXPECT_EQ(Joined(Result.ReadOnlyFiles), Case.ReadOnly);
+		EXPECT_TRUE(Result.BackupDir.IsEmpty());
+		EXPECT_EQ(Result.Files.Num(), 0);
+		EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
+		EXPECT_FALSE(Root.Exists("elsewhere"));
+	}
+}
+
+TEST_F(KolvexInstallExecution, CopiesItemsReportsProgressAndRecordsTheInstall)
+{
+	std::vector<std::pair<int32, int32>> Calls;
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}), {},
+		nullptr, [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
+
+	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
+	EXPECT_EQ(ToStd(Result.Error), "");
+	EXPECT_EQ(Joined(Result.Files),
+		"Content/Props/A.uasset|Content/Props/B.uasset|Content/Props/Deep/C.uasset|Content/Readme.txt");
+	EXPECT_EQ(Calls, (std::vector<std::pair<int32, int32>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+	EXPECT_EQ(Root.Read("proj/Content/Props/Deep/C.uasset"), "ccc");
+	EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "read me");
+	EXPECT_TRUE(Result.BackupDir.IsEmpty());
+	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/t")) << "the temporary folder and its empty parent are removed";
+
+	const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Root.Path("proj"));
+	ASSERT_EQ(Records.Num(), 1);
+	EXPECT_EQ(ToStd(Records[0].ResourceId), "forest-pack");
+	EXPECT_EQ(ToStd(Records[0].Version), "1.4.0");
+	EXPECT_EQ(Joined(Records[0].Files), Joined(Result.Files));
+	EXPECT_EQ(ToStd(Records[0].BackupDir), "");
+}
+
+TEST_F(KolvexInstallExecution, ReplacesIntoTheBackupAndSkipsWhatTheUserKeeps)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	Root.Write("proj/Content/Readme.txt", "old readme");
+	std::vector<std::pair<int32, int32>> Calls;
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}),
+		{{TEXT("CONTENT/PROPS"), EKolvexConflictChoice::Replace}, {TEXT("Content/Readme.txt"), EKolvexConflictChoice::Skip}},
+		nullptr, [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
+
+	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
+	EXPECT_EQ(Calls.back(), std::make_pair(3, 3)) << "the skipped file is not counted";
+	EXPECT_FALSE(Root.Exists("proj/Content/Props/Mine.uasset"));
+	EXPECT_EQ(Root.Read("proj/Content/Props/A.uasset"), "a");
+	EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "old readme");
+	const std::string Backups = ToStd(Root.Path("proj/Saved/Kolvex/Backups/"));
+	ASSERT_EQ(ToStd(Result.BackupDir).rfind(Backups, 0), 0u) << ToStd(Result.BackupDir);
+	const std::string Kept = ToStd(Result.BackupDir).substr(ToStd(Root.Path()).size() + 1) + "/Content/Props/Mine.uasset";
+	EXPECT_EQ(Root.Read(Kept), "mine") << "the backup stays after success";
+
+	// Skipping the only item is a successful install of nothing, still recorded.
+	const FKolvexExecuteResult Nothing =
+		Run(MakePlan({{"Readme.txt", "Content/Readme.txt"}}), {{TEXT("Content/Readme.txt"), EKolvexConflictChoice::Skip}});
+	EXPECT_TRUE(Nothing.bOk) << ToStd(Nothing.Error);
+	EXPECT_EQ(Nothing.Files.Num(), 0);
+	EXPECT_TRUE(Nothing.BackupDir.IsEmpty());
+	EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 2);
+}
+
+TEST_F(KolvexInstallExecution, DestinationsFrom260CharactersAreRefused)
+{
+	const int32 ProjectPrefix = Root.Path("proj").Len() + 1;
+	for (const int32 Length : {259, 260})
+	{
+		const std::string Dest = "Content/" + std::string(size_t(Length - ProjectPrefix - 8 - 4), 'x') + ".txt";
+		const FKolvexExecuteResult Result = Run(MakePlan({{"Readme.txt", Dest}}));
+		const std::string Target = ToStd(Root.Path("proj/" + Dest));
+		ASSERT_EQ(Target.size(), size_t(Length));
+		if (Length == 259)
+		{
+			EXPECT_TRUE(Result.bOk) << ToStd(Result.Error);
+			EXPECT_TRUE(Root.Exists("proj/" + Dest));
+		}
+		else
+		{
+			EXPECT_FALSE(Result.bOk);
+			EXPECT_EQ(ToStd(Result.Error), "path too long: " + Target);
+			EXPECT_EQ(Joined(Result.TooLongPaths), Target);
+			EXPECT_FALSE(Root.Exists("proj/" + Dest));
+		}
+	}
+}
+
+TEST_F(KolvexInstallExecution, FailuresRollEverythingBack)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	struct FCase
+	{
+		const char* Name;
+		std::vector<std::pair<std::string, std::string>> Items;
+		std::string FailMovesInto;
+		std::string Error;
+		int32 Files;
+	};
+	const std::vector<FCase> Cases = {
+		{"missing source", {{"Props", "Content/Props"}, {"Readme.txt", "Content/New/Readme.txt"}, {"Gone.txt", "Content/Gone.txt"}},
+			"", "cannot copy: Content/Gone.txt", 4},
+		{"record cannot be written", {{"Props", "Content/Props"}, {"Readme.txt", "Content/New/Readme.txt"}},
+			"proj/Saved/Kolvex/installed.json", "cannot write the install record", 4},
+		{"move to the backup fails", {{"Readme.txt", "Content/New/Readme.txt"}, {"Props", "Content/Props"}},
+			"proj/Saved/Kolvex/Backups", "cannot move to the backup: Content/Props", 1},
+	};
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		StandinFileFaults::Reset();
+		if (!Case.FailMovesInto.empty())
+		{
+			StandinFileFaults::SetFailMovesInto(Root.Path(Case.FailMovesInto));
+		}
+		const FKolvexExecuteResult Result = Run(MakePlan(Case.Items), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}});
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_FALSE(Result.bCancelled);
+		EXPECT_EQ(ToStd(Result.Error), Case.Error);
+		EXPECT_EQ(Result.Files.Num(), Case.Files) << "what was written before the failure stays listed";
+		EXPECT_FALSE(Result.BackupDir.IsEmpty());
+		// Saved/Kolvex may remain (empty); everything else is as before, the backup folder gone.
+		std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+		After.erase("Saved/Kolvex/Backups");
+		After.erase("Saved/Kolvex");
+		After.erase("Saved");
+		EXPECT_EQ(After, Before);
+		EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/Backups/" + ToStd(FPaths::GetCleanFilename(Result.BackupDir))));
+		EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 0);
+	}
+}
+
+TEST_F(KolvexInstallExecution, FailedMoveBackKeepsTheBackupAndSaysWhere)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	// Moves into Content fail: the staged folder falls back to a direct copy, and the roll-back cannot move back.
+	StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Gone.txt", "Content/Gone.txt"}}),
+		{{TEXT("Content/Props"), EKolvexConflictChoice::Replace}});
+
+	EXPECT_FALSE(Result.bOk);
+	ASSERT_FALSE(Result.BackupDir.IsEmpty());
+	EXPECT_EQ(ToStd(Result.Error), "cannot copy: Content/Gone.txt; backup kept: " + ToStd(Result.BackupDir));
+	const std::string Kept = ToStd(Result.BackupDir).substr(ToStd(Root.Path()).size() + 1) + "/Content/Props/Mine.uasset";
+	EXPECT_EQ(Root.Read(Kept), "mine");
+	EXPECT_FALSE(Root.Exists("proj/Content/Props")) << "the new copy is removed all the same";
+	EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 0);
+}
+
+TEST_F(KolvexInstallExecution, FailedStagedMoveCopiesDirectlyAndCountsAgain)
+{
+	StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
+	std::vector<std::pair<int32, int32>> Calls;
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}}), {}, nullptr,
+		[&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
+
+	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
+	EXPECT_EQ(Joined(Result.Files), "Content/Props/A.uasset|Content/Props/B.uasset|Content/Props/Deep/C.uasset");
+	EXPECT_EQ(Calls, (std::vector<std::pair<int32, int32>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 3}, {2, 3}, {3, 3}}));
+	EXPECT_EQ(Root.Read("proj/Content/Props/Deep/C.uasset"), "ccc");
+	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/t"));
+}
+
+TEST_F(KolvexInstallExecution, OwnProjectCopiesDirectlyAndRemovesTheNewFolderOnFailure)
+{
+	Root.Write("pkg/Game.uproject", "{}");
+	const FKolvexExecuteResult Made = Run(MakePlan({{"Props", "Content"}, {"Game.uproject", "Game.uproject"}}, "Projects/Game"));
+	ASSERT_TRUE(Made.bOk) << ToStd(Made.Error);
+	EXPECT_EQ(Root.Read("Projects/Game/Content/Deep/C.uasset"), "ccc");
+	EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("Projects/Game")).Num(), 1);
+
+	const FKolvexExecuteResult Failed =
+		Run(MakePlan({{"Props", "Content"}, {"Game.uproject", "Game.uproject"}, {"Gone.txt", "Gone.txt"}}, "Projects/Other"));
+	EXPECT_EQ(ToStd(Failed.Error), "cannot copy: Gone.txt");
+	EXPECT_FALSE(Root.Exists("Projects/Other"));
+	EXPECT_TRUE(Root.Exists("Projects/Game"));
+}
+
+TEST_F(KolvexInstallExecution, CancelDuringTheCopyUndoesTheRun)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	struct FCase
+	{
+		const char* Name;
+		std::vector<std::pair<std::string, std::string>> Items;
+		int32 CancelAtDone;
+	};
+	// Done counts: Props gives 1 to 3, Readme 4 (the last file).
+	const std::vector<FCase> Cases = {
+		{"between files", {{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}, 1},
+		{"between items", {{"Readme.txt", "Content/Readme.txt"}, {"Props", "Content/Props"}}, 1},
+		{"after the last file", {{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}, 4},
+	};
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		int32 Flag = 0;
+		int32 Calls = 0;
+		const FKolvexExecuteResult Result = Run(MakePlan(Case.Items), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, &Flag,
+			[&Flag, &Calls, &Case](int32 Done, int32)
+			{
+				++Calls;
+				if (Done == Case.CancelAtDone)
+				{
+					Flag = 1;
+				}
+			});
+		EXPECT_TRUE(Result.bCancelled);
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_EQ(ToStd(Result.Error), "cancelled");
+		EXPECT_EQ(Calls, Case.CancelAtDone + 1) << "no file is copied after the cancel";
+		std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+		After.erase("Saved/Kolvex/Backups");
+		After.erase("Saved/Kolvex");
+		After.erase("Saved");
+		EXPECT_EQ(After, Before);
+		EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 0);
+	}
+}
+
+TEST_F(KolvexInstallExecution, FindConflictsListsExistingDestinationsInPlanOrder)
+{
+	Root.Write("proj/Content/Readme.txt", "old");
+	EXPECT_EQ(Joined(KolvexInstall::FindConflicts(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/New.txt"}}))), "");
+	EXPECT_EQ(Joined(KolvexInstall::FindConflicts(
+				  MakePlan({{"Readme.txt", "Content/Readme.txt"}, {"Props", "Content/Props"}, {"Props", "Content/Old"}}))),
+		"Content/Readme.txt|Content/Old");
+}
