@@ -72,6 +72,10 @@ TEST(KolvexEditorEnvironment, ParseMajorMinor)
 		{TEXT("5"), false, -1, -1},
 		{TEXT(""), false, -1, -1},
 		{TEXT("4.x"), false, 4, 0},
+		// Only leading digits count as the minor: no sign, no blank.
+		{TEXT("4.-5"), false, 4, 0},
+		{TEXT("4.+7"), false, 4, 0},
+		{TEXT("4. 27"), false, 4, 0},
 		{TEXT("x.26"), false, -1, -1},
 		{TEXT("{8A3F1E2C-0B4D-4E5F-9A6B-7C8D9E0F1A2B}"), false, -1, -1},
 	};

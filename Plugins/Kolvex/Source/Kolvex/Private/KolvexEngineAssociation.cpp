@@ -11,8 +11,14 @@ bool KolvexDetect::ParseMajorMinor(const FString& Text, int32& OutMajor, int32& 
 		return false;
 	}
 	OutMajor = FCString::Atoi(*Parts[0]);
-	OutMinor = FCString::Atoi(*Parts[1]);
-	return FChar::IsDigit(Parts[1][0]);
+	// The minor is the run of digits the second part starts with: "26" of "26-preview", nothing of "-5" or " 27".
+	int32 MinorDigits = 0;
+	while (MinorDigits < Parts[1].Len() && FChar::IsDigit(Parts[1][MinorDigits]))
+	{
+		++MinorDigits;
+	}
+	OutMinor = FCString::Atoi(*Parts[1].Left(MinorDigits));
+	return MinorDigits > 0;
 }
 
 uint8 KolvexDetect::CompareEngineAssociation(const FString& ProjectFile, const FEngineVersion& Engine)

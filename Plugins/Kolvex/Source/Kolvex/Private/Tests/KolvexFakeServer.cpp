@@ -12,6 +12,7 @@
 #include "IHttpRouter.h"
 #include "IPAddress.h"
 #include "Interfaces/IHttpRequest.h"
+#include "KolvexModule.h"
 #include "KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"
@@ -20,8 +21,6 @@
 #include "Sockets.h"
 
 #include <cstdlib>
-
-DEFINE_LOG_CATEGORY_STATIC(LogKolvexFakeServer, Log, All);
 
 namespace
 {
@@ -213,7 +212,7 @@ FKolvexFakeServer::FKolvexFakeServer()
 	}
 	if (!Router.IsValid())
 	{
-		UE_LOG(LogKolvexFakeServer, Error, TEXT("The fake service could not bind a port after %d tries; it will not answer."), Tries);
+		UE_LOG(LogKolvex, Error, TEXT("The fake service could not bind a port after %d tries; it will not answer."), Tries);
 		return;
 	}
 
