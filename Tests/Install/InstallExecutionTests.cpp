@@ -357,3 +357,21 @@ TEST_F(KolvexInstallExecution, FindConflictsListsExistingDestinationsInPlanOrder
 				  MakePlan({{"Readme.txt", "Content/Readme.txt"}, {"Props", "Content/Props"}, {"Props", "Content/Old"}}))),
 		"Content/Readme.txt|Content/Old");
 }
+
+TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	int32 Flag = 0;
+	// The pre-check lists the first item's source, then looks at the flag before the second item.
+	StandinFileFaults::SetOnWalkStart(Root.Path("pkg/Props"), [&Flag]() { Flag = 1; });
+	int32 Calls = 0;
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}),
+		{{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, &Flag, [&Calls](int32, int32) { ++Calls; });
+
+	EXPECT_TRUE(Result.bCancelled);
+	EXPECT_EQ(ToStd(Result.Error), "cancelled");
+	EXPECT_EQ(Calls, 0) << "stopped before the copy began";
+	EXPECT_TRUE(Result.BackupDir.IsEmpty());
+	EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
+}

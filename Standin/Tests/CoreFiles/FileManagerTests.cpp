@@ -4,6 +4,7 @@
 #include "HAL/PlatformFilemanager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
+#include "Standin/StandinFileFaults.h"
 #include "Templates/UniquePtr.h"
 
 #include <algorithm>
@@ -369,4 +370,32 @@ TEST_F(FCoreFilesTest, RelativePathsResolveAgainstTheProgramFolderNotTheWorkingF
 	ASSERT_EQ(chdir(Saved), 0);
 	EXPECT_TRUE(bExists) << ToUtf8(Relative);
 	EXPECT_EQ(Size, 5);
+}
+
+TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	WriteBytes("a.txt", "a");
+	WriteBytes("b.txt", "b");
+	StandinFileFaults::SetFailMovesInto(Path("locked"));
+
+	EXPECT_FALSE(FileManager().Move(*Path("locked/a.txt"), *Path("a.txt"), true, false, false, true));
+	EXPECT_FALSE(FileManager().Move(*Path("locked"), *Path("a.txt"), true, false, false, true)) << "the folder itself";
+	EXPECT_FALSE(PlatformFile.MoveFile(*Path("locked/b.txt"), *Path("b.txt")));
+	EXPECT_EQ(ReadBytes("a.txt"), "a");
+	EXPECT_EQ(ReadBytes("b.txt"), "b");
+	EXPECT_FALSE(Exists("locked"));
+	EXPECT_TRUE(FileManager().Move(*Path("locked2/a.txt"), *Path("a.txt"))) << "a sibling that shares the name's start";
+
+	int32 Walks = 0;
+	StandinFileFaults::SetOnWalkStart(Path("locked2"), [&Walks]() { ++Walks; });
+	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
+	PlatformFile.IterateDirectoryRecursively(*Path(""), [](const TCHAR*, bool) { return true; });
+	EXPECT_EQ(Walks, 1) << "only a walk that starts at the folder";
+
+	StandinFileFaults::Reset();
+	EXPECT_TRUE(FileManager().Move(*Path("locked/b.txt"), *Path("b.txt")));
+	EXPECT_EQ(ReadBytes("locked/b.txt"), "b");
+	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
+	EXPECT_EQ(Walks, 1);
 }

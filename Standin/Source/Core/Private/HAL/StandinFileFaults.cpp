@@ -20,6 +20,20 @@ namespace
 		static std::string Folder;
 		return Folder;
 	}
+
+	std::atomic<bool> GFileFaultsWalkArmed{false};
+
+	struct FFileFaultsWalkHook
+	{
+		std::string Folder;
+		TFunction<void()> Callback;
+	};
+
+	FFileFaultsWalkHook& FileFaultsWalkHook()
+	{
+		static FFileFaultsWalkHook Hook;
+		return Hook;
+	}
 }
 
 void StandinFileFaults::SetFailMovesInto(const FString& Folder)
@@ -29,11 +43,41 @@ void StandinFileFaults::SetFailMovesInto(const FString& Folder)
 	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
 }
 
+void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> Callback)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsWalkHook().Folder = StandinFileSystem::ToNative(*Folder);
+	FileFaultsWalkHook().Callback = MoveTemp(Callback);
+	GFileFaultsWalkArmed = true;
+}
+
 void StandinFileFaults::Reset()
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
 	FileFaultsMoveFolder().clear();
 	GFileFaultsMoveArmed = false;
+	FileFaultsWalkHook() = FFileFaultsWalkHook();
+	GFileFaultsWalkArmed = false;
+}
+
+void StandinFileSystem::NotifyWalkStart(const std::string& NativeFolder)
+{
+	if (!GFileFaultsWalkArmed)
+	{
+		return;
+	}
+	TFunction<void()> Callback;
+	{
+		std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+		if (FileFaultsWalkHook().Folder == NativeFolder)
+		{
+			Callback = FileFaultsWalkHook().Callback;
+		}
+	}
+	if (Callback)
+	{
+		Callback();
+	}
 }
 
 bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)

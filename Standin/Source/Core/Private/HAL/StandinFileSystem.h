@@ -101,6 +101,9 @@ namespace StandinFileSystem
 	 */
 	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent = false);
 
+	/** Runs a test's callback for a walk that starts at NativeFolder (Standin/StandinFileFaults.h). */
+	void NotifyWalkStart(const std::string& NativeFolder);
+
 	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
 	bool IsMoveRefused(const std::string& NativeDest);
 

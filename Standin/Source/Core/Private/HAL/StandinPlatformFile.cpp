@@ -190,7 +190,9 @@ bool FStandinPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVi
 bool FStandinPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor)
 {
 	// The starting folder is followed when it is a link (a project copy's linked plugin folder).
-	const FScopedFd DirFd(OpenDirectory(ToNative(Directory)));
+	const std::string Native = ToNative(Directory);
+	NotifyWalkStart(Native);
+	const FScopedFd DirFd(OpenDirectory(Native));
 	return DirFd.IsValid() && WalkDirectory(DirFd.Get(), FString(Directory), Visitor);
 }
 

@@ -2,9 +2,10 @@
 
 #include "CoreTypes.h"
 #include "Containers/UnrealString.h"
+#include "Templates/Function.h"
 
 /**
- * Stand-in hook: makes moves into one folder fail. Tests and CI run as root, whom permission bits do not stop, so a
+ * Stand-in hooks on the file layer: moves into one folder fail, and a test's callback runs when a walk starts. Tests and CI run as root, whom permission bits do not stop, so a
  * failing move (a locked file on Windows) cannot be arranged through the file system itself.
  */
 namespace StandinFileFaults
@@ -15,6 +16,12 @@ namespace StandinFileFaults
 	 */
 	CORE_API void SetFailMovesInto(const FString& Folder);
 
-	/** Moves work normally again. */
+	/**
+	 * From now on Callback runs (on the walking thread) each time IPlatformFile::IterateDirectoryRecursively starts a
+	 * walk at Folder, before the first entry: a test can change the world at a point that has no other hook.
+	 */
+	CORE_API void SetOnWalkStart(const FString& Folder, TFunction<void()> Callback);
+
+	/** Moves work normally again; no walk runs a callback. */
 	CORE_API void Reset();
 }
