@@ -20,6 +20,15 @@ namespace KolvexInstallPlannerPrivate
 		return FPaths::GetExtension(Path).ToLower();
 	}
 
+	/**
+	 * Whether Path's extension is Extension (".uplugin"), ignoring case: a path that ends so has that extension, as
+	 * nothing after its last "." can be a "/". Spares the extension's copy on every file of large packages.
+	 */
+	bool PlannerHasExtension(const FString& Path, const TCHAR* Extension)
+	{
+		return Path.EndsWith(Extension, ESearchCase::IgnoreCase);
+	}
+
 	int32 PlannerCountSlashes(const FString& Path)
 	{
 		int32 Count = 0;
@@ -280,7 +289,7 @@ namespace KolvexInstallPlannerPrivate
 		TArray<int32> Descriptors;
 		for (int32 Index = First; Index < End; ++Index)
 		{
-			if (State.IsRemaining(Index) && PlannerLowerExtension(State.File(Index)) == TEXT("uplugin"))
+			if (State.IsRemaining(Index) && PlannerHasExtension(State.File(Index), TEXT(".uplugin")))
 			{
 				Descriptors.Add(Index);
 			}
@@ -551,7 +560,7 @@ namespace KolvexInstall
 		TArray<FString> ProjectFiles;
 		for (int32 Index = 0; Index < State.Num(); ++Index)
 		{
-			if (PlannerLowerExtension(State.File(Index)) == TEXT("uproject"))
+			if (PlannerHasExtension(State.File(Index), TEXT(".uproject")))
 			{
 				ProjectFiles.Add(State.File(Index));
 			}
