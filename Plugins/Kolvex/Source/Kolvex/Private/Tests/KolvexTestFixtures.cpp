@@ -12,4 +12,21 @@ FString KolvexTest::FixturePath(const FString& Name)
 	return FPaths::Combine(BaseDir, TEXT("Tests/Fixtures/Archives"), Name);
 }
 
+bool KolvexTest::IsStrictlyInside(const FString& Path, const FString& Folder)
+{
+	const auto Resolve = [](const FString& In, FString& Out)
+	{
+		Out = FPaths::ConvertRelativePathToFull(In);
+		FPaths::NormalizeDirectoryName(Out);
+		return !In.IsEmpty() && FPaths::CollapseRelativeDirectories(Out);
+	};
+	FString FullPath;
+	FString FullFolder;
+	if (!Resolve(Path, FullPath) || !Resolve(Folder, FullFolder))
+	{
+		return false;
+	}
+	return FullPath.StartsWith(FullFolder + TEXT("/")) && FullPath.Len() > FullFolder.Len() + 1;
+}
+
 #endif
