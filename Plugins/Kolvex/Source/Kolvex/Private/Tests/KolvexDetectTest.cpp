@@ -39,8 +39,7 @@ struct FKolvexTempProject
 	FString Project;
 
 	FKolvexTempProject()
-		: Root(FPaths::ConvertRelativePathToFull(FPaths::Combine(
-			FPaths::ProjectSavedDir(), TEXT("KolvexTests"), FGuid::NewGuid().ToString(EGuidFormats::Short))))
+		: Root(KolvexTest::MakeSandboxRoot())
 		, Stage(Root + TEXT("/") + TEXT("stage"))
 		, Project(Root + TEXT("/") + TEXT("project"))
 	{
@@ -425,7 +424,7 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 	{
 		FFileHelper::BufferToString(Before, BeforeBytes.GetData(), BeforeBytes.Num());
 	}
-	if (!TestFalse(TEXT("the project file can be read"), Before.IsEmpty()))
+	if (!TestTrue(TEXT("the project file can be read"), !Before.IsEmpty()))
 	{
 		return false;
 	}

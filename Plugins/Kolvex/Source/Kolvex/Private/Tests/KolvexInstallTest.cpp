@@ -35,8 +35,7 @@ struct FKolvexInstallSandbox
 	FString Project;
 
 	FKolvexInstallSandbox()
-		: Root(FPaths::ConvertRelativePathToFull(FPaths::Combine(
-			FPaths::ProjectSavedDir(), TEXT("KolvexTests"), FGuid::NewGuid().ToString(EGuidFormats::Short))))
+		: Root(KolvexTest::MakeSandboxRoot())
 		, Stage(FPaths::Combine(Root, TEXT("stage")))
 		, Project(FPaths::Combine(Root, TEXT("project")))
 	{
@@ -334,6 +333,14 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 	{
 		return KolvexInstall::Execute(Plan, Choices, KolvexTest::InstallFixtureIds, Progress, StopFlag);
 	};
+	// The project holds an old oak; the package brings a new one and two items more.
+	const auto WriteThreeItems = [&Oak, &Stone, &Grain](const FKolvexInstallSandbox& Sandbox)
+	{
+		Sandbox.WriteFile(Sandbox.Project, Oak, TEXT("old oak"));
+		Sandbox.WriteFile(Sandbox.Stage, Oak, TEXT("new oak"));
+		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
+		Sandbox.WriteFile(Sandbox.Stage, Grain, TEXT("grain"));
+	};
 
 	{
 		const FKolvexInstallSandbox Sandbox;
@@ -390,10 +397,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 
 	{
 		const FKolvexInstallSandbox Sandbox;
-		Sandbox.WriteFile(Sandbox.Project, Oak, TEXT("old oak"));
-		Sandbox.WriteFile(Sandbox.Stage, Oak, TEXT("new oak"));
-		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
-		Sandbox.WriteFile(Sandbox.Stage, Grain, TEXT("grain"));
+		WriteThreeItems(Sandbox);
 		FKolvexInstallPlan Plan = KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project);
 		// Trees, Sand, Rocks: the item that fails comes after two that were done, one of them a replacement.
 		Plan.Items.Sort([](const FKolvexPlanItem& A, const FKolvexPlanItem& B) { return B.Dest < A.Dest; });
@@ -449,10 +453,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 
 	{
 		const FKolvexInstallSandbox Sandbox;
-		Sandbox.WriteFile(Sandbox.Project, Oak, TEXT("old oak"));
-		Sandbox.WriteFile(Sandbox.Stage, Oak, TEXT("new oak"));
-		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
-		Sandbox.WriteFile(Sandbox.Stage, Grain, TEXT("grain"));
+		WriteThreeItems(Sandbox);
 		volatile int32 StopFlag = 0;
 		const FKolvexExecuteResult Result = Execute(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project), ReplaceTrees,
 			KolvexTest::MakeStopAfterFirstFile(StopFlag), &StopFlag);

@@ -3,6 +3,7 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "Interfaces/IPluginManager.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
 FString KolvexTest::FixturePath(const FString& Name)
@@ -10,6 +11,12 @@ FString KolvexTest::FixturePath(const FString& Name)
 	const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Kolvex"));
 	const FString BaseDir = Plugin.IsValid() ? Plugin->GetBaseDir() : FString();
 	return FPaths::Combine(BaseDir, TEXT("Tests/Fixtures/Archives"), Name);
+}
+
+FString KolvexTest::MakeSandboxRoot()
+{
+	return FPaths::ConvertRelativePathToFull(
+		FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("KolvexTests"), FGuid::NewGuid().ToString(EGuidFormats::Short)));
 }
 
 bool KolvexTest::IsStrictlyInside(const FString& Path, const FString& Folder)

@@ -10,6 +10,9 @@ namespace KolvexTest
 	 *  that the file exists. */
 	FString FixturePath(const FString& Name);
 
+	/** A new sandbox folder's absolute path, <project Saved>/KolvexTests/<new short GUID>; nothing is created. */
+	FString MakeSandboxRoot();
+
 	/**
 	 * Whether Path names something strictly below Folder once both are made absolute and their "." and ".." parts
 	 * are resolved; Folder itself is not below itself. Checks delete only such paths when a path comes from the code
