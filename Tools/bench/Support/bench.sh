@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the benchmark scripts (sourced, not run). Every benchmark times two sides in turns, checks the work
 # of both, and reports minimum, median and maximum of each side and the ratio of the medians.
 
@@ -49,10 +50,60 @@ bench_build()
 	echo "$dir/bin/$target"
 }
 
+# bench_fail <message>: says what failed ("bench: <message>") and ends the script. Callers use it where a failing
+# step would otherwise end the script silently (set -e inside a substitution, or a read that only sees EOF).
+bench_fail()
+{
+	echo "bench: $*" >&2
+	exit 1
+}
+
+# bench_free_at_least <folder> <MiB>: fails with a message when the folder's disk has less free space.
+bench_free_at_least()
+{
+	local free_kib
+	free_kib=$(df -Pk "$1" | awk 'NR == 2 { print $4 }')
+	if ((free_kib < $2 * 1024)); then
+		echo "bench: only $((free_kib / 1024)) MiB free in $1; about $2 MiB are needed" >&2
+		return 1
+	fi
+}
+
+# bench_order <run> <a> <b>: the two sides in the order they run in this run; who goes first alternates.
+bench_order()
+{
+	if (($1 % 2)); then
+		echo "$2 $3"
+	else
+		echo "$3 $2"
+	fi
+}
+
+# bench_field <key> <text>: the value of "key=value" in the text (a number or hex digits).
+bench_field()
+{
+	sed -nE "s/.*(^|[^a-z_])$1=([0-9a-f.]*).*/\2/p" <<<"$2" | head -1
+}
+
+# bench_timed_program <label> <program> <argument>...: runs a benchmark program that reports "baseline_kib=" and
+# "peak_kib=" under /usr/bin/time; shows its first line on stderr and prints "seconds peak_kib peak_above_baseline_kib".
+# On failure shows the program's output and returns 1.
+bench_timed_program()
+{
+	local label="$1" line wall base peak
+	shift
+	line=$(/usr/bin/time -f 'wall=%e' "$@" 2>&1) || { echo "$line" >&2; return 1; }
+	wall=$(bench_field wall "$line")
+	base=$(bench_field baseline_kib "$line")
+	peak=$(bench_field peak_kib "$line")
+	echo "   $label: $(head -1 <<<"$line") wall=${wall}s" >&2
+	echo "$wall $peak $((peak - base))"
+}
+
 # bench_now: the time in seconds, with fractions.
 bench_now()
 {
-	date +%s.%N
+	echo "${EPOCHREALTIME:-$(date +%s.%N)}"
 }
 
 # bench_elapsed <start> <end>: seconds between two bench_now readings.

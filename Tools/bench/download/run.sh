@@ -150,22 +150,18 @@ run_curl()
 	digest="$(openssl dgst -sha256 -r "$out" | cut -d' ' -f1)"
 	end="$(bench_now)"
 	[ "$digest" = "$SHA256" ] || { echo "curl's file has sha256 $digest"; exit 1; }
-	CURL_SECONDS="$(awk -v a="$start" -v b="$mid" 'BEGIN { printf "%.4f", b - a }')"
-	OPENSSL_SECONDS="$(awk -v a="$mid" -v b="$end" 'BEGIN { printf "%.4f", b - a }')"
-	BOTH_SECONDS="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')"
+	CURL_SECONDS="$(bench_elapsed "$start" "$mid")"
+	OPENSSL_SECONDS="$(bench_elapsed "$mid" "$end")"
+	BOTH_SECONDS="$(bench_elapsed "$start" "$end")"
 	rm -f "$out"
 }
 
 declare -A MANAGER_TIMES=() REFERENCE_TIMES=() PEAKS=() PEAK_TOTALS=()
 for run in $(seq 1 "$RUNS"); do
 	for tier in free premium; do
-		if [ $((run % 2)) -eq 1 ]; then
-			run_manager "$tier"
-			run_curl
-		else
-			run_curl
-			run_manager "$tier"
-		fi
+		for side in $(bench_order "$run" run_manager run_curl); do
+			"$side" "$tier"
+		done
 		MANAGER_TIMES[$tier]="${MANAGER_TIMES[$tier]:-} $MANAGER_SECONDS"
 		REFERENCE_TIMES[$tier]="${REFERENCE_TIMES[$tier]:-} $BOTH_SECONDS"
 		PEAKS[$tier]="${PEAKS[$tier]:-} $MANAGER_PEAK"

@@ -31,11 +31,7 @@ command -v zip >/dev/null || need+=(zip)
 mapfile -t -O "${#need[@]}" need < <(bench_build_needs)
 bench_install "${need[@]}"
 
-free_kib=$(df -Pk "$BASE" | awk 'NR == 2 { print $4 }')
-if ((free_kib < 6 * 1024 * 1024)); then
-	echo "bench: only $((free_kib / 1024)) MiB free in $BASE; about 6 GiB are needed" >&2
-	exit 1
-fi
+bench_free_at_least "$BASE" $((6 * 1024))
 
 bench="$(bench_build KolvexExtractBench "$BUILD_DIR" "$BUILD_TYPE")"
 
@@ -49,23 +45,12 @@ tar -C "$work/data" -cf - Set | gzip -6 >"$work/set.tar.gz"
 rm -rf "$work/data"
 ls -l "$work/set.zip" "$work/set.tar.gz" | awk '{ printf "bench: %s %d MiB\n", $9, $5 / 1048576 }'
 
-run_kolvex() { # archive, destination -> "seconds peak_kib peak_above_baseline_kib"
-	local line
-	line=$(/usr/bin/time -f 'wall=%e' "$bench" "$1" "$2" 2>&1) || { echo "$line" >&2; return 1; }
-	local wall base peak
-	wall=$(sed -nE 's/.*wall=([0-9.]+).*/\1/p' <<<"$line")
-	base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$line")
-	peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$line")
-	echo "   kolvex: $(head -1 <<<"$line")" >&2
-	echo "$wall $peak $((peak - base))"
-}
-
 run_bsdtar() { # archive, destination -> "seconds peak_kib"
 	mkdir -p "$2"
 	local line
 	line=$(/usr/bin/time -f 'wall=%e maxrss_kib=%M' bsdtar -xf "$1" -C "$2" 2>&1) || { echo "$line" >&2; return 1; }
 	echo "   bsdtar: $line" >&2
-	echo "$(sed -nE 's/.*wall=([0-9.]+).*/\1/p' <<<"$line") $(sed -nE 's/.*maxrss_kib=([0-9]+).*/\1/p' <<<"$line")"
+	echo "$(bench_field wall "$line") $(bench_field maxrss_kib "$line")"
 }
 
 status=0
@@ -78,18 +63,19 @@ for archive in set.zip set.tar.gz; do
 	reference=""
 	declare -A summary=()
 	for ((run = 1; run <= RUNS; run++)); do
-		order=(kolvex bsdtar)
-		((run % 2 == 0)) && order=(bsdtar kolvex)
-		for who in "${order[@]}"; do
+		for who in $(bench_order "$run" kolvex bsdtar); do
 			rm -rf "$work/out"
 			sync
 			if [[ $who == kolvex ]]; then
-				read -r t p g < <(run_kolvex "$work/$archive" "$work/out")
+				result=$(bench_timed_program kolvex "$bench" "$work/$archive" "$work/out") \
+					|| bench_fail "$archive run $run: FKolvexArchiveExtractor::Extract failed"
+				read -r t p g <<<"$result"
 				kolvex_times+=("$t")
 				kolvex_peaks+=("$p")
 				kolvex_growth+=("$g")
 			else
-				read -r t _ < <(run_bsdtar "$work/$archive" "$work/out")
+				result=$(run_bsdtar "$work/$archive" "$work/out") || bench_fail "$archive run $run: bsdtar -xf failed"
+				read -r t _ <<<"$result"
 				bsdtar_times+=("$t")
 			fi
 			# The work is checked outside the timing: both extractors must leave the same files and bytes.

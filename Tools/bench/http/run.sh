@@ -102,13 +102,9 @@ theirs_shm=()
 peaks=()
 growths=()
 for run in $(seq 1 "$RUNS"); do
-	if [ $((run % 2)) -eq 1 ]; then
-		fetch_standin
-		fetch_curl
-	else
-		fetch_curl
-		fetch_standin
-	fi
+	for side in $(bench_order "$run" fetch_standin fetch_curl); do
+		"$side"
+	done
 	echo "run $run: stand-in ${ours[-1]} s (peak ${peaks[-1]} KiB, +${growths[-1]} KiB over its baseline)," \
 		"curl ${theirs[-1]} s, curl to /dev/shm ${theirs_shm[-1]} s"
 done

@@ -15,37 +15,37 @@
 # Needs about 3 GiB free in BENCH_DIR; all generated data is deleted at the end. Not a test; ./dev test never runs it.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench-install}"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../Support/bench.sh
+. "$HERE/../Support/bench.sh"
+BUILD_DIR="${BUILD_DIR:-$BENCH_ROOT/build-bench-install}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 RUNS="${RUNS:-5}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 
-source "$ROOT/Tools/bench/Support/bench-common.sh"
-bench_install python3=python3 cmake=cmake ninja=ninja-build
-[ -x /usr/bin/time ] || bench_install /usr/bin/time=time
+need=()
+[ -x /usr/bin/python3 ] || need+=(python3)
+[ -x /usr/bin/time ] || need+=(time)
+mapfile -t -O "${#need[@]}" need < <(bench_build_needs)
+bench_install "${need[@]}"
 bench_free_at_least "$BASE" 3072
-bench_build "$ROOT" "$BUILD_DIR" "$BUILD_TYPE" KolvexInstallBench
-bench="$BUILD_DIR/bin/KolvexInstallBench"
+bench="$(bench_build KolvexInstallBench "$BUILD_DIR" "$BUILD_TYPE")"
 
 work=$(mktemp -d "$BASE/kolvex-install-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 echo "bench: generating the set in $work"
-/usr/bin/python3 "$ROOT/Tools/bench/extract/make_set.py" "$work/gen" --small "${SMALL_FILES:-20000}" --large "${LARGE_FILES:-4}"
+/usr/bin/python3 "$HERE/../extract/make_set.py" "$work/gen" --small "${SMALL_FILES:-20000}" --large "${LARGE_FILES:-4}"
 mkdir -p "$work/pkg"
 mv "$work/gen/Set" "$work/pkg/Content"
 rm -rf "$work/gen"
 
-tree_figures() { # folder -> "files bytes"
-	find "$1" -type f -printf '%s\n' | awk '{ n++; b += $1 } END { printf "%d %d\n", n, b }'
-}
-read -r want_files want_bytes < <(tree_figures "$work/pkg/Content")
+read -r want_files want_bytes <<<"$(bench_tree_summary "$work/pkg/Content")"
 echo "bench: package: $want_files files, $((want_bytes / 1048576)) MiB under Content"
 
 check_copy() { # who, copied Content folder
 	local files bytes
-	read -r files bytes < <(tree_figures "$2")
+	read -r files bytes <<<"$(bench_tree_summary "$2")"
 	if [[ $files != "$want_files" || $bytes != "$want_bytes" ]]; then
 		echo "bench: $1 copied $files files, $bytes bytes; expected $want_files files, $want_bytes bytes" >&2
 		exit 1
@@ -54,15 +54,8 @@ check_copy() { # who, copied Content folder
 
 run_kolvex() { # -> "seconds peak_kib peak_above_baseline_kib"
 	mkdir -p "$work/proj-kolvex"
-	local line
-	line=$(/usr/bin/time -f 'wall=%e' "$bench" "$work/pkg" "$work/proj-kolvex" 2>&1) || { echo "$line" >&2; return 1; }
+	bench_timed_program kolvex "$bench" "$work/pkg" "$work/proj-kolvex" || return 1
 	check_copy kolvex "$work/proj-kolvex/Content"
-	local wall base peak
-	wall=$(sed -nE 's/.*wall=([0-9.]+).*/\1/p' <<<"$line")
-	base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$line")
-	peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$line")
-	echo "   kolvex: $(head -1 <<<"$line") wall=${wall}s" >&2
-	echo "$wall $peak $((peak - base))"
 }
 
 run_cp() { # -> "seconds"
@@ -71,7 +64,7 @@ run_cp() { # -> "seconds"
 	line=$(/usr/bin/time -f 'wall=%e maxrss_kib=%M' cp -a "$work/pkg/Content" "$work/proj-cp/" 2>&1) || { echo "$line" >&2; return 1; }
 	check_copy cp "$work/proj-cp/Content"
 	echo "   cp -a: $line" >&2
-	sed -nE 's/.*wall=([0-9.]+).*/\1/p' <<<"$line"
+	bench_field wall "$line"
 }
 
 echo "bench: $RUNS runs each"
@@ -80,36 +73,38 @@ cp_times=()
 kolvex_peak=()
 kolvex_above=()
 for ((run = 1; run <= RUNS; run++)); do
-	order=(kolvex cp)
-	((run % 2 == 0)) && order=(cp kolvex)
-	for who in "${order[@]}"; do
+	for who in $(bench_order "$run" kolvex cp); do
 		rm -rf "$work/proj-kolvex" "$work/proj-cp"
 		sync
 		if [[ $who == kolvex ]]; then
-			read -r t p a < <(run_kolvex)
+			result=$(run_kolvex) || bench_fail "run $run: Classify+Execute failed"
+			read -r t p a <<<"$result"
 			kolvex_times+=("$t")
 			kolvex_peak+=("$p")
 			kolvex_above+=("$a")
 		else
-			cp_times+=("$(run_cp)")
+			result=$(run_cp) || bench_fail "run $run: cp -a failed"
+			cp_times+=("$result")
 		fi
 	done
 done
 rm -rf "$work/proj-kolvex" "$work/proj-cp"
 
-kmed=$(printf '%s\n' "${kolvex_times[@]}" | bench_median)
-cmed=$(printf '%s\n' "${cp_times[@]}" | bench_median)
-peak=$(printf '%s\n' "${kolvex_peak[@]}" | sort -n | tail -1)
-above=$(printf '%s\n' "${kolvex_above[@]}" | sort -n | tail -1)
-ratio=$(awk -v k="$kmed" -v c="$cmed" 'BEGIN { printf "%.2f", k / c }')
-verdict=ok
+kmed=$(bench_median "${kolvex_times[@]}")
+cmed=$(bench_median "${cp_times[@]}")
+peak=$(bench_max "${kolvex_peak[@]}")
+above=$(bench_max "${kolvex_above[@]}")
+ratio=$(bench_ratio "$kmed" "$cmed")
+verdict=PASS
 status=0
-if awk -v r="$ratio" 'BEGIN { exit !(r > 1.3) }' || ((above >= 64 * 1024)); then
-	verdict=MISSED
+if ! bench_at_most "$ratio" 1.3 || ((above >= 64 * 1024)); then
+	verdict=FAIL
 	status=1
 fi
-echo "bench: Classify+Execute $(printf '%s\n' "${kolvex_times[@]}" | bench_summary)"
-echo "bench: cp -a             $(printf '%s\n' "${cp_times[@]}" | bench_summary)"
-echo "bench: ratio of medians $ratio (target <= 1.3)"
-echo "bench: installer peak memory $((peak / 1024)) MiB total, $((above / 1024)) MiB above baseline (target < 64): $verdict"
+echo "bench: $want_files files, $((want_bytes / 1048576)) MiB, every copy checked:"
+bench_side "Classify+Execute" "${kolvex_times[@]}"
+bench_side "cp -a" "${cp_times[@]}"
+echo "  median ratio ${ratio}x (target <= 1.3); installer peak memory $((peak / 1024)) MiB in all," \
+	"$((above / 1024)) MiB above its baseline (target < 64 MiB)"
+echo "  $verdict"
 exit $status

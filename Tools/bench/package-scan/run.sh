@@ -20,18 +20,21 @@
 # Needs about 1 GiB free in BENCH_DIR; the generated set is deleted at the end. Not a test; ./dev test never runs it.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-bench-package-scan}"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../Support/bench.sh
+. "$HERE/../Support/bench.sh"
+BUILD_DIR="${BUILD_DIR:-$BENCH_ROOT/build-bench-package-scan}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 RUNS="${RUNS:-5}"
 PASSES="${PASSES:-10}"
 BASE="${BENCH_DIR:-${TMPDIR:-/tmp}}"
 
-source "$ROOT/Tools/bench/Support/bench-common.sh"
-bench_install cmake=cmake ninja=ninja-build xargs=findutils
+need=()
+command -v xargs >/dev/null || need+=(findutils)
+mapfile -t -O "${#need[@]}" need < <(bench_build_needs)
+bench_install "${need[@]}"
 bench_free_at_least "$BASE" 1024
-bench_build "$ROOT" "$BUILD_DIR" "$BUILD_TYPE" KolvexPackageScanBench
-bench="$BUILD_DIR/bin/KolvexPackageScanBench"
+bench="$(bench_build KolvexPackageScanBench "$BUILD_DIR" "$BUILD_TYPE")"
 
 work=$(mktemp -d "$BASE/kolvex-package-scan-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -40,7 +43,7 @@ stage="$work/Stage"
 echo "bench: generating the set in $stage"
 generated=$("$bench" generate "$stage")
 echo "bench: $generated"
-files=$(sed -nE 's/.*files=([0-9]+).*/\1/p' <<<"$generated")
+files=$(bench_field files "$generated")
 
 loose="$work/Loose"
 mkdir "$loose"
@@ -64,45 +67,45 @@ bench_layout() {
 
 	local kolvex_times=() peer_times=() kolvex_mem=() run who start end t out counts base peak
 	for ((run = 1; run <= RUNS; run++)); do
-		local order=(kolvex peer)
-		((run % 2 == 0)) && order=(peer kolvex)
-		for who in "${order[@]}"; do
-			start=$EPOCHREALTIME
+		for who in $(bench_order "$run" kolvex peer); do
+			start=$(bench_now)
 			if [[ $who == kolvex ]]; then
 				if ! out=$("$bench" check "$dir" "$PASSES" "$name" "$files"); then
 					echo "bench: $name: the check's work is wrong: $(head -1 <<<"$out")" >&2
 					status=1
 				fi
-				end=$EPOCHREALTIME
-				t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+				end=$(bench_now)
+				t=$(bench_elapsed "$start" "$end")
 				counts=$(head -1 <<<"$out")
-				base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$out")
-				peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$out")
+				base=$(bench_field baseline_kib "$out")
+				peak=$(bench_field peak_kib "$out")
 				echo "   $name run $run kolvex: ${t}s ($counts; peak above baseline $(((peak - base) / 1024)) MiB)"
 				kolvex_times+=("$t")
 				kolvex_mem+=("$((peak - base))")
 			else
 				peer "$dir"
-				end=$EPOCHREALTIME
-				t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+				end=$(bench_now)
+				t=$(bench_elapsed "$start" "$end")
 				echo "   $name run $run head:   ${t}s"
 				peer_times+=("$t")
 			fi
 		done
 	done
 
-	local k p m ratio verdict=ok
-	k=$(printf '%s\n' "${kolvex_times[@]}" | bench_median)
-	p=$(printf '%s\n' "${peer_times[@]}" | bench_median)
-	m=$(printf '%s\n' "${kolvex_mem[@]}" | sort -n | tail -1)
-	ratio=$(awk -v k="$k" -v p="$p" 'BEGIN { printf "%.2f", k / p }')
-	if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r > t) }' || ((m >= 32 * 1024)); then
-		verdict=MISSED
+	local k p m ratio verdict=PASS
+	k=$(bench_median "${kolvex_times[@]}")
+	p=$(bench_median "${peer_times[@]}")
+	m=$(bench_max "${kolvex_mem[@]}")
+	ratio=$(bench_ratio "$k" "$p")
+	if ! bench_at_most "$ratio" "$target" || ((m >= 32 * 1024)); then
+		verdict=FAIL
 		status=1
 	fi
-	results+=("bench: $name: check: $(printf '%s\n' "${kolvex_times[@]}" | bench_summary)"
-		"bench: $name: head:  $(printf '%s\n' "${peer_times[@]}" | bench_summary)"
-		"bench: $name: ratio of medians $ratio (target <= $target); peak above baseline $((m / 1024)) MiB (target < 32): $verdict")
+	results+=("$name:"
+		"$(bench_side "KolvexDetect::CheckPackage" "${kolvex_times[@]}")"
+		"$(bench_side "find | xargs head -c 65536" "${peer_times[@]}")"
+		"  median ratio ${ratio}x (target <= $target); check peak memory $((m / 1024)) MiB above its baseline (target < 32 MiB)"
+		"  $verdict")
 }
 
 bench_layout package "$stage" 1.5

@@ -58,10 +58,10 @@ RunKolvex()
 	Line=$("$Bench" "$File" 1)
 	End=$(bench_now)
 	local Call Base Peak Digest
-	Call=$(sed -nE 's/.*seconds=([0-9.]+).*/\1/p' <<<"$Line")
-	Base=$(sed -nE 's/.*baseline_kib=([0-9]+).*/\1/p' <<<"$Line")
-	Peak=$(sed -nE 's/.*peak_kib=([0-9]+).*/\1/p' <<<"$Line")
-	Digest=$(sed -nE 's/.*digest=([0-9a-f]*).*/\1/p' <<<"$Line")
+	Call=$(bench_field seconds "$Line")
+	Base=$(bench_field baseline_kib "$Line")
+	Peak=$(bench_field peak_kib "$Line")
+	Digest=$(bench_field digest "$Line")
 	if [[ $Digest != "$Expected" ]]; then
 		echo "digest mismatch: kolvex '$Digest', expected $Expected" >&2
 		exit 1
@@ -72,13 +72,9 @@ RunKolvex()
 	KolvexCall=$Call
 }
 for ((Run = 1; Run <= Runs; ++Run)); do
-	if ((Run % 2)); then
-		RunOpenssl
-		RunKolvex
-	else
-		RunKolvex
-		RunOpenssl
-	fi
+	for Side in $(bench_order "$Run" RunOpenssl RunKolvex); do
+		"$Side"
+	done
 	printf 'run %d: openssl %.3f s, kolvex %.3f s (%.3f s in Sha256File), kolvex peak %d KiB, +%d KiB over its baseline\n' \
 		"$Run" "${OpensslTimes[-1]}" "${KolvexTimes[-1]}" "$KolvexCall" "${KolvexPeaks[-1]}" "${KolvexGrowth[-1]}"
 done
