@@ -246,3 +246,46 @@ TEST(KolvexControllerAccount, ARefusedRefreshSignsTheAccountOut)
 	EXPECT_TRUE(Harness.Controller->AccountId.IsEmpty());
 	EXPECT_EQ(ToStd(Harness.Recorder->EventsNamed(TEXT("account")).Last()), "{\"loggedIn\":false,\"member\":false}");
 }
+
+TEST(KolvexControllerAccount, AnAccountReplyThatArrivesAfterSignOutIsDropped)
+{
+	// The user signs out while the account fetch of a sign-in, or of the editor start, is still out.
+	for (const bool bAtStart : { false, true })
+	{
+		FControllerHarness Harness;
+		if (bAtStart)
+		{
+			Harness.Store->Save(TEXT("rt-saved"));
+		}
+		Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-1")));
+		Harness.Service->ScriptHeld(FKolvexScriptedService::MeRoute, 200, AccountAcc1);
+		Harness.Service->Script(FKolvexScriptedService::RevokeRoute, 200, TEXT("{}"));
+		Harness.PlantJob(TEXT("tree-pack"), TEXT("acc-1"), TEXT(""), TEXT("paused"));
+		Harness.Controller = Harness.Make();
+
+		TFuture<bool> SignedIn;
+		if (bAtStart)
+		{
+			Harness.Controller->OnEngineReady();
+		}
+		else
+		{
+			SignedIn = Harness.Controller->Login();
+		}
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; })) << bAtStart;
+		const TFuture<void> SignedOut = Harness.Controller->Logout();
+		ASSERT_TRUE(KolvexTestUtil::WaitFor(SignedOut)) << bAtStart;
+		EXPECT_EQ(Harness.Service->ReleaseHeld(), 1) << bAtStart;
+		Harness.Settle();
+
+		if (!bAtStart)
+		{
+			ASSERT_TRUE(SignedIn.IsReady());
+			EXPECT_FALSE(SignedIn.Get());
+		}
+		EXPECT_TRUE(Harness.Controller->AccountId.IsEmpty()) << bAtStart;
+		EXPECT_FALSE(Harness.Controller->bMember) << bAtStart;
+		EXPECT_EQ(ToStd(Harness.Recorder->EventsNamed(TEXT("account")).Last()), "{\"loggedIn\":false,\"member\":false}") << bAtStart;
+		EXPECT_EQ(Harness.Recorder->Offers.Num(), 0) << bAtStart;
+	}
+}
