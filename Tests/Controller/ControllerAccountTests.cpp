@@ -2,6 +2,7 @@
 
 #include "KolvexAuthSession.h"
 #include "KolvexDownloadManager.h"
+#include "KolvexSelfUpdate.h"
 
 namespace
 {
@@ -31,6 +32,44 @@ TEST(KolvexControllerAccount, EngineReadyWithoutSavedSignInOffersAtOnce)
 		EXPECT_EQ(Harness.Controller->Downloads->FindJob(Foreign)->State, EKolvexDownloadState::Paused) << bYes;
 		EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::MeRoute).Num(), 0);
 	}
+}
+
+TEST(KolvexControllerAccount, EngineReadyChecksForUpdatesBeforeItOffersToResume)
+{
+	// A fresh cached answer that requires an update is applied at once, so the offer made at once already sees it.
+	FControllerHarness Harness;
+	const FString CacheFile = Harness.Temp.Path("update-check.json");
+	FKolvexUpdateInfo Cached;
+	Cached.Latest = TEXT("2.0.0");
+	Cached.Minimum = TEXT("2.0.0");
+	ASSERT_TRUE(KolvexSelfUpdate::SaveCheckCache(CacheFile, FDateTime::UtcNow(), Cached));
+	Harness.PlantJob(TEXT("tree-pack"), TEXT(""), TEXT(""), TEXT("paused"));
+	Harness.Controller = Harness.Make([&CacheFile](FKolvexControllerConfig& Config) { Config.UpdateCheckFile = CacheFile; });
+	FKolvexController* const Controller = Harness.Controller.Get();
+	TArray<EKolvexUpdateState> StatesAtOffer;
+	Controller->OnOfferResume = [Controller, &StatesAtOffer](int32, TFunction<void(bool)>)
+	{
+		StatesAtOffer.Add(Controller->UpdateState);
+	};
+
+	Controller->OnEngineReady();
+	EXPECT_EQ(StatesAtOffer, TArray<EKolvexUpdateState>({ EKolvexUpdateState::Required }));
+	Harness.Settle();
+	EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 0);
+
+	// Without a cache one version request goes out, also when the account fetch follows.
+	FControllerHarness Fresh;
+	Fresh.Store->Save(TEXT("rt-saved"));
+	Fresh.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-2")));
+	Fresh.Service->Script(FKolvexScriptedService::MeRoute, 200, AccountAcc1);
+	Fresh.PlantJob(TEXT("tree-pack"), TEXT("acc-1"), TEXT(""), TEXT("paused"));
+	Fresh.Controller = Fresh.Make();
+	Fresh.Controller->OnEngineReady();
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Fresh]() { return Fresh.Recorder->Offers.Num() == 1; }));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Fresh]() { return Fresh.Service->RequestsTo(FKolvexScriptedService::VersionRoute).Num() == 1; }));
+	Fresh.Settle();
+	EXPECT_EQ(Fresh.Service->RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 1);
+	EXPECT_EQ(Fresh.Service->RequestsTo(FKolvexScriptedService::MeRoute).Num(), 1);
 }
 
 TEST(KolvexControllerAccount, EngineReadyWithSavedSignInOffersOnlyAfterTheAccountCame)
@@ -206,4 +245,47 @@ TEST(KolvexControllerAccount, ARefusedRefreshSignsTheAccountOut)
 	EXPECT_EQ(ToStd(Token.Get()), "");
 	EXPECT_TRUE(Harness.Controller->AccountId.IsEmpty());
 	EXPECT_EQ(ToStd(Harness.Recorder->EventsNamed(TEXT("account")).Last()), "{\"loggedIn\":false,\"member\":false}");
+}
+
+TEST(KolvexControllerAccount, AnAccountReplyThatArrivesAfterSignOutIsDropped)
+{
+	// The user signs out while the account fetch of a sign-in, or of the editor start, is still out.
+	for (const bool bAtStart : { false, true })
+	{
+		FControllerHarness Harness;
+		if (bAtStart)
+		{
+			Harness.Store->Save(TEXT("rt-saved"));
+		}
+		Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-1")));
+		Harness.Service->ScriptHeld(FKolvexScriptedService::MeRoute, 200, AccountAcc1);
+		Harness.Service->Script(FKolvexScriptedService::RevokeRoute, 200, TEXT("{}"));
+		Harness.PlantJob(TEXT("tree-pack"), TEXT("acc-1"), TEXT(""), TEXT("paused"));
+		Harness.Controller = Harness.Make();
+
+		TFuture<bool> SignedIn;
+		if (bAtStart)
+		{
+			Harness.Controller->OnEngineReady();
+		}
+		else
+		{
+			SignedIn = Harness.Controller->Login();
+		}
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; })) << bAtStart;
+		const TFuture<void> SignedOut = Harness.Controller->Logout();
+		ASSERT_TRUE(KolvexTestUtil::WaitFor(SignedOut)) << bAtStart;
+		EXPECT_EQ(Harness.Service->ReleaseHeld(), 1) << bAtStart;
+		Harness.Settle();
+
+		if (!bAtStart)
+		{
+			ASSERT_TRUE(SignedIn.IsReady());
+			EXPECT_FALSE(SignedIn.Get());
+		}
+		EXPECT_TRUE(Harness.Controller->AccountId.IsEmpty()) << bAtStart;
+		EXPECT_FALSE(Harness.Controller->bMember) << bAtStart;
+		EXPECT_EQ(ToStd(Harness.Recorder->EventsNamed(TEXT("account")).Last()), "{\"loggedIn\":false,\"member\":false}") << bAtStart;
+		EXPECT_EQ(Harness.Recorder->Offers.Num(), 0) << bAtStart;
+	}
 }

@@ -304,6 +304,13 @@ bool FKolvexController::HandleAccountReply(const FWeakController& WeakThis, cons
 		return false;
 	}
 
+	// The session keeps no access token without its stored refresh token, so an answer that finds none was asked
+	// for before a sign-out: taking it would sign the user back in on the page and in the download manager.
+	if (!This->Session->HasSavedSession())
+	{
+		return false;
+	}
+
 	const TSharedPtr<FJsonObject>* Account = nullptr;
 	FString Id;
 	if (!Result.Json->TryGetObjectField(TEXT("account"), Account) || Account == nullptr || !Account->IsValid()

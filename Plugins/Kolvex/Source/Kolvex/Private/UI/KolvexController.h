@@ -257,7 +257,10 @@ private:
 	/** Makes the session, the REST client and the download manager, and binds their events to this controller. */
 	void Initialize();
 
-	/** Reads a /me answer into the account state; false, changing nothing, when it names no account. */
+	/**
+	 * Reads a /me answer into the account state; false, changing nothing, when it names no account or arrives after
+	 * the sign-in is gone.
+	 */
 	static bool HandleAccountReply(const FWeakController& WeakThis, const FKolvexApiResult& Result);
 
 	// Download manager events.
