@@ -371,3 +371,22 @@ TEST_F(KolvexInstallChoices, SourceMediaImportFailsWhenNothingIsImportedOrSaved)
 	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
 	FPaths::SetProjectFilePath(FString());
 }
+
+// The engine relation is read from the staged project file when the choices are applied, before anything else: a
+// report made earlier does not turn a project that became too new into a clash with a copy already in the folder.
+TEST_F(KolvexInstallChoices, OldReportOfAProjectThatBecameNewerIsTooNew)
+{
+	Root.Write("stage/Game/Game.uproject", "{ \"EngineAssociation\": \"4.25\" }");
+	Root.Write("stage/Game/Content/Maps/Start.txt", "map");
+	const FKolvexPackageReport Package = Report();
+	FKolvexInstallChoices Choices = KolvexInstallDialog::MakeDefaultChoices(Package);
+	Choices.Target = EKolvexInstallTarget::OwnProject;
+	ASSERT_TRUE(KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr).bOk);
+
+	Root.Write("stage/Game/Game.uproject", "{ \"EngineAssociation\": \"4.27\" }");
+	const FKolvexInstallResult Again = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr);
+	EXPECT_FALSE(Again.bOk);
+	EXPECT_EQ(ToStd(Again.Code), "project_too_new");
+	EXPECT_TRUE(Again.Execute.Error.IsEmpty());
+	EXPECT_EQ(Root.Read("Game/Game.uproject"), "{ \"EngineAssociation\": \"4.25\" }");
+}
