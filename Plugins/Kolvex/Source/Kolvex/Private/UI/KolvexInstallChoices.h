@@ -2,6 +2,10 @@
 
 #include "CoreMinimal.h"
 #include "KolvexExecuteResult.h"
+#include "Misc/EngineVersion.h"
+
+struct FKolvexInstallOrigin;
+struct FKolvexPackageReport;
 
 /** What to do with a plan item whose destination already exists in the project. */
 enum class EKolvexConflictChoice : uint8
@@ -81,3 +85,36 @@ struct FKolvexInstallResult
 	/** The project file of a project created by an OwnProject install. */
 	FString NewProjectFile;
 };
+
+/** Enables plugins in the open project: (names, backup of the project file out, error text out) -> enabled. */
+typedef TFunction<bool(const TArray<FString>& Names, FString& OutProjectFileBackup, FString& OutError)> FKolvexEnablePlugins;
+
+/**
+ * Carrying out what the user chose in the install dialog. Free functions without state; they live apart from the
+ * dialog's widgets because the install worker runs them.
+ */
+namespace KolvexInstallDialog
+{
+	/** The dialog's starting point: every existing destination skipped, into this project, plugins enabled when needed. */
+	FKolvexInstallChoices MakeDefaultChoices(const FKolvexPackageReport& Report);
+
+	/**
+	 * Installs the report's package as Choices say: into this project, or a complete project as a project of its own
+	 * beside the open one. Touches only the file system; any thread. Progress, when bound, is called on this thread;
+	 * CancelFlag (may be null) stops the run when not 0.
+	 */
+	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
+		const TFunction<void(int32, int32)>& Progress, const volatile int32* CancelFlag);
+
+	/**
+	 * After a successful install into this project: enables the plugins the package needs when the user asked for it,
+	 * and says whether the editor must restart. Game thread (the project manager enables plugins).
+	 */
+	void EnablePluginsAfterInstall(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexEnablePlugins& EnablePlugins, FKolvexInstallResult& Result);
+
+	/** The whole application in one call: imports source media, or installs and then enables plugins. Game thread. */
+	FKolvexInstallResult ApplyChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexInstallOrigin& Origin, const FKolvexEnablePlugins& EnablePlugins);
+}

@@ -1,0 +1,143 @@
+#include "UI/KolvexInstallChoices.h"
+
+#include "HAL/PlatformAtomics.h"
+#include "KolvexDependencies.h"
+#include "KolvexEngineAssociation.h"
+#include "KolvexInstallExecutor.h"
+#include "KolvexInstallOrigin.h"
+#include "KolvexInstallPlanner.h"
+#include "KolvexPackageReport.h"
+#include "KolvexSourceImport.h"
+#include "Misc/Paths.h"
+
+namespace KolvexInstallDialog
+{
+	FKolvexInstallChoices MakeDefaultChoices(const FKolvexPackageReport& Report)
+	{
+		FKolvexInstallChoices Choices;
+		Choices.bCancelled = false;
+		Choices.Target = EKolvexInstallTarget::AddToThisProject;
+		Choices.bSwitchEngine = false;
+		for (const FString& Dest : KolvexInstall::FindConflicts(Report.Plan))
+		{
+			Choices.ItemChoices.Add(Dest, EKolvexConflictChoice::Skip);
+		}
+		// The plan keeps the project folder without a trailing separator, so its path is the folder holding the open
+		// project: a new project lands beside it.
+		Choices.ProjectFolder = FPaths::GetPath(Report.Plan.ProjectDir);
+		Choices.bEnablePlugins = Report.Dependencies.GetPluginsToEnable().Num() > 0;
+		return Choices;
+	}
+
+	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
+		const TFunction<void(int32, int32)>& Progress, const volatile int32* CancelFlag)
+	{
+		FKolvexInstallResult Result;
+		if (Choices.bCancelled || (CancelFlag != nullptr && FPlatformAtomics::AtomicRead(CancelFlag) != 0))
+		{
+			Result.bCancelled = true;
+			return Result;
+		}
+
+		const FKolvexInstallPlan& Plan = Report.Plan;
+		if (Choices.Target == EKolvexInstallTarget::OwnProject && !Plan.ProjectFile.IsEmpty())
+		{
+			const uint8 Relation = KolvexDetect::CompareEngineAssociation(Plan.ProjectFile, Engine);
+			if (Relation == EKolvexAssociation::Newer)
+			{
+				// This editor could not open it; copying it would only leave an unusable folder behind.
+				Result.Code = TEXT("project_too_new");
+				return Result;
+			}
+
+			const FKolvexInstallPlan NewPlan = KolvexInstall::ClassifyAsNewProject(Plan, Choices.ProjectFolder);
+			// A new folder has nothing to conflict with, so no item choice applies.
+			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag);
+			if (Result.Execute.bCancelled)
+			{
+				Result.bCancelled = true;
+			}
+			else if (Result.Execute.bOk)
+			{
+				Result.bOk = true;
+				Result.NewProjectFile = FPaths::Combine(NewPlan.ProjectDir, FPaths::GetCleanFilename(Plan.ProjectFile));
+				if (Choices.bSwitchEngine && Relation == EKolvexAssociation::Older)
+				{
+					KolvexDetect::SetEngineAssociation(Result.NewProjectFile, Engine);
+				}
+			}
+			else
+			{
+				Result.Code = TEXT("install_problems");
+			}
+			return Result;
+		}
+
+		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag);
+		if (Result.Execute.bCancelled)
+		{
+			Result.bCancelled = true;
+		}
+		else if (Result.Execute.bOk)
+		{
+			Result.bOk = true;
+			Result.MissingPlugins = Report.Dependencies.GetMissing();
+		}
+		else
+		{
+			Result.Code = TEXT("install_problems");
+		}
+		return Result;
+	}
+
+	void EnablePluginsAfterInstall(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexEnablePlugins& EnablePlugins, FKolvexInstallResult& Result)
+	{
+		// A new project is left to its own project file.
+		if (!Result.bOk || !Result.NewProjectFile.IsEmpty())
+		{
+			return;
+		}
+
+		const TArray<FString> Names = Report.Dependencies.GetPluginsToEnable();
+		if (Choices.bEnablePlugins && Names.Num() > 0 && EnablePlugins)
+		{
+			// A refusal is no install failure: the plugins stay as they were and nothing is reported as enabled.
+			FString Error;
+			if (EnablePlugins(Names, Result.ProjectFileBackup, Error))
+			{
+				Result.EnabledPlugins.Append(Names);
+			}
+		}
+		// Plugins the package brought load only with a restart, as do the ones just enabled.
+		Result.bRestartNeeded = Result.EnabledPlugins.Num() > 0 || Report.Plan.PluginNames.Num() > 0;
+	}
+
+	FKolvexInstallResult ApplyChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
+		const FKolvexInstallOrigin& Origin, const FKolvexEnablePlugins& EnablePlugins)
+	{
+		FKolvexInstallResult Result;
+		if (Choices.bCancelled)
+		{
+			Result.bCancelled = true;
+			return Result;
+		}
+
+		if (Report.Plan.Contents == static_cast<uint8>(EKolvexPackageContent::SourceMedia))
+		{
+			FKolvexImportResult Import = KolvexInstall::ImportSourceMedia(Report.Plan.SourceMedia, Origin.ResourceId);
+			Result.DestinationPath = MoveTemp(Import.DestinationPath);
+			Result.ImportedPackages = MoveTemp(Import.ImportedPackages);
+			Result.FailedFiles = MoveTemp(Import.FailedFiles);
+			// Packages that could not be saved exist only in memory and are gone with the editor: no success.
+			Result.bOk = Result.ImportedPackages.Num() > 0 && !Import.bSaveFailed;
+			Result.Code = Result.bOk ? FString() : FString(TEXT("import_failed"));
+			return Result;
+		}
+
+		Result = InstallWithChoices(Report, Choices, Origin, FEngineVersion::Current(), nullptr, nullptr);
+		EnablePluginsAfterInstall(Report, Choices, EnablePlugins, Result);
+		return Result;
+	}
+}
