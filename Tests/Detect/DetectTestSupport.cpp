@@ -2,19 +2,16 @@
 
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "StandinTestTemp.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 std::ostream& operator<<(std::ostream& Stream, const FString& Text)
 {
@@ -23,20 +20,10 @@ std::ostream& operator<<(std::ostream& Stream, const FString& Text)
 
 namespace KolvexDetectTest
 {
-	namespace
-	{
-		FString MakeScratchDir()
-		{
-			const FString Pattern = FPaths::Combine(FString(FPlatformProcess::UserTempDir()), TEXT("kolvex-detect-XXXXXX"));
-			std::string Template = TCHAR_TO_UTF8(*Pattern);
-			const char* Made = mkdtemp(Template.data());
-			return Made != nullptr ? FString(UTF8_TO_TCHAR(Made)) : FString();
-		}
-	}
-
 	FScratch::FScratch()
-		: Dir(MakeScratchDir())
+		: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-detect").c_str()))
 	{
+		EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
 	}
 
 	FScratch::~FScratch()

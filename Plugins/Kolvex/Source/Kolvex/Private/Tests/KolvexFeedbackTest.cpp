@@ -6,13 +6,13 @@
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
 #include "KolvexFeedback.h"
-#include "KolvexMemorySecretStore.h"
 #include "KolvexServiceHost.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Optional.h"
 #include "Misc/Paths.h"
 #include "Tests/KolvexFakeServer.h"
+#include "Tests/KolvexTestFixtures.h"
 #include "UI/KolvexController.h"
 
 /**
@@ -48,17 +48,10 @@ public:
 FKolvexFeedbackTestEnv::FKolvexFeedbackTestEnv()
 	: Server(MakeShared<FKolvexFakeServer>())
 {
-	Root = FPaths::ConvertRelativePathToFull(FPaths::ProjectSavedDir() / TEXT("KolvexTests") / FGuid::NewGuid().ToString(EGuidFormats::Short));
+	Root = KolvexTest::MakeSandboxRoot();
 
-	FKolvexControllerConfig Config;
-	Config.SiteBaseUrl = Server->BaseUrl();
-	Config.PortalBaseUrl = Server->BaseUrl() + TEXT("/kolvex/");
-	Config.ProjectDir = Root / TEXT("project");
-	Config.DownloadDir = Root / TEXT("downloads");
-	Config.StagingRoot = Root / TEXT("s");
-	Config.PluginVersion = TEXT("1.0.0");
+	FKolvexControllerConfig Config = KolvexTest::MakeFakeServiceConfig(Server->BaseUrl(), Root);
 	Config.bKeepArchives = false;
-	Config.SecretStore = MakeShared<FKolvexMemorySecretStore>();
 	Config.OpenUrl = [](const FString&) {};
 	Controller = FKolvexController::Create(Config);
 }

@@ -3,6 +3,7 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "Interfaces/IPluginManager.h"
+#include "KolvexMemorySecretStore.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
@@ -34,6 +35,19 @@ bool KolvexTest::IsStrictlyInside(const FString& Path, const FString& Folder)
 		return false;
 	}
 	return FullPath.StartsWith(FullFolder + TEXT("/")) && FullPath.Len() > FullFolder.Len() + 1;
+}
+
+FKolvexControllerConfig KolvexTest::MakeFakeServiceConfig(const FString& ServiceBaseUrl, const FString& Root)
+{
+	FKolvexControllerConfig Config;
+	Config.SiteBaseUrl = ServiceBaseUrl;
+	Config.PortalBaseUrl = ServiceBaseUrl + TEXT("/kolvex/");
+	Config.ProjectDir = Root / TEXT("project");
+	Config.DownloadDir = Root / TEXT("downloads");
+	Config.StagingRoot = Root / TEXT("s");
+	Config.PluginVersion = TEXT("1.0.0");
+	Config.SecretStore = MakeShared<FKolvexMemorySecretStore>();
+	return Config;
 }
 
 #endif

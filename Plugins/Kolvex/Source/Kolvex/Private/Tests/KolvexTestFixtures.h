@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UI/KolvexControllerConfig.h"
 
 #if WITH_DEV_AUTOMATION_TESTS
 
@@ -19,6 +20,13 @@ namespace KolvexTest
 	 * under check.
 	 */
 	bool IsStrictlyInside(const FString& Path, const FString& Folder);
+
+	/**
+	 * A controller configuration for a check against the fake service at ServiceBaseUrl: its site and portal, the
+	 * project, download and staging folders below Root, plugin version 1.0.0 and an in-memory token store. Each check
+	 * adds what it needs beyond that.
+	 */
+	FKolvexControllerConfig MakeFakeServiceConfig(const FString& ServiceBaseUrl, const FString& Root);
 }
 
 #endif

@@ -6,7 +6,6 @@
 #include "HAL/FileManager.h"
 #include "Interfaces/IPluginManager.h"
 #include "KolvexDownloadManager.h"
-#include "KolvexMemorySecretStore.h"
 #include "KolvexSelfUpdate.h"
 #include "KolvexServiceHost.h"
 #include "Misc/EngineVersion.h"
@@ -14,6 +13,7 @@
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Tests/KolvexFakeServer.h"
+#include "Tests/KolvexTestFixtures.h"
 #include "UI/KolvexController.h"
 
 /**
@@ -32,7 +32,7 @@ struct FKolvexUpdateTestEnv
 
 	FKolvexUpdateTestEnv()
 		: Server(MakeShared<FKolvexFakeServer>())
-		, Root(FPaths::ConvertRelativePathToFull(FPaths::ProjectSavedDir() / TEXT("KolvexTests") / FGuid::NewGuid().ToString(EGuidFormats::Short)))
+		, Root(KolvexTest::MakeSandboxRoot())
 	{
 	}
 
@@ -50,15 +50,8 @@ struct FKolvexUpdateTestEnv
 	/** The configuration both controller checks start from; the in-editor check adds the plugin and update folders. */
 	FKolvexControllerConfig MakeConfig() const
 	{
-		FKolvexControllerConfig Config;
-		Config.SiteBaseUrl = Server->BaseUrl();
-		Config.PortalBaseUrl = Server->BaseUrl() + TEXT("/kolvex/");
-		Config.ProjectDir = Root / TEXT("project");
-		Config.DownloadDir = Root / TEXT("downloads");
-		Config.StagingRoot = Root / TEXT("s");
-		Config.PluginVersion = TEXT("1.0.0");
+		FKolvexControllerConfig Config = KolvexTest::MakeFakeServiceConfig(Server->BaseUrl(), Root);
 		Config.UpdateCheckFile = Root / TEXT("update.json");
-		Config.SecretStore = MakeShared<FKolvexMemorySecretStore>();
 		return Config;
 	}
 };
