@@ -3,13 +3,13 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "StandinTestTemp.h"
 #include "UObject/ObjectRedirector.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -34,9 +34,9 @@ TEST(CoreUObjectPackages, CreatePackageFindsOrMakes)
 // Saving writes the file, clears the dirty flag, and refuses what the stand-in does not write.
 TEST(CoreUObjectPackages, SavePackageWritesAndRefuses)
 {
-	char Template[] = "/tmp/standin-packages-XXXXXX";
-	ASSERT_NE(mkdtemp(Template), nullptr);
-	const FString Dir = UTF8_TO_TCHAR(Template);
+	const std::string Made = StandinTestTemp::MakeFolder("standin-packages");
+	ASSERT_FALSE(Made.empty());
+	const FString Dir = UTF8_TO_TCHAR(Made.c_str());
 
 	UPackage* const Package = CreatePackage(TEXT("/Game/StandinTests/Saved"));
 	UObjectRedirector* const Redirector = NewObject<UObjectRedirector>(Package, FName(TEXT("Saved")), RF_Public | RF_Standalone);
@@ -84,9 +84,9 @@ TEST(CoreUObjectPackages, PackageNamesAndMountPoints)
 	EXPECT_EQ(PackageUtf8(FPackageName::GetShortName(TEXT("/Game/Trees/Oak"))), "Oak");
 	EXPECT_EQ(PackageUtf8(FPackageName::GetShortName(TEXT("Oak"))), "Oak");
 
-	char Template[] = "/tmp/standin-mounts-XXXXXX";
-	ASSERT_NE(mkdtemp(Template), nullptr);
-	const FString Content = FString(UTF8_TO_TCHAR(Template)) + TEXT("/");
+	const std::string Made = StandinTestTemp::MakeFolder("standin-mounts");
+	ASSERT_FALSE(Made.empty());
+	const FString Content = FString(UTF8_TO_TCHAR(Made.c_str())) + TEXT("/");
 	EXPECT_FALSE(FPackageName::MountPointExists(TEXT("/TreeTools/")));
 	FPackageName::RegisterMountPoint(TEXT("/TreeTools/"), Content);
 	EXPECT_TRUE(FPackageName::MountPointExists(TEXT("/treetools/")));

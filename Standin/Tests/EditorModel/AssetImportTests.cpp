@@ -14,11 +14,11 @@
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinSlowTask.h"
+#include "StandinTestTemp.h"
 #include "UObject/Package.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,9 +40,8 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			char Template[] = "/tmp/StandinAssetImport.XXXXXX";
-			ASSERT_NE(mkdtemp(Template), nullptr);
-			Root = Template;
+			Root = StandinTestTemp::MakeFolder("standin-asset-import");
+			ASSERT_FALSE(Root.empty());
 			Write("Project/Project.uproject", "{}");
 			FPaths::SetProjectFilePath(Path("Project/Project.uproject"));
 			StandinAssetTools::Reset();
