@@ -25,13 +25,20 @@ target_link_libraries(Kolvex PUBLIC
 # PrivateDependencyModuleNames.
 target_link_libraries(Kolvex PRIVATE
 	AssetTools
+	DesktopPlatform
+	EditorStyle
 	Engine
 	Json
 	HTTP
 	HTTPServer
 	Projects
+	Settings
+	Slate
+	SlateCore
 	Sockets
+	ToolMenus
 	UnrealEd
+	WebBrowser
 )
 # PublicSystemLibraries Advapi32.lib: the Windows API subset (Credential Manager) is a stand-in module here.
 target_link_libraries(Kolvex PUBLIC WindowsPlatform)

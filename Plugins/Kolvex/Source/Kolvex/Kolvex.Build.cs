@@ -17,13 +17,20 @@ public class Kolvex : ModuleRules
 			new string[]
 			{
 				"AssetTools",
+				"DesktopPlatform",
+				"EditorStyle",
 				"Engine",
 				"Json",
 				"HTTP",
 				"HTTPServer",
 				"Projects",
+				"Settings",
+				"Slate",
+				"SlateCore",
 				"Sockets",
+				"ToolMenus",
 				"UnrealEd",
+				"WebBrowser",
 				// The plugin's own ThirdParty module: libarchive and the compression libraries it reads through.
 				"LibArchive",
 			});
