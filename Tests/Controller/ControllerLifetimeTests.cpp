@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.h"
+#include "KolvexControllerHarness.h"
 
 #include "Async/Async.h"
 #include "HAL/FileManager.h"

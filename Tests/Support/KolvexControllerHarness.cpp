@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.h"
+#include "KolvexControllerHarness.h"
 
 #include "KolvexDownloadManager.h"
 #include "KolvexJson.h"
