@@ -33,15 +33,6 @@ namespace
 		return Item;
 	}
 
-	FKolvexRequirement DialogRequirement(const TCHAR* Name, EKolvexRequirementState State)
-	{
-		FKolvexRequirement Requirement;
-		Requirement.Name = Name;
-		Requirement.State = State;
-		Requirement.Samples.Add(TEXT("this package"));
-		return Requirement;
-	}
-
 	/** The texts of every shown text block and button below Root, in walk order. */
 	TArray<FString> DialogShownTexts(const TSharedRef<SWidget>& Root)
 	{
@@ -342,7 +333,7 @@ TEST_F(KolvexInstallDialogContent, FindingsSettingsAndMissingPluginsGetTheirSect
 	FKolvexPackageReport Source = Report({TEXT("Plugins/TreeTools")});
 	Source.Compatibility.Findings.Add({EKolvexFindingKind::CompilesOnRestart, TEXT("TreeTools"), TEXT("compiles at the next start")});
 	Source.Plan.ConfigSections.Add(TEXT("DefaultEngine.ini [/Script/Engine.RendererSettings]"));
-	Source.Dependencies.Requirements.Add(DialogRequirement(TEXT("Water"), EKolvexRequirementState::Missing));
+	Source.Dependencies.Requirements.Add(FKolvexRequirement{TEXT("Water"), EKolvexRequirementState::Missing});
 
 	EXPECT_EQ(DialogJoined(DialogShownTexts(Build(Source))),
 		"Forest Pack\nWill be placed in this project:\nPlugins/TreeTools\n"
@@ -355,9 +346,9 @@ TEST_F(KolvexInstallDialogContent, FindingsSettingsAndMissingPluginsGetTheirSect
 TEST_F(KolvexInstallDialogContent, PluginBoxCheckedWithTheNamesAndUncheckingClearsIt)
 {
 	FKolvexPackageReport Source = Report({TEXT("Content/Props")});
-	Source.Dependencies.Requirements.Add(DialogRequirement(TEXT("Water"), EKolvexRequirementState::Disabled));
-	Source.Dependencies.Requirements.Add(DialogRequirement(TEXT("Lumber"), EKolvexRequirementState::Missing));
-	Source.Dependencies.Requirements.Add(DialogRequirement(TEXT("Paper2D"), EKolvexRequirementState::Disabled));
+	Source.Dependencies.Requirements.Add(FKolvexRequirement{TEXT("Water"), EKolvexRequirementState::Disabled});
+	Source.Dependencies.Requirements.Add(FKolvexRequirement{TEXT("Lumber"), EKolvexRequirementState::Missing});
+	Source.Dependencies.Requirements.Add(FKolvexRequirement{TEXT("Paper2D"), EKolvexRequirementState::Disabled});
 	const TSharedRef<SKolvexInstallDialog> Dialog = Build(Source);
 	EXPECT_TRUE(Dialog->Choices.bEnablePlugins);
 
@@ -400,6 +391,9 @@ TEST_F(KolvexInstallDialogContent, SourceMediaLineInBothLanguages)
 		GetMutableDefault<UKolvexSettings>()->Language = Case.Language;
 		EXPECT_EQ(DialogJoined(DialogShownTexts(Build(Source))), Case.Expected);
 	}
+
+	KolvexInstallDialog::Open(Source, FText::FromString(TEXT("Forest Pack")), [](const FKolvexInstallChoices&) {});
+	EXPECT_TRUE(StandinSlateCore::FindWindowByTitle(TEXT("Kolvex \u5B89\u88C5")).IsValid());
 }
 
 // The engine switch shows only for a project older than this editor, unchecked; a newer, equal or unknown
