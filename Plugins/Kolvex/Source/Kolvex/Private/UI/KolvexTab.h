@@ -2,13 +2,13 @@
 
 #include "CoreMinimal.h"
 #include "Input/Reply.h"
+#include "UI/KolvexBridge.h"
 #include "UI/KolvexController.h"
 #include "UObject/StrongObjectPtr.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
 class SWebBrowser;
-class UKolvexBridge;
 struct FWebNavigationRequest;
 
 /**
