@@ -8,14 +8,18 @@
 #include "HAL/PlatformProcess.h"
 #include "KolvexDownloadManager.h"
 #include "KolvexInstallRecords.h"
+#include "KolvexSettings.h"
 #include "KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinSlate.h"
+#include "Standin/StandinSlateCore.h"
 #include "Standin/StandinSlowTask.h"
 #include "Standin/StandinTime.h"
+#include "Widgets/SWindow.h"
 
 #include <atomic>
 
@@ -142,6 +146,64 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 		EXPECT_EQ(FPaths::FileExists(Archive), bKeep);
 		EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id) != nullptr, bKeep);
 	}
+}
+
+// Without a confirmation hook the controller opens the install window: Install goes on to the install, closing the
+// window cancels it and keeps the download for another try.
+TEST(KolvexInstallPipeline, InstallWindowAnswersWhenNoHookIsSet)
+{
+	const FString SavedLanguage = GetDefault<UKolvexSettings>()->Language;
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("en");
+	const FString WindowTitle = TEXT("Install with Kolvex");
+	for (const bool bInstall : {true, false})
+	{
+		SCOPED_TRACE(bInstall ? "Install clicked" : "window closed");
+		FPipelineRig Rig;
+		Rig.Start(false, false);
+		const FGuid Id = Rig.Request(TEXT("window-pack"), Rig.Zip(PipelineAlphaPack));
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&WindowTitle]() { return StandinSlateCore::FindWindowByTitle(WindowTitle).IsValid(); }));
+		EXPECT_EQ(Rig.Controller().GetItemState(Id).Phase, EKolvexInstallPhase::ReadyToInstall);
+		const FKolvexDownloadJob* Job = Rig.Controller().Downloads->FindJob(Id);
+		ASSERT_NE(Job, nullptr);
+		const FString Archive = Job->File;
+		const TSharedRef<SWindow> Window = StandinSlateCore::FindWindowByTitle(WindowTitle).ToSharedRef();
+
+		if (bInstall)
+		{
+			const TSharedPtr<SWidget> Button = StandinSlateCore::FindWidgetByText(Window, TEXT("Install"), TEXT("SButton"));
+			ASSERT_TRUE(Button.IsValid()) << ToStd(StandinSlateCore::DumpTree(Window));
+			ASSERT_TRUE(StandinSlate::Click(Button.ToSharedRef()));
+		}
+		else
+		{
+			StandinSlateCore::CloseWindow(Window);
+		}
+		ASSERT_TRUE(Rig.WaitFinished(1));
+		StandinSlate::PumpSlate();
+		EXPECT_FALSE(StandinSlateCore::FindWindowByTitle(WindowTitle).IsValid());
+		ASSERT_EQ(Rig.Finished.Num(), 1);
+		EXPECT_EQ(Rig.Finished[0].bOk, bInstall);
+		EXPECT_EQ(Rig.Finished[0].bCancelled, !bInstall);
+		EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+		EXPECT_TRUE(Rig.Notices.IsEmpty());
+		EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return FPipelineRig::FilesBelow(Rig.Harness.Temp.Path("Staging")).IsEmpty(); }));
+		EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+		if (bInstall)
+		{
+			EXPECT_EQ(Rig.Events(TEXT("installed")), TArray<FString>{TEXT("{\"slug\":\"window-pack\"}")});
+			EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Alpha/Tree.txt"), "tree");
+			EXPECT_EQ(KolvexInstall::LoadInstallRecords(Rig.Harness.ProjectDir).Num(), 1);
+			EXPECT_FALSE(FPaths::FileExists(Archive));
+		}
+		else
+		{
+			EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
+			EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content"));
+			EXPECT_TRUE(FPaths::FileExists(Archive));
+			EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+		}
+	}
+	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
 }
 
 TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
