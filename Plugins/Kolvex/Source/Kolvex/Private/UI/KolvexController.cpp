@@ -89,6 +89,10 @@ void FKolvexController::Initialize()
 			return RequestTicket(WeakApiClient, Slug, DeviceId);
 		});
 
+	// Every binding holds the controller weakly and is skipped once it is gone.
+	Downloads->OnJobCompleted.AddThreadSafeSP(this, &FKolvexController::OnDownloadCompleted);
+	Downloads->OnJobFailed.AddThreadSafeSP(this, &FKolvexController::OnDownloadFailed);
+	Downloads->OnJobProgress.AddThreadSafeSP(this, &FKolvexController::OnDownloadProgress);
 	Session->OnSignedOut.AddThreadSafeSP(this, &FKolvexController::OnSessionExpired);
 }
 

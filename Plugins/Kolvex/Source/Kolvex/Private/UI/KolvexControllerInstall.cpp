@@ -1,0 +1,476 @@
+// The controller's way from a finished download to the installed package: extraction and the package check on the
+// thread pool, the user's confirmation, the queue of confirmed installs (one at a time), the install worker or the
+// source-media import, clean-up and the final reports. Workers never hold the controller: they carry copies and the
+// stop flag, and what they post back to the game thread pins the weak controller first.
+
+#include "UI/KolvexController.h"
+
+#include "Async/Async.h"
+#include "Dom/JsonObject.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformAtomics.h"
+#include "HAL/PlatformTime.h"
+#include "KolvexArchiveExtractor.h"
+#include "KolvexDownloadManager.h"
+#include "KolvexInstallOrigin.h"
+#include "KolvexModule.h"
+#include "KolvexSourceImport.h"
+#include "KolvexText.h"
+#include "UI/KolvexInstallDialog.h"
+
+namespace KolvexControllerInstallPrivate
+{
+	/** Progress posts of one install come at most this often, the first and the last step excepted. */
+	const double ProgressPostInterval = 0.1;
+
+	/** What the user sees for a job: its title, or its slug when it has none. */
+	FString JobDisplayName(const FKolvexDownloadJob& Job)
+	{
+		return Job.Title.IsEmpty() ? Job.Slug : Job.Title;
+	}
+
+	/** The job's own folder under the staging root: the first 8 of the id's 32 upper-case hexadecimal digits. */
+	FString JobStageDir(const FString& StagingRoot, const FGuid& Id)
+	{
+		return StagingRoot + TEXT("/") + Id.ToString().Left(8);
+	}
+
+	bool IsStopped(const TSharedPtr<int32, ESPMode::ThreadSafe>& WorkerStopFlag)
+	{
+		return FPlatformAtomics::AtomicRead(WorkerStopFlag.Get()) != 0;
+	}
+
+	/** A package of loose source media only is imported through the editor, not copied. */
+	bool IsSourceMediaOnly(const FKolvexPackageReport& Report)
+	{
+		return Report.Plan.Contents == static_cast<uint8>(EKolvexPackageContent::SourceMedia);
+	}
+
+	/** Deletes the staging folder and, when asked, the archive: the clean-up that follows an install or an import. */
+	void DeleteStageAndArchive(const FString& StageDir, const FString& Archive, bool bDeleteArchive)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		FileManager.DeleteDirectory(*StageDir, false, true);
+		if (bDeleteArchive)
+		{
+			FileManager.Delete(*Archive, false, true, true);
+		}
+	}
+}
+
+FString GetExtractErrorCode(const FKolvexExtractResult& Extract)
+{
+	switch (Extract.Error)
+	{
+	case EKolvexExtractError::UnsafePath:
+	case EKolvexExtractError::Link:
+		return TEXT("archive_unsafe");
+	case EKolvexExtractError::TooLarge:
+		return TEXT("archive_too_large");
+	case EKolvexExtractError::WriteFailed:
+		return TEXT("write_failed");
+	default:
+		break;
+	}
+	switch (Extract.ArchiveStatus)
+	{
+	case EKolvexArchiveStatus::Unrecognized:
+		return TEXT("archive_unrecognized");
+	case EKolvexArchiveStatus::Encrypted:
+		return TEXT("archive_encrypted");
+	default:
+		return TEXT("archive_corrupt");
+	}
+}
+
+void FKolvexController::OnDownloadProgress(FGuid Id, int64 Received, int64 Size)
+{
+	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
+	const TSharedRef<FJsonObject> Data = MakeShared<FJsonObject>();
+	Data->SetStringField(TEXT("slug"), Job ? Job->Slug : FString());
+	Data->SetNumberField(TEXT("received"), static_cast<double>(Received));
+	Data->SetNumberField(TEXT("size"), static_cast<double>(Size));
+	EmitPageEvent(TEXT("download"), Data);
+}
+
+void FKolvexController::OnDownloadFailed(FGuid Id, const FString& Code)
+{
+	// The store tab must learn at once that only an update helps, before the user reads the failure.
+	if (Code.Equals(TEXT("plugin_outdated"), ESearchCase::IgnoreCase))
+	{
+		CheckForUpdates(true);
+	}
+	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
+	ReportInstallFailed(Job ? Job->Slug : FString(), Code, KolvexText::ErrorText(Code));
+}
+
+void FKolvexController::ReportInstallFailed(const FString& Slug, const FString& Code, const FText& Message)
+{
+	const TSharedRef<FJsonObject> Data = MakeShared<FJsonObject>();
+	Data->SetStringField(TEXT("slug"), Slug);
+	Data->SetStringField(TEXT("code"), Code);
+	EmitPageEvent(TEXT("installFailed"), Data);
+
+	const TFunction<void(const FText&)> Notify = OnNotify;
+	if (Notify)
+	{
+		Notify(Message);
+	}
+}
+
+void FKolvexController::OnDownloadCompleted(FGuid Id, const FString& FilePath)
+{
+	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
+	if (!Job)
+	{
+		return;
+	}
+	const FString Slug = Job->Slug;
+	const int64 Size = Job->Size;
+	const FString StageDir = KolvexControllerInstallPrivate::JobStageDir(Config.StagingRoot, Id);
+	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(*Job);
+
+	// The providers look at the running editor, which only the game thread may do; the worker gets copies.
+	const TFunction<FKolvexEditorEnvironment()> Environment = GetEnvironment;
+	const TFunction<TArray<FKolvexProjectPlugin>()> Inventory = GetPluginInventory;
+	FKolvexEditorEnvironment EnvironmentNow = Environment();
+	TArray<FKolvexProjectPlugin> Plugins = Inventory();
+
+	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Extracting, Name, 0, 0});
+
+	// Preparations of several jobs may overlap, each in its own staging folder, so their futures are not kept: a
+	// preparation still running at shut-down sees the stop flag after its current step and posts nothing.
+	const FWeakController WeakThis = AsShared();
+	const TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag = StopFlag;
+	const FString ProjectDir = Config.ProjectDir;
+	Async(EAsyncExecution::ThreadPool,
+		[WeakThis, WorkerStopFlag, Id, Slug, FilePath, StageDir, ProjectDir, Name, Size,
+			EnvironmentNow = MoveTemp(EnvironmentNow), Plugins = MoveTemp(Plugins)]()
+		{
+			PrepareOffThread(WeakThis, WorkerStopFlag, Id, Slug, FilePath, StageDir, ProjectDir, Name, Size,
+				EnvironmentNow, Plugins);
+		});
+}
+
+void FKolvexController::PrepareOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
+	FGuid Id, FString Slug, FString FilePath, FString StageDir, FString ProjectDir, FString Name, int64 Size,
+	FKolvexEditorEnvironment Environment, TArray<FKolvexProjectPlugin> Plugins)
+{
+	using namespace KolvexControllerInstallPrivate;
+	if (IsStopped(WorkerStopFlag))
+	{
+		return;
+	}
+
+	// Leftovers of an earlier attempt go first: extraction needs a folder that does not exist yet.
+	const double T0 = FPlatformTime::Seconds();
+	IFileManager::Get().DeleteDirectory(*StageDir, false, true);
+	if (IsStopped(WorkerStopFlag))
+	{
+		return;
+	}
+
+	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({FilePath}, StageDir, Size);
+	const double T1 = FPlatformTime::Seconds();
+	if (IsStopped(WorkerStopFlag))
+	{
+		return;
+	}
+
+	FKolvexPackageReport Report;
+	if (Extract.Error == EKolvexExtractError::None)
+	{
+		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name]()
+		{
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->SetCheckingPhase(Id, Name);
+			}
+		});
+		// The engine's module manager is asked on the game thread afterwards, so modules are not checked here.
+		Report = KolvexDetect::CheckPackage(Extract.Root, ProjectDir, Environment, Plugins, false, WorkerStopFlag.Get());
+	}
+	const double T2 = FPlatformTime::Seconds();
+	UE_LOG(LogKolvex, Display, TEXT("Prepared %s off-thread: extract=%.0fms prepare=%.0fms items=%d problems=%d"), *Slug,
+		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, Report.Plan.Items.Num(), Report.Plan.Problems.Num());
+	if (IsStopped(WorkerStopFlag))
+	{
+		return;
+	}
+
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, StageDir, Extract, Report = MoveTemp(Report)]()
+	{
+		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		{
+			This->OnPackagePrepared(Id, StageDir, Extract, Report);
+		}
+	});
+}
+
+void FKolvexController::SetCheckingPhase(const FGuid& Id, const FString& Name)
+{
+	const FKolvexItemState* State = ItemStates.Find(Id);
+	if (State && State->Phase == EKolvexInstallPhase::Extracting)
+	{
+		SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Checking, Name, 0, 0});
+	}
+}
+
+void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageDir, const FKolvexExtractResult& Extract, FKolvexPackageReport Report)
+{
+	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
+	if (!Job)
+	{
+		ClearItemState(Id);
+		DeleteFolderInBackground(StageDir);
+		return;
+	}
+	const FString Slug = Job->Slug;
+	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(*Job);
+
+	if (Extract.Error != EKolvexExtractError::None)
+	{
+		ClearItemState(Id);
+		DeleteFolderInBackground(StageDir);
+		const FString Code = GetExtractErrorCode(Extract);
+		ReportInstallFailed(Slug, Code, KolvexText::ErrorText(Code));
+		return;
+	}
+
+	Report.Dependencies.DropAvailableModules();
+
+	if (Report.Plan.Problems.Num() > 0)
+	{
+		ClearItemState(Id);
+		DeleteFolderInBackground(StageDir);
+		const FString Code = TEXT("install_problems");
+		const FString Message = KolvexText::ErrorText(Code).ToString() + TEXT("\n") + FString::Join(Report.Plan.Problems, TEXT("\n"));
+		ReportInstallFailed(Slug, Code, FText::FromString(Message));
+		return;
+	}
+
+	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::ReadyToInstall, Name, 0, 0});
+
+	const FWeakController WeakThis = AsShared();
+	TFunction<void(const FKolvexInstallChoices&)> Done = [WeakThis, Id, StageDir, Report](const FKolvexInstallChoices& Choices)
+	{
+		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		{
+			This->OnInstallChoice(Id, StageDir, Report, Choices);
+		}
+	};
+
+	// The answer may come inside this call (a host that answers at once) or much later; either way nothing after it
+	// may assume the item still waits for its confirmation, and the job is copied first because answering may
+	// change the download manager's table.
+	const TFunction<void(const FKolvexPackageReport&, const FKolvexDownloadJob&, TFunction<void(const FKolvexInstallChoices&)>)> Confirm = OnConfirmInstall;
+	if (Confirm)
+	{
+		const FKolvexDownloadJob JobCopy = *Job;
+		Confirm(Report, JobCopy, MoveTemp(Done));
+	}
+	else
+	{
+		KolvexInstallDialog::Open(Report, FText::FromString(Name), MoveTemp(Done));
+	}
+}
+
+void FKolvexController::OnInstallChoice(const FGuid& Id, const FString& StageDir, const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices)
+{
+	if (Choices.bCancelled)
+	{
+		// The job and its archive stay, so the user may install it again later; the page hears nothing.
+		ClearItemState(Id);
+		DeleteFolderInBackground(StageDir);
+		FKolvexInstallResult Cancelled;
+		Cancelled.bCancelled = true;
+		const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;
+		if (Finished)
+		{
+			Finished(Cancelled);
+		}
+		return;
+	}
+
+	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
+	FKolvexPendingInstall Pending;
+	Pending.Id = Id;
+	Pending.StageDir = StageDir;
+	Pending.Job = Job ? *Job : FKolvexDownloadJob();
+	Pending.Report = Report;
+	Pending.Choices = Choices;
+	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(Pending.Job);
+	PendingInstalls.Add(MoveTemp(Pending));
+
+	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::WaitingToInstall, Name, 0, 0});
+	RunNextInstall();
+}
+
+void FKolvexController::RunNextInstall()
+{
+	if (bInstallRunning || PendingInstalls.Num() == 0)
+	{
+		return;
+	}
+	FKolvexPendingInstall Pending = MoveTemp(PendingInstalls[0]);
+	PendingInstalls.RemoveAt(0);
+	bInstallRunning = true;
+
+	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(Pending.Job);
+	const FString Archive = Pending.Job.File;
+	const bool bKeep = Config.bKeepArchives;
+	const FWeakController WeakThis = AsShared();
+	const TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag = StopFlag;
+
+	if (!KolvexControllerInstallPrivate::IsSourceMediaOnly(Pending.Report))
+	{
+		SetItemState(Pending.Id, FKolvexItemState{EKolvexInstallPhase::Installing, Name, 0, 0});
+
+		// Copies of the callback share one last-post time; only the install worker calls it.
+		const FGuid Id = Pending.Id;
+		const TSharedRef<double, ESPMode::ThreadSafe> LastPostTime = MakeShared<double, ESPMode::ThreadSafe>(0.0);
+		TFunction<void(int32, int32)> Progress = [WeakThis, Id, Name, LastPostTime](int32 Done, int32 Total)
+		{
+			ReportInstallProgress(WeakThis, Id, Name, LastPostTime, Done, Total);
+		};
+		const FEngineVersion Engine = FEngineVersion::Current();
+		CurrentInstall = Async(EAsyncExecution::ThreadPool,
+			[WeakThis, WorkerStopFlag, Pending = MoveTemp(Pending), Engine, Progress = MoveTemp(Progress), bKeep, Archive]()
+			{
+				InstallOffThread(WeakThis, WorkerStopFlag, Pending, Engine, Progress, bKeep, Archive);
+			});
+		return;
+	}
+
+	// The engine's asset import must run on the game thread; the slug names the import folder under /Game.
+	SetItemState(Pending.Id, FKolvexItemState{EKolvexInstallPhase::Importing, Name, 0, Pending.Report.Plan.SourceMedia.Num()});
+	FKolvexImportResult Import = KolvexInstall::ImportSourceMedia(Pending.Report.Plan.SourceMedia, Pending.Job.Slug);
+	FKolvexInstallResult Result;
+	Result.DestinationPath = MoveTemp(Import.DestinationPath);
+	Result.ImportedPackages = MoveTemp(Import.ImportedPackages);
+	Result.FailedFiles = MoveTemp(Import.FailedFiles);
+	// Assets whose packages could not be saved exist only in memory and are gone with the editor: the archive must
+	// stay so the user can try again.
+	Result.bOk = Result.ImportedPackages.Num() > 0 && !Import.bSaveFailed;
+	Result.Code = Result.bOk ? FString() : FString(TEXT("import_failed"));
+
+	const FString StageDir = Pending.StageDir;
+	const bool bDeleteArchive = Result.bOk && !bKeep && !Archive.IsEmpty();
+	CurrentInstall = Async(EAsyncExecution::ThreadPool,
+		[WeakThis, WorkerStopFlag, Pending = MoveTemp(Pending), Result = MoveTemp(Result), StageDir, Archive, bDeleteArchive]()
+		{
+			CleanUpAfterImport(WeakThis, WorkerStopFlag, Pending, Result, StageDir, Archive, bDeleteArchive);
+		});
+}
+
+void FKolvexController::InstallOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
+	FKolvexPendingInstall Pending, FEngineVersion Engine, TFunction<void(int32, int32)> Progress, bool bKeep,
+	FString Archive)
+{
+	const double T0 = FPlatformTime::Seconds();
+	const FKolvexInstallOrigin Origin{Pending.Job.Slug, Pending.Job.Version};
+	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin, Engine,
+		Progress, WorkerStopFlag.Get());
+	const double T1 = FPlatformTime::Seconds();
+
+	// After a shut-down the staging folder stays: nothing may be deleted while the editor is going away.
+	if (!KolvexControllerInstallPrivate::IsStopped(WorkerStopFlag))
+	{
+		KolvexControllerInstallPrivate::DeleteStageAndArchive(Pending.StageDir, Archive, Result.bOk && !bKeep && !Archive.IsEmpty());
+	}
+	const double T2 = FPlatformTime::Seconds();
+	UE_LOG(LogKolvex, Display, TEXT("Installed %s off-thread: ok=%d files=%d copy=%.0fms cleanup=%.0fms"), *Pending.Job.Slug,
+		Result.bOk ? 1 : 0, Result.Execute.Files.Num(), (T1 - T0) * 1000.0, (T2 - T1) * 1000.0);
+
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Pending), Result = MoveTemp(Result), T2]()
+	{
+		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		{
+			UE_LOG(LogKolvex, Display, TEXT("FinishInstall %s on GameThread: dispatchDelay=%.0fms"), *Pending.Job.Slug,
+				(FPlatformTime::Seconds() - T2) * 1000.0);
+			This->FinishInstall(Pending, Result);
+		}
+	});
+}
+
+void FKolvexController::ReportInstallProgress(const FWeakController& WeakThis, const FGuid& Id, const FString& Name,
+	const TSharedRef<double, ESPMode::ThreadSafe>& LastPostTime, int32 Done, int32 Total)
+{
+	const double Now = FPlatformTime::Seconds();
+	if (Done >= 1 && Done < Total && Now - *LastPostTime < KolvexControllerInstallPrivate::ProgressPostInterval)
+	{
+		return;
+	}
+	*LastPostTime = Now;
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name, Done, Total]()
+	{
+		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		{
+			This->ApplyInstallProgress(Id, Name, Done, Total);
+		}
+	});
+}
+
+void FKolvexController::ApplyInstallProgress(const FGuid& Id, const FString& Name, int32 Done, int32 Total)
+{
+	const FKolvexItemState* State = ItemStates.Find(Id);
+	if (State && State->Phase == EKolvexInstallPhase::Installing)
+	{
+		SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Installing, Name, Done, Total});
+	}
+}
+
+void FKolvexController::CleanUpAfterImport(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
+	FKolvexPendingInstall Pending, FKolvexInstallResult Result, FString StageDir, FString Archive,
+	bool bDeleteArchive)
+{
+	if (!KolvexControllerInstallPrivate::IsStopped(WorkerStopFlag))
+	{
+		KolvexControllerInstallPrivate::DeleteStageAndArchive(StageDir, Archive, bDeleteArchive);
+	}
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Pending), Result = MoveTemp(Result)]()
+	{
+		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+		{
+			This->FinishInstall(Pending, Result);
+		}
+	});
+}
+
+void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result)
+{
+	FKolvexInstallResult Final = Result;
+	if (Final.bOk)
+	{
+		if (!KolvexControllerInstallPrivate::IsSourceMediaOnly(Pending.Report))
+		{
+			const FKolvexEnablePlugins Enable = EnablePlugins;
+			KolvexInstallDialog::EnablePluginsAfterInstall(Pending.Report, Pending.Choices, Enable, Final);
+		}
+		if (!Config.bKeepArchives)
+		{
+			Downloads->Remove(Pending.Id);
+		}
+	}
+
+	ClearItemState(Pending.Id);
+	bInstallRunning = false;
+
+	if (Final.bOk)
+	{
+		const TSharedRef<FJsonObject> Data = MakeShared<FJsonObject>();
+		Data->SetStringField(TEXT("slug"), Pending.Job.Slug);
+		EmitPageEvent(TEXT("installed"), Data);
+	}
+	else if (!Final.bCancelled)
+	{
+		ReportInstallFailed(Pending.Job.Slug, Final.Code, KolvexText::ErrorText(Final.Code));
+	}
+
+	const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;
+	if (Finished)
+	{
+		Finished(Final);
+	}
+	RunNextInstall();
+}

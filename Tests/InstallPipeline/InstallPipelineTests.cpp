@@ -1,0 +1,417 @@
+// The controller's way from a finished download to the installed package, with a real controller against the
+// in-process fake service: extraction and check, the confirmation, the install queue, imports, clean-up, the page
+// events and notices, the throttled progress and shut-down during an install.
+
+#include "InstallPipelineTestSupport.h"
+
+#include "HAL/PlatformAtomics.h"
+#include "HAL/PlatformProcess.h"
+#include "KolvexDownloadManager.h"
+#include "KolvexInstallRecords.h"
+#include "KolvexText.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Standin/StandinAssetTools.h"
+#include "Standin/StandinEditorSaving.h"
+#include "Standin/StandinFileFaults.h"
+#include "Standin/StandinSlowTask.h"
+#include "Standin/StandinTime.h"
+
+#include <atomic>
+
+namespace
+{
+	const FPipelineFiles PipelineAlphaPack = {
+		{"Pack/Content/Alpha/Rock.txt", "rock"},
+		{"Pack/Content/Alpha/Tree.txt", "tree"},
+	};
+
+	const std::string PipelinePngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image";
+
+	/** The phases a job went through, in order, as the host was told. */
+	TArray<EKolvexInstallPhase> PipelinePhasesOf(const FPipelineRig& Rig, const FGuid& Id)
+	{
+		TArray<EKolvexInstallPhase> Phases;
+		for (const TPair<FGuid, FKolvexItemState>& Change : Rig.States)
+		{
+			if (Change.Key == Id && (Phases.Num() == 0 || Phases.Last() != Change.Value.Phase))
+			{
+				Phases.Add(Change.Value.Phase);
+			}
+		}
+		return Phases;
+	}
+
+	/** The Done of every progress post of a job that counted its steps. */
+	TArray<int32> PipelineProgressOf(const FPipelineRig& Rig, const FGuid& Id)
+	{
+		TArray<int32> Posts;
+		for (const TPair<FGuid, FKolvexItemState>& Change : Rig.States)
+		{
+			if (Change.Key == Id && Change.Value.Phase == EKolvexInstallPhase::Installing && Change.Value.Total > 0)
+			{
+				Posts.Add(Change.Value.Done);
+			}
+		}
+		return Posts;
+	}
+
+	/** The plan item whose destination is Dest. */
+	FString PipelineSourceOf(const FKolvexPackageReport& Report, const FString& Dest)
+	{
+		for (const FKolvexPlanItem& Item : Report.Plan.Items)
+		{
+			if (Item.Dest == Dest)
+			{
+				return Item.Source;
+			}
+		}
+		ADD_FAILURE() << "no plan item for " << ToStd(Dest);
+		return FString();
+	}
+
+	/** Holds the install worker at the start of a folder's copy until released. */
+	struct FPipelineGate
+	{
+		std::atomic<bool> bReached{false};
+		std::atomic<bool> bReleased{false};
+
+		void HoldAt(const FString& Folder, const TSharedPtr<int32, ESPMode::ThreadSafe>& StopFlag)
+		{
+			StandinFileFaults::SetOnWalkStart(Folder, [this, StopFlag]()
+			{
+				bReached = true;
+				while (!bReleased && FPlatformAtomics::AtomicRead(StopFlag.Get()) == 0)
+				{
+					FPlatformProcess::Sleep(0.001f);
+				}
+			});
+		}
+	};
+}
+
+// One resource from its download to the install record, with the archive deleted or kept as configured.
+TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
+{
+	for (const bool bKeep : {false, true})
+	{
+		SCOPED_TRACE(bKeep ? "keep archives" : "delete archives");
+		FPipelineRig Rig;
+		Rig.Start(bKeep);
+		bool bWaitingAfterAnswer = false;
+		int32 FinishedAfterAnswer = -1;
+		Rig.Confirm = [&Rig, &bWaitingAfterAnswer, &FinishedAfterAnswer](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+		{
+			Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+			// Answering only queues the install and starts it off the game thread.
+			bWaitingAfterAnswer = Rig.Controller().bInstallRunning;
+			FinishedAfterAnswer = Rig.Finished.Num();
+		};
+		const FGuid Id = Rig.Request(TEXT("forest-pack"), Rig.Zip(PipelineAlphaPack));
+		ASSERT_TRUE(Rig.WaitFinished(1));
+
+		const FKolvexInstallResult& Result = Rig.Finished[0];
+		EXPECT_TRUE(Result.bOk) << ToStd(Result.Execute.Error);
+		EXPECT_EQ(ToStd(Result.Code), "");
+		EXPECT_EQ(Result.Execute.Files.Num(), 2);
+		EXPECT_TRUE(bWaitingAfterAnswer);
+		EXPECT_EQ(FinishedAfterAnswer, 0);
+		ASSERT_EQ(Rig.PhaseAtConfirm.Num(), 1);
+		EXPECT_EQ(Rig.PhaseAtConfirm[0], EKolvexInstallPhase::ReadyToInstall);
+		const TArray<EKolvexInstallPhase> Expected = {EKolvexInstallPhase::Extracting, EKolvexInstallPhase::Checking,
+			EKolvexInstallPhase::ReadyToInstall, EKolvexInstallPhase::WaitingToInstall, EKolvexInstallPhase::Installing,
+			EKolvexInstallPhase::None};
+		EXPECT_EQ(PipelinePhasesOf(Rig, Id), Expected);
+		EXPECT_EQ(Rig.States[0].Value.Name, TEXT("Pack"));
+
+		EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Alpha/Rock.txt"), "rock");
+		const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Rig.Harness.ProjectDir);
+		ASSERT_EQ(Records.Num(), 1);
+		EXPECT_EQ(Records[0].ResourceId, TEXT("forest-pack"));
+		EXPECT_EQ(Records[0].Version, TEXT("2026-10-01T00:00:00Z"));
+		EXPECT_EQ(Rig.Events(TEXT("installed")), TArray<FString>{TEXT("{\"slug\":\"forest-pack\"}")});
+		EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+		EXPECT_TRUE(Rig.Notices.IsEmpty());
+		EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.Temp.Path("Staging")).IsEmpty());
+		EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+		EXPECT_FALSE(Rig.Controller().bInstallRunning);
+
+		ASSERT_EQ(Rig.ConfirmedJobs.Num(), 1);
+		const FString Archive = Rig.ConfirmedJobs[0].File;
+		ASSERT_FALSE(Archive.IsEmpty());
+		EXPECT_EQ(FPaths::FileExists(Archive), bKeep);
+		EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id) != nullptr, bKeep);
+	}
+}
+
+TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	TArray<uint8> Encrypted;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Encrypted, TEXT(KOLVEX_ARCHIVE_FIXTURE_DIR "/7z-encrypted.7z")));
+	const FGuid Id = Rig.Request(TEXT("locked-pack"), Encrypted);
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return Rig.Events(TEXT("installFailed")).Num() > 0; }));
+
+	EXPECT_EQ(Rig.Events(TEXT("installFailed")), TArray<FString>{TEXT("{\"slug\":\"locked-pack\",\"code\":\"archive_encrypted\"}")});
+	EXPECT_EQ(Rig.Notices, TArray<FString>{KolvexText::ErrorText(TEXT("archive_encrypted")).ToString()});
+	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
+	EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+	EXPECT_EQ(PipelinePhasesOf(Rig, Id).Last(), EKolvexInstallPhase::None);
+	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
+	// The download itself stays for another try.
+	EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+}
+
+// A report with problems is refused before the confirmation: the user reads the problems, the page only the code.
+TEST(KolvexInstallPipeline, PlanProblemsAreNoticedLineByLine)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	const FGuid Id = Rig.Request(TEXT("twin-tools"), Rig.Zip({
+		{"Pack/A/Tree/Tree.uplugin", "{ \"FileVersion\": 3 }"},
+		{"Pack/B/Tree/Tree.uplugin", "{ \"FileVersion\": 3 }"},
+	}));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return Rig.Notices.Num() > 0; }));
+
+	EXPECT_EQ(Rig.Events(TEXT("installFailed")), TArray<FString>{TEXT("{\"slug\":\"twin-tools\",\"code\":\"install_problems\"}")});
+	TArray<FString> Lines;
+	Rig.Notices[0].ParseIntoArray(Lines, TEXT("\n"), false);
+	ASSERT_EQ(Lines.Num(), 3) << ToStd(Rig.Notices[0]);
+	EXPECT_EQ(Lines[0], KolvexText::ErrorText(TEXT("install_problems")).ToString());
+	EXPECT_TRUE(Lines[1].Contains(TEXT("a second plugin named Tree"))) << ToStd(Lines[1]);
+	EXPECT_TRUE(Lines[2].Contains(TEXT("two files in the package go to the same place"))) << ToStd(Lines[2]);
+	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
+	EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
+}
+
+// The second confirmed install waits for the first; the status row shows the one being installed.
+TEST(KolvexInstallPipeline, ConfirmedInstallsQueueOneAtATime)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	FPipelineGate Gate;
+	Rig.Confirm = [&Rig, &Gate](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+	{
+		if (Rig.ConfirmedJobs.Num() == 1)
+		{
+			Gate.HoldAt(PipelineSourceOf(Report, TEXT("Content/Alpha")), Rig.Controller().StopFlag);
+		}
+		Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+	};
+	const FGuid First = Rig.Request(TEXT("alpha-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
+	const FGuid Second = Rig.Request(TEXT("beta-pack"), Rig.Zip({{"Pack/Content/Beta/Moss.txt", "moss"}}));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Second]()
+	{
+		return Rig.Controller().GetItemState(Second).Phase == EKolvexInstallPhase::WaitingToInstall;
+	}));
+
+	EXPECT_EQ(Rig.Controller().GetItemState(First).Phase, EKolvexInstallPhase::Installing);
+	EXPECT_EQ(Rig.Controller().GetCurrentItemState().Phase, EKolvexInstallPhase::Installing);
+	EXPECT_EQ(Rig.Controller().PendingInstalls.Num(), 1);
+	EXPECT_TRUE(Rig.Finished.IsEmpty());
+
+	Gate.bReleased = true;
+	ASSERT_TRUE(Rig.WaitFinished(2));
+	StandinFileFaults::Reset();
+	EXPECT_TRUE(Rig.Finished[0].bOk);
+	EXPECT_TRUE(Rig.Finished[1].bOk);
+	EXPECT_EQ(Rig.Events(TEXT("installed")), (TArray<FString>{TEXT("{\"slug\":\"alpha-pack\"}"), TEXT("{\"slug\":\"beta-pack\"}")}));
+	EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Beta/Moss.txt"), "moss");
+	// The second only started once the first had finished.
+	const TArray<EKolvexInstallPhase> Phases = PipelinePhasesOf(Rig, Second);
+	EXPECT_TRUE(Phases.Contains(EKolvexInstallPhase::Installing));
+}
+
+// Loose source media are imported on the game thread; an import that yields nothing, or whose assets could not be
+// saved, is a failure that keeps the archive.
+TEST(KolvexInstallPipeline, SourceMediaAreImportedAndFailuresKeepTheArchive)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bRefuseAll;
+		bool bSaveFails;
+		bool bOk;
+		const TCHAR* Slug;
+	};
+	const FCase Cases[] = {
+		{"imported and saved", false, false, true, TEXT("stone-scans")},
+		{"nothing imports", true, false, false, TEXT("moss-scans")},
+		{"the save fails", false, true, false, TEXT("cliff-scans")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FPipelineRig Rig;
+		FPaths::SetProjectFilePath(Rig.Harness.ProjectDir / TEXT("Project.uproject"));
+		StandinAssetTools::Reset();
+		StandinEditorSaving::Reset();
+		StandinSlowTask::Reset();
+		if (Case.bRefuseAll)
+		{
+			StandinAssetTools::SetRefusedFiles({TEXT("cliff.png"), TEXT("moss.png")});
+		}
+		StandinEditorSaving::SetSaveFails(Case.bSaveFails);
+		Rig.Start();
+		const FGuid Id = Rig.Request(Case.Slug, Rig.Zip({{"Media/cliff.png", PipelinePngBytes}, {"Media/moss.png", PipelinePngBytes}}));
+		ASSERT_TRUE(Rig.WaitFinished(1));
+
+		const FKolvexInstallResult& Result = Rig.Finished[0];
+		EXPECT_EQ(Result.bOk, Case.bOk);
+		EXPECT_EQ(ToStd(Result.Code), Case.bOk ? "" : "import_failed");
+		EXPECT_EQ(Result.DestinationPath, FString(TEXT("/Game/")) + Case.Slug);
+		const TPair<FGuid, FKolvexItemState>* Importing = Rig.States.FindByPredicate([](const TPair<FGuid, FKolvexItemState>& Change)
+		{
+			return Change.Value.Phase == EKolvexInstallPhase::Importing;
+		});
+		ASSERT_NE(Importing, nullptr);
+		EXPECT_EQ(Importing->Value.Done, 0);
+		EXPECT_EQ(Importing->Value.Total, 2);
+		EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.Temp.Path("Staging")).IsEmpty());
+		const FString Archive = Rig.ConfirmedJobs[0].File;
+		EXPECT_EQ(FPaths::FileExists(Archive), !Case.bOk);
+		if (Case.bOk)
+		{
+			EXPECT_EQ(Rig.Events(TEXT("installed")).Num(), 1);
+		}
+		else
+		{
+			EXPECT_EQ(Rig.Events(TEXT("installFailed")), TArray<FString>{FString::Printf(TEXT("{\"slug\":\"%s\",\"code\":\"import_failed\"}"), Case.Slug)});
+			EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+		}
+		EXPECT_TRUE(KolvexInstall::LoadInstallRecords(Rig.Harness.ProjectDir).IsEmpty());
+	}
+	StandinAssetTools::Reset();
+	StandinEditorSaving::Reset();
+	StandinSlowTask::Reset();
+	FPaths::SetProjectFilePath(FString());
+}
+
+// A refused ticket for an outdated plugin sends the version request before the failure reaches the page.
+TEST(KolvexInstallPipeline, OutdatedPluginForcesAnUpdateCheckBeforeTheFailure)
+{
+	FControllerHarness Harness;
+	Harness.Controller = Harness.Make();
+	FKolvexController& Controller = *Harness.Controller;
+	Harness.Service->Script(FKolvexScriptedService::TicketRoute, 426, TEXT("{\"error\":\"plugin_outdated\"}"));
+	Harness.Service->Script(FKolvexScriptedService::VersionRoute, 200, TEXT("{\"latestVersion\":\"9.0.0\",\"minimumVersion\":\"9.0.0\"}"));
+	bool bCheckingAtFailure = false;
+	const TFunction<void(const FString&, const FString&)> Record = Controller.OnPageEvent;
+	Controller.OnPageEvent = [&Controller, &bCheckingAtFailure, Record](const FString& Name, const FString& Json)
+	{
+		if (Name == TEXT("installFailed"))
+		{
+			bCheckingAtFailure = Controller.bCheckInFlight;
+		}
+		Record(Name, Json);
+	};
+
+	EXPECT_EQ(ToStd(Controller.RequestInstall(TEXT("new-pack"), TEXT("device-0001"))), "queued");
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Recorder->EventsNamed(TEXT("installFailed")).Num() > 0; }));
+	EXPECT_EQ(Harness.Recorder->EventsNamed(TEXT("installFailed")), TArray<FString>{TEXT("{\"slug\":\"new-pack\",\"code\":\"plugin_outdated\"}")});
+	EXPECT_TRUE(bCheckingAtFailure);
+	Harness.Settle();
+	EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 1);
+}
+
+// A completion for a job the download manager no longer knows starts nothing; one removed while its package is
+// being prepared is dropped quietly with its staging folder.
+TEST(KolvexInstallPipeline, CompletionOfARemovedJobStartsNothing)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	const FGuid Unknown = FGuid::NewGuid();
+	Rig.Controller().Downloads->OnJobCompleted.Broadcast(Unknown, Rig.Harness.Temp.Path("nowhere.zip"));
+	EXPECT_TRUE(Rig.States.IsEmpty());
+
+	Rig.Controller().OnItemStateChanged = [&Rig](const FGuid& Id, const FKolvexItemState& State)
+	{
+		Rig.States.Emplace(Id, State);
+		if (State.Phase == EKolvexInstallPhase::Extracting)
+		{
+			Rig.Controller().Downloads->Remove(Id);
+		}
+	};
+	const FGuid Id = Rig.Request(TEXT("gone-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]()
+	{
+		return PipelinePhasesOf(Rig, Id).Num() >= 2 && !FPaths::DirectoryExists(Rig.StageOf(Id));
+	}));
+	Rig.Harness.Settle();
+
+	EXPECT_EQ(PipelinePhasesOf(Rig, Id).Last(), EKolvexInstallPhase::None);
+	EXPECT_FALSE(PipelinePhasesOf(Rig, Unknown).Num() > 0);
+	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
+	EXPECT_TRUE(Rig.Finished.IsEmpty());
+	EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+	EXPECT_TRUE(Rig.Notices.IsEmpty());
+	EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content"));
+}
+
+// Steps that come quickly are posted only first and last; a step after a tenth of a second is posted again.
+TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
+{
+	for (const bool bPause : {false, true})
+	{
+		SCOPED_TRACE(bPause ? "paused before the second item" : "all quick");
+		FPipelineRig Rig;
+		Rig.Start();
+		Rig.Confirm = [bPause](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+		{
+			if (bPause)
+			{
+				StandinFileFaults::SetOnWalkStart(PipelineSourceOf(Report, TEXT("Content/Beta")), []()
+				{
+					StandinTime::AddOffsetSeconds(0.2);
+				});
+			}
+			Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+		};
+		const FGuid Id = Rig.Request(TEXT("steps-pack"), Rig.Zip({
+			{"Pack/Content/Alpha/One.txt", "1"},
+			{"Pack/Content/Beta/Two.txt", "2"},
+			{"Pack/Content/Beta/Three.txt", "3"},
+		}));
+		ASSERT_TRUE(Rig.WaitFinished(1));
+		StandinFileFaults::Reset();
+		ASSERT_TRUE(Rig.Finished[0].bOk);
+
+		// Alpha's one file is step 1 and comes at once after step 0; Beta's two follow, after the pause if any.
+		const TArray<int32> Expected = bPause ? TArray<int32>{0, 2, 3} : TArray<int32>{0, 3};
+		EXPECT_EQ(PipelineProgressOf(Rig, Id), Expected);
+	}
+}
+
+// Shutting down during an install waits for the worker, which rolls back and leaves its staging folder; nothing it
+// posts runs any more.
+TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	FPipelineGate Gate;
+	Rig.Confirm = [&Rig, &Gate](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+	{
+		Gate.HoldAt(PipelineSourceOf(Report, TEXT("Content/Alpha")), Rig.Controller().StopFlag);
+		Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+	};
+	const FGuid Id = Rig.Request(TEXT("late-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
+	const FString Archive = Rig.ConfirmedJobs[0].File;
+
+	// The worker is held until the stop flag rises, so the copy can only have been rolled back by the time the
+	// destructor returns if the destructor waited for it.
+	Rig.Harness.Controller.Reset();
+	StandinFileFaults::Reset();
+	EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
+	Rig.Harness.Settle();
+
+	EXPECT_TRUE(Rig.Finished.IsEmpty());
+	EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
+	EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+	EXPECT_TRUE(FPaths::DirectoryExists(Rig.StageOf(Id)));
+	EXPECT_TRUE(FPaths::FileExists(Archive));
+	EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content/Alpha/Rock.txt"));
+}
