@@ -6,6 +6,7 @@
 
 #include "HAL/FileManager.h"
 #include "KolvexDownloadManager.h"
+#include "KolvexEngineAssociation.h"
 #include "KolvexInstallOrigin.h"
 #include "KolvexInstallRecords.h"
 #include "KolvexServiceHost.h"
@@ -17,7 +18,11 @@
 #include "Platform/KolvexCrypto.h"
 #include "Tests/KolvexFakeServer.h"
 #include "Tests/KolvexTestFixtures.h"
+#include "UI/KolvexBridge.h"
 #include "UI/KolvexBridgeRules.h"
+#include "UI/KolvexDownloadsPanel.h"
+#include "UI/KolvexInstallDialog.h"
+#include "UObject/StrongObjectPtr.h"
 
 FKolvexTempProjectTree::~FKolvexTempProjectTree()
 {
@@ -175,6 +180,12 @@ namespace KolvexTest
 		return Future->IsValid() && Future->IsReady();
 	}
 
+	/** The number of jobs the harness's download manager knows. */
+	static int32 CountUIJobs(const FKolvexUITestHarness& Harness)
+	{
+		return Harness.Controller->Downloads.IsValid() ? Harness.Controller->Downloads->Snapshot().Num() : 0;
+	}
+
 	/** Loads "wrapped.zip" as the payload that every ticket of the harness's fake service points to. */
 	static void LoadUIWrappedPayload(FKolvexUITestHarness& Harness)
 	{
@@ -188,6 +199,21 @@ namespace KolvexTest
 		TArray<FString> Files;
 		IFileManager::Get().FindFilesRecursive(Files, *Folder, TEXT("*"), true, false);
 		return Files.Num();
+	}
+
+	/** The whole text of the file at Path; empty when it cannot be read. */
+	static FString ReadUIFile(const FString& Path)
+	{
+		FString Text;
+		FFileHelper::LoadFileToString(Text, *Path);
+		return Text;
+	}
+
+	/** The package check of a tree's stage for its project, as the install dialog check runs it. */
+	static FKolvexPackageReport CheckUIPackage(const FKolvexTempProjectTree& Tree,
+		const TArray<FKolvexProjectPlugin>& ProjectPlugins = TArray<FKolvexProjectPlugin>())
+	{
+		return KolvexDetect::CheckPackage(Tree.Stage, Tree.Project, MakeTestEnvironment(), ProjectPlugins, true, nullptr);
 	}
 
 	/** Starts the harness's sign-in and queues the wait for it. */
@@ -282,6 +308,178 @@ bool FKolvexBridgeRulesTest::RunTest(const FString& Parameters)
 	return true;
 }
 
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexBridgeTest, "Kolvex.UI.Bridge",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexBridgeTest::RunTest(const FString& Parameters)
+{
+	const FString H = KolvexServiceHost::GetHost();
+	const FString F = TEXT("lookalike-kolvex.test");
+	const TSharedRef<FKolvexUITestHarness> Harness = MakeShared<FKolvexUITestHarness>();
+	// A strong reference for the whole check, so that no garbage collection between frames frees the bridge.
+	const TStrongObjectPtr<UKolvexBridge> Bridge(NewObject<UKolvexBridge>(GetTransientPackage()));
+	Bridge->Controller = Harness->Controller;
+
+	TestEqual(TEXT("a path is not a slug"), Bridge->Install(TEXT("../etc"), FString()), TEXT("invalid_slug"));
+	TestEqual(TEXT("a URL is not a slug"), Bridge->Install(TEXT("https://") + F + TEXT("/pack.zip"), FString()),
+		TEXT("invalid_slug"));
+	TestEqual(TEXT("logged out"), Bridge->Install(TEXT("tree-pack"), FString()), TEXT("not_logged_in"));
+	TestEqual(TEXT("a malformed device id cannot bypass login"), Bridge->Install(TEXT("tree-pack"), TEXT("bad id")),
+		TEXT("not_logged_in"));
+	TestEqual(TEXT("nothing queued"), KolvexTest::CountUIJobs(*Harness), 0);
+	TestFalse(TEXT("other sites are refused"), Bridge->OpenExternal(TEXT("https://") + F + TEXT("/")));
+	TestEqual(TEXT("and never opened"), Harness->OpenedUrls.Num(), 0);
+	const FString Account = TEXT("https://") + H + TEXT("/account/");
+	TestTrue(TEXT("BRINMAR pages open in the system browser"), Bridge->OpenExternal(Account));
+	TestEqual(TEXT("opened"), Harness->OpenedUrls, TArray<FString>{Account});
+	const FString Info = Bridge->GetProjectInfo();
+	TestTrue(TEXT("project info names the engine"), Info.Contains(TEXT("\"engine\""), ESearchCase::IgnoreCase));
+	TestFalse(TEXT("but not the project's full path"), Info.Contains(Harness->Tree.Project, ESearchCase::IgnoreCase)
+		|| Info.Contains(FPaths::ProjectDir(), ESearchCase::IgnoreCase));
+
+	KolvexTest::StartUILogin(this, Harness);
+	KolvexTest::RunLatent([this, Harness, Bridge]()
+	{
+		const FKolvexController& Controller = *Harness->Controller;
+		TestTrue(TEXT("logged in"), !Controller.AccountId.IsEmpty());
+		TestEqual(TEXT("the account is known"), Controller.AccountId, TEXT("acct-1"));
+		TestTrue(TEXT("the page heard"), Harness->PageEvents.ContainsByPredicate([](const FString& Name)
+		{
+			return Name.Equals(TEXT("account"), ESearchCase::IgnoreCase);
+		}));
+		TestEqual(TEXT("queued"), Bridge->Install(TEXT("tree-pack"), FString()), TEXT("queued"));
+		TestEqual(TEXT("not twice"), Bridge->Install(TEXT("tree-pack"), FString()), TEXT("already_queued"));
+		const TArray<FKolvexDownloadJob> Jobs = Controller.Downloads.IsValid()
+			? Controller.Downloads->Snapshot()
+			: TArray<FKolvexDownloadJob>();
+		TestTrue(TEXT("the slug, nothing else"),
+			Jobs.Num() == 1 && Jobs[0].Slug.Equals(TEXT("tree-pack"), ESearchCase::IgnoreCase));
+	});
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexInstallDialogTest, "Kolvex.UI.InstallDialog",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexInstallDialogTest::RunTest(const FString& Parameters)
+{
+	const FKolvexEnablePlugins RefusingEnabler = [](const TArray<FString>& Names, FString& OutBackup, FString& OutError)
+	{
+		return false;
+	};
+	TArray<FString> Enabled;
+	const FKolvexEnablePlugins RecordingEnabler = [&Enabled](const TArray<FString>& Names, FString& OutBackup,
+		FString& OutError)
+	{
+		Enabled = Names;
+		return true;
+	};
+	const auto Write = [](const FString& Path, const TCHAR* Text)
+	{
+		FFileHelper::SaveStringToFile(Text, *Path);
+	};
+
+	// Conflicts with what the project already holds, then cancellation.
+	{
+		const FKolvexTempProjectTree Tree = KolvexTest::MakeTempProjectTree();
+		Write(Tree.Project / TEXT("Content/Trees/oak.uasset"), TEXT("old oak"));
+		Write(Tree.Project / TEXT("Content/Rocks/stone.uasset"), TEXT("old stone"));
+		Write(Tree.Stage / TEXT("Content/Trees/oak.uasset"), TEXT("new oak"));
+		Write(Tree.Stage / TEXT("Content/Rocks/stone.uasset"), TEXT("new stone"));
+		Write(Tree.Stage / TEXT("Content/Sand/grain.uasset"), TEXT("grain"));
+		const FKolvexPackageReport Report = KolvexTest::CheckUIPackage(Tree);
+		const TSharedRef<SKolvexInstallDialog> Dialog = SNew(SKolvexInstallDialog)
+			.Report(Report)
+			.Title(FText::FromString(TEXT("Pack")));
+
+		TestEqual(TEXT("both conflicts listed"), Dialog->Choices.ItemChoices.Num(), 2);
+		const EKolvexConflictChoice* TreesChoice = Dialog->Choices.ItemChoices.Find(TEXT("Content/Trees"));
+		TestTrue(TEXT("skip by default"), TreesChoice == nullptr || *TreesChoice == EKolvexConflictChoice::Skip);
+		Dialog->SetItemChoice(TEXT("Content/Trees"), EKolvexConflictChoice::Replace);
+		const FKolvexInstallResult Installed = KolvexInstallDialog::ApplyChoices(Report, Dialog->Choices,
+			KolvexTest::UIInstallOrigin, RefusingEnabler);
+		TestTrue(FString::Printf(TEXT("installed (%s)"), *Installed.Code), Installed.bOk);
+		TestEqual(TEXT("replaced as chosen"), KolvexTest::ReadUIFile(Tree.Project / TEXT("Content/Trees/oak.uasset")),
+			TEXT("new oak"));
+		TestEqual(TEXT("skipped as chosen"), KolvexTest::ReadUIFile(Tree.Project / TEXT("Content/Rocks/stone.uasset")),
+			TEXT("old stone"));
+		TestEqual(TEXT("the rest installed"), KolvexTest::ReadUIFile(Tree.Project / TEXT("Content/Sand/grain.uasset")),
+			TEXT("grain"));
+		Dialog->ClickCancel();
+		TestTrue(TEXT("cancel is passed on"), Dialog->Choices.bCancelled);
+		const FKolvexInstallResult Cancelled = KolvexInstallDialog::ApplyChoices(Report, Dialog->Choices,
+			KolvexTest::UIInstallOrigin, RefusingEnabler);
+		TestTrue(TEXT("and installs nothing"), Cancelled.bCancelled);
+	}
+
+	// A complete project as a project of its own, switched to this engine; one from a newer engine is refused.
+	{
+		const FKolvexTempProjectTree Tree = KolvexTest::MakeTempProjectTree();
+		const FString StagedProjectFile = Tree.Stage / TEXT("Forest/Forest.uproject");
+		Write(StagedProjectFile, TEXT("{ \"FileVersion\": 3, \"EngineAssociation\": \"4.20\" }"));
+		Write(Tree.Stage / TEXT("Forest/Content/Forest/Maps/Lake.umap"), TEXT("x"));
+		const FKolvexPackageReport Report = KolvexTest::CheckUIPackage(Tree);
+		const TSharedRef<SKolvexInstallDialog> Dialog = SNew(SKolvexInstallDialog).Report(Report);
+
+		TestTrue(TEXT("adds to this project by default"),
+			Dialog->Choices.Target == EKolvexInstallTarget::AddToThisProject);
+		const FString Projects = Tree.Root / TEXT("projects");
+		Dialog->SetTarget(EKolvexInstallTarget::OwnProject);
+		Dialog->SetProjectFolder(Projects);
+		Dialog->SetSwitchEngine(true);
+		const FKolvexInstallResult OwnProject = KolvexInstallDialog::ApplyChoices(Report, Dialog->Choices,
+			KolvexTest::UIInstallOrigin, RefusingEnabler);
+		TestTrue(FString::Printf(TEXT("made its own project (%s)"), *OwnProject.Code), OwnProject.bOk);
+		TestTrue(TEXT("in the chosen folder"),
+			IFileManager::Get().FileExists(*(Projects / TEXT("Forest/Content/Forest/Maps/Lake.umap"))));
+		const FString NewProjectFile = Projects / TEXT("Forest/Forest.uproject");
+		TestEqual(TEXT("the new project is reported"), OwnProject.NewProjectFile, NewProjectFile);
+		TestEqual(TEXT("converted to this engine"),
+			static_cast<int32>(KolvexDetect::CompareEngineAssociation(NewProjectFile, FEngineVersion::Current())),
+			static_cast<int32>(EKolvexAssociation::Same));
+		TestFalse(TEXT("this project untouched"), IFileManager::Get().DirectoryExists(*(Tree.Project / TEXT("Content/Forest"))));
+
+		// The report is not made again: the engine relation must be read from the staged file when applying.
+		Write(StagedProjectFile, TEXT("{ \"FileVersion\": 3, \"EngineAssociation\": \"9.9\" }"));
+		const FKolvexInstallResult TooNew = KolvexInstallDialog::ApplyChoices(Report, Dialog->Choices,
+			KolvexTest::UIInstallOrigin, RefusingEnabler);
+		TestFalse(TEXT("a project from a newer engine is refused"), TooNew.bOk);
+		TestEqual(TEXT("with its reason"), TooNew.Code, TEXT("project_too_new"));
+	}
+
+	// Plugins to enable, then the same with enabling unticked; the first tree lives until after the second.
+	{
+		TArray<FKolvexProjectPlugin> ProjectPlugins;
+		FKolvexProjectPlugin& Water = ProjectPlugins.AddDefaulted_GetRef();
+		Water.Name = TEXT("Water");
+		Water.bEnabled = false;
+		Water.Modules = {TEXT("Water")};
+
+		const FKolvexTempProjectTree TreeC = KolvexTest::MakeTempProjectTree();
+		Write(TreeC.Stage / TEXT("TreeTools/TreeTools.uplugin"), TEXT("{ \"FileVersion\": 3, \"Plugins\": [ { \"Name\": ")
+			TEXT("\"Water\", \"Enabled\": true }, { \"Name\": \"FabOnly\", \"Enabled\": true } ] }"));
+		const FKolvexPackageReport ReportC = KolvexTest::CheckUIPackage(TreeC, ProjectPlugins);
+		const TSharedRef<SKolvexInstallDialog> DialogC = SNew(SKolvexInstallDialog).Report(ReportC);
+		TestTrue(TEXT("enabling is offered and on"), DialogC->Choices.bEnablePlugins);
+		const FKolvexInstallResult WithPlugins = KolvexInstallDialog::ApplyChoices(ReportC, DialogC->Choices,
+			KolvexTest::UIInstallOrigin, RecordingEnabler);
+		TestEqual(TEXT("the plugins to enable reach the project"), Enabled, TArray<FString>{TEXT("Water")});
+		TestEqual(TEXT("missing ones are reported"), WithPlugins.MissingPlugins, TArray<FString>{TEXT("FabOnly")});
+		TestTrue(TEXT("a restart is needed"), WithPlugins.bRestartNeeded);
+
+		const FKolvexTempProjectTree TreeD = KolvexTest::MakeTempProjectTree();
+		Write(TreeD.Stage / TEXT("TreeTools/TreeTools.uplugin"),
+			TEXT("{ \"FileVersion\": 3, \"Plugins\": [ { \"Name\": \"Water\", \"Enabled\": true } ] }"));
+		const FKolvexPackageReport ReportD = KolvexTest::CheckUIPackage(TreeD, ProjectPlugins);
+		const TSharedRef<SKolvexInstallDialog> DialogD = SNew(SKolvexInstallDialog).Report(ReportD);
+		DialogD->SetEnablePlugins(false);
+		Enabled.Empty();
+		KolvexInstallDialog::ApplyChoices(ReportD, DialogD->Choices, KolvexTest::UIInstallOrigin, RecordingEnabler);
+		TestEqual(TEXT("unticked: nothing enabled"), Enabled.Num(), 0);
+	}
+	return true;
+}
+
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexMessagesTest, "Kolvex.UI.Messages",
 	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
 
@@ -309,6 +507,97 @@ bool FKolvexMessagesTest::RunTest(const FString& Parameters)
 		KolvexText::Choose(TEXT("Install"), TEXT("安装"), true).ToString().Equals(TEXT("安装"), ESearchCase::IgnoreCase));
 	TestTrue(TEXT("English otherwise"),
 		KolvexText::Choose(TEXT("Install"), TEXT("安装"), false).ToString().Equals(TEXT("Install"), ESearchCase::IgnoreCase));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexDownloadSpeedTest, "Kolvex.UI.DownloadSpeed",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexDownloadSpeedTest::RunTest(const FString& Parameters)
+{
+	struct FSpeedStep
+	{
+		double Now;
+		int64 Bytes;
+		double ExpectedRate;
+		const TCHAR* Description;
+	};
+	const FSpeedStep Steps[] = {
+		{10.0, 0, 0.0, TEXT("nothing to measure yet")},
+		{10.5, 1000, 0.0, TEXT("half a second is too short to judge")},
+		{12.0, 4000, 2000.0, TEXT("4000 bytes over two seconds")},
+		{12.5, 4000, 2000.0, TEXT("a quiet half second keeps the last speed")},
+		{14.0, 10000, 3000.0, TEXT("then measures the next two seconds")},
+		{16.0, 10000, 0.0, TEXT("a real stall reads zero")},
+		{18.0, 0, 0.0, TEXT("a restart from zero never reads negative")},
+	};
+	FKolvexSpeedSample Sample;
+	Sample.Time = -1.0;
+	Sample.Bytes = 0;
+	Sample.BytesPerSecond = 0.0;
+	for (const FSpeedStep& Step : Steps)
+	{
+		Sample = SampleDownloadSpeed(Sample, Step.Now, Step.Bytes);
+		TestEqual(Step.Description, Sample.BytesPerSecond, Step.ExpectedRate);
+	}
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexLimitedLabelTest, "Kolvex.UI.LimitedLabel",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexLimitedLabelTest::RunTest(const FString& Parameters)
+{
+	struct FLimitedCase
+	{
+		const TCHAR* Tier;
+		bool bMember;
+		bool bExpected;
+		const TCHAR* Description;
+	};
+	const FLimitedCase LimitedCases[] = {
+		{TEXT("free"), false, true, TEXT("a free ticket is limited")},
+		{TEXT("free"), true, true, TEXT("even if the account became a member since")},
+		{TEXT("member_slow"), true, true, TEXT("a member's slow lane is limited too")},
+		{TEXT("premium"), false, false, TEXT("premium is not limited")},
+		{TEXT(""), false, true, TEXT("before its ticket: limited for a free account")},
+		{TEXT(""), true, false, TEXT("and not for a member")},
+	};
+	FKolvexDownloadJob Job;
+	for (const FLimitedCase& Case : LimitedCases)
+	{
+		Job.Tier = Case.Tier;
+		if (Case.bExpected)
+		{
+			TestTrue(Case.Description, Job.IsLimited(Case.bMember));
+		}
+		else
+		{
+			TestFalse(Case.Description, Job.IsLimited(Case.bMember));
+		}
+	}
+
+	const auto Item = [](EKolvexInstallPhase Phase, const TCHAR* Name, int32 Done, int32 Total)
+	{
+		FKolvexItemState State;
+		State.Phase = Phase;
+		State.Name = Name;
+		State.Done = Done;
+		State.Total = Total;
+		return State;
+	};
+	TestEqual(TEXT("Chinese label"), GetLimitedSpeedLabel(true).ToString(), TEXT("受限下载"));
+	TestEqual(TEXT("English label"), GetLimitedSpeedLabel(false).ToString(), TEXT("Limited speed"));
+	TestEqual(TEXT("extracting Chinese"),
+		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Extracting, TEXT(""), 0, 0), true).ToString(), TEXT("解压中…"));
+	TestEqual(TEXT("checking English"),
+		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Checking, TEXT(""), 0, 0), false).ToString(), TEXT("Checking..."));
+	TestEqual(TEXT("installing count Chinese"),
+		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5), true).ToString(),
+		TEXT("正在安装 (2/5)"));
+	TestEqual(TEXT("installing count English"),
+		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5), false).ToString(),
+		TEXT("Installing (2/5)"));
 	return true;
 }
 
