@@ -668,11 +668,20 @@ bool FKolvexResumeOfferTest::RunTest(const FString& Parameters)
 			Answer(false);
 		}
 	};
-	KolvexTest::StartUILogin(this, Harness);
+	// The offer must come before the sign-in's future is ready: the count is taken at the moment it becomes ready.
+	const TSharedRef<int32> OfferedWhenSignedIn = MakeShared<int32>(0);
+	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>(Harness->Controller->Login().Next(
+		[OfferedCount, OfferedWhenSignedIn](bool bSignedIn)
+		{
+			*OfferedWhenSignedIn = *OfferedCount;
+			return bSignedIn;
+		}));
+	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::IsUIFutureReady(Login); },
+		KolvexTest::UIWaitSeconds);
 
-	KolvexTest::RunLatent([this, Harness, OfferedCount, JobId]()
+	KolvexTest::RunLatent([this, Harness, OfferedWhenSignedIn, JobId]()
 	{
-		TestEqual(TEXT("offered to continue the unfinished download"), *OfferedCount, 1);
+		TestEqual(TEXT("offered to continue the unfinished download"), *OfferedWhenSignedIn, 1);
 		const FKolvexDownloadJob* Job = Harness->Controller->Downloads.IsValid()
 			? Harness->Controller->Downloads->FindJob(JobId)
 			: nullptr;
