@@ -305,6 +305,9 @@ TEST(KolvexDownloadsPanel, SpeedIsMeasuredOnTheSlateClockOverWindowsOfTwoSeconds
 		{ 14.0, 10000, 3000.0 },
 		{ 16.0, 10000, 0.0 },
 		{ 18.0, 0, 0.0 },
+		// A window of 1.5 s is still too short; the speed shown waits for the full two seconds.
+		{ 19.5, 1500, 0.0 },
+		{ 20.0, 4000, 2000.0 },
 	};
 
 	// The rule on its own, each sample fed with the one before.

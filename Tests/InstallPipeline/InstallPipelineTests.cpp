@@ -8,16 +8,21 @@
 #include "HAL/PlatformProcess.h"
 #include "KolvexDownloadManager.h"
 #include "KolvexInstallRecords.h"
+#include "KolvexSettings.h"
 #include "KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinSlate.h"
+#include "Standin/StandinSlateCore.h"
 #include "Standin/StandinSlowTask.h"
 #include "Standin/StandinTime.h"
+#include "Widgets/SWindow.h"
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -28,29 +33,30 @@ namespace
 
 	const std::string PipelinePngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image";
 
-	/** The phases a job went through, in order, as the host was told. */
-	TArray<EKolvexInstallPhase> PipelinePhasesOf(const FPipelineRig& Rig, const FGuid& Id)
+	/** The phases (as numbers, for readable failures) a job went through, in order, as the host was told. */
+	std::vector<int> PipelinePhasesOf(const FPipelineRig& Rig, const FGuid& Id)
 	{
-		TArray<EKolvexInstallPhase> Phases;
+		std::vector<int> Phases;
 		for (const TPair<FGuid, FKolvexItemState>& Change : Rig.States)
 		{
-			if (Change.Key == Id && (Phases.Num() == 0 || Phases.Last() != Change.Value.Phase))
+			const int Phase = static_cast<int>(Change.Value.Phase);
+			if (Change.Key == Id && (Phases.empty() || Phases.back() != Phase))
 			{
-				Phases.Add(Change.Value.Phase);
+				Phases.push_back(Phase);
 			}
 		}
 		return Phases;
 	}
 
 	/** The Done of every progress post of a job that counted its steps. */
-	TArray<int32> PipelineProgressOf(const FPipelineRig& Rig, const FGuid& Id)
+	std::vector<int> PipelineProgressOf(const FPipelineRig& Rig, const FGuid& Id)
 	{
-		TArray<int32> Posts;
+		std::vector<int> Posts;
 		for (const TPair<FGuid, FKolvexItemState>& Change : Rig.States)
 		{
 			if (Change.Key == Id && Change.Value.Phase == EKolvexInstallPhase::Installing && Change.Value.Total > 0)
 			{
-				Posts.Add(Change.Value.Done);
+				Posts.push_back(Change.Value.Done);
 			}
 		}
 		return Posts;
@@ -118,9 +124,9 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 		EXPECT_EQ(FinishedAfterAnswer, 0);
 		ASSERT_EQ(Rig.PhaseAtConfirm.Num(), 1);
 		EXPECT_EQ(Rig.PhaseAtConfirm[0], EKolvexInstallPhase::ReadyToInstall);
-		const TArray<EKolvexInstallPhase> Expected = {EKolvexInstallPhase::Extracting, EKolvexInstallPhase::Checking,
-			EKolvexInstallPhase::ReadyToInstall, EKolvexInstallPhase::WaitingToInstall, EKolvexInstallPhase::Installing,
-			EKolvexInstallPhase::None};
+		const std::vector<int> Expected = {int(EKolvexInstallPhase::Extracting), int(EKolvexInstallPhase::Checking),
+			int(EKolvexInstallPhase::ReadyToInstall), int(EKolvexInstallPhase::WaitingToInstall),
+			int(EKolvexInstallPhase::Installing), int(EKolvexInstallPhase::None)};
 		EXPECT_EQ(PipelinePhasesOf(Rig, Id), Expected);
 		EXPECT_EQ(Rig.States[0].Value.Name, TEXT("Pack"));
 
@@ -144,6 +150,64 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 	}
 }
 
+// Without a confirmation hook the controller opens the install window: Install goes on to the install, closing the
+// window cancels it and keeps the download for another try.
+TEST(KolvexInstallPipeline, InstallWindowAnswersWhenNoHookIsSet)
+{
+	const FString SavedLanguage = GetDefault<UKolvexSettings>()->Language;
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("en");
+	const FString WindowTitle = TEXT("Install with Kolvex");
+	for (const bool bInstall : {true, false})
+	{
+		SCOPED_TRACE(bInstall ? "Install clicked" : "window closed");
+		FPipelineRig Rig;
+		Rig.Start(false, false);
+		const FGuid Id = Rig.Request(TEXT("window-pack"), Rig.Zip(PipelineAlphaPack));
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&WindowTitle]() { return StandinSlateCore::FindWindowByTitle(WindowTitle).IsValid(); }));
+		EXPECT_EQ(Rig.Controller().GetItemState(Id).Phase, EKolvexInstallPhase::ReadyToInstall);
+		const FKolvexDownloadJob* Job = Rig.Controller().Downloads->FindJob(Id);
+		ASSERT_NE(Job, nullptr);
+		const FString Archive = Job->File;
+		const TSharedRef<SWindow> Window = StandinSlateCore::FindWindowByTitle(WindowTitle).ToSharedRef();
+
+		if (bInstall)
+		{
+			const TSharedPtr<SWidget> Button = StandinSlateCore::FindWidgetByText(Window, TEXT("Install"), TEXT("SButton"));
+			ASSERT_TRUE(Button.IsValid()) << ToStd(StandinSlateCore::DumpTree(Window));
+			ASSERT_TRUE(StandinSlate::Click(Button.ToSharedRef()));
+		}
+		else
+		{
+			StandinSlateCore::CloseWindow(Window);
+		}
+		ASSERT_TRUE(Rig.WaitFinished(1));
+		StandinSlate::PumpSlate();
+		EXPECT_FALSE(StandinSlateCore::FindWindowByTitle(WindowTitle).IsValid());
+		ASSERT_EQ(Rig.Finished.Num(), 1);
+		EXPECT_EQ(Rig.Finished[0].bOk, bInstall);
+		EXPECT_EQ(Rig.Finished[0].bCancelled, !bInstall);
+		EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+		EXPECT_TRUE(Rig.Notices.IsEmpty());
+		EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return FPipelineRig::FilesBelow(Rig.Harness.Temp.Path("Staging")).IsEmpty(); }));
+		EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+		if (bInstall)
+		{
+			EXPECT_EQ(Rig.Events(TEXT("installed")), TArray<FString>{TEXT("{\"slug\":\"window-pack\"}")});
+			EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Alpha/Tree.txt"), "tree");
+			EXPECT_EQ(KolvexInstall::LoadInstallRecords(Rig.Harness.ProjectDir).Num(), 1);
+			EXPECT_FALSE(FPaths::FileExists(Archive));
+		}
+		else
+		{
+			EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
+			EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content"));
+			EXPECT_TRUE(FPaths::FileExists(Archive));
+			EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+		}
+	}
+	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
+}
+
 TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
 {
 	FPipelineRig Rig;
@@ -157,7 +221,7 @@ TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
 	EXPECT_EQ(Rig.Notices, TArray<FString>{KolvexText::ErrorText(TEXT("archive_encrypted")).ToString()});
 	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
 	EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
-	EXPECT_EQ(PipelinePhasesOf(Rig, Id).Last(), EKolvexInstallPhase::None);
+	EXPECT_EQ(PipelinePhasesOf(Rig, Id).back(), int(EKolvexInstallPhase::None));
 	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
 	// The download itself stays for another try.
 	EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
@@ -221,8 +285,16 @@ TEST(KolvexInstallPipeline, ConfirmedInstallsQueueOneAtATime)
 	EXPECT_EQ(Rig.Events(TEXT("installed")), (TArray<FString>{TEXT("{\"slug\":\"alpha-pack\"}"), TEXT("{\"slug\":\"beta-pack\"}")}));
 	EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Beta/Moss.txt"), "moss");
 	// The second only started once the first had finished.
-	const TArray<EKolvexInstallPhase> Phases = PipelinePhasesOf(Rig, Second);
-	EXPECT_TRUE(Phases.Contains(EKolvexInstallPhase::Installing));
+	const int32 FirstDone = Rig.States.IndexOfByPredicate([&First](const TPair<FGuid, FKolvexItemState>& Change)
+	{
+		return Change.Key == First && Change.Value.Phase == EKolvexInstallPhase::None;
+	});
+	const int32 SecondStarted = Rig.States.IndexOfByPredicate([&Second](const TPair<FGuid, FKolvexItemState>& Change)
+	{
+		return Change.Key == Second && Change.Value.Phase == EKolvexInstallPhase::Installing;
+	});
+	ASSERT_NE(FirstDone, INDEX_NONE);
+	EXPECT_GT(SecondStarted, FirstDone);
 }
 
 // Loose source media are imported on the game thread; an import that yields nothing, or whose assets could not be
@@ -338,12 +410,12 @@ TEST(KolvexInstallPipeline, CompletionOfARemovedJobStartsNothing)
 	const FGuid Id = Rig.Request(TEXT("gone-pack"), Rig.Zip(PipelineAlphaPack));
 	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]()
 	{
-		return PipelinePhasesOf(Rig, Id).Num() >= 2 && !FPaths::DirectoryExists(Rig.StageOf(Id));
+		return PipelinePhasesOf(Rig, Id).size() >= 2 && !FPaths::DirectoryExists(Rig.StageOf(Id));
 	}));
 	Rig.Harness.Settle();
 
-	EXPECT_EQ(PipelinePhasesOf(Rig, Id).Last(), EKolvexInstallPhase::None);
-	EXPECT_FALSE(PipelinePhasesOf(Rig, Unknown).Num() > 0);
+	EXPECT_EQ(PipelinePhasesOf(Rig, Id).back(), int(EKolvexInstallPhase::None));
+	EXPECT_TRUE(PipelinePhasesOf(Rig, Unknown).empty());
 	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
 	EXPECT_TRUE(Rig.Finished.IsEmpty());
 	EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
@@ -380,7 +452,7 @@ TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 		ASSERT_TRUE(Rig.Finished[0].bOk);
 
 		// Alpha's one file is step 1 and comes at once after step 0; Beta's two follow, after the pause if any.
-		const TArray<int32> Expected = bPause ? TArray<int32>{0, 2, 3} : TArray<int32>{0, 3};
+		const std::vector<int> Expected = bPause ? std::vector<int>{0, 2, 3} : std::vector<int>{0, 3};
 		EXPECT_EQ(PipelineProgressOf(Rig, Id), Expected);
 	}
 }

@@ -85,6 +85,16 @@ namespace KolvexDownloadsPanelDetail
 	{
 		return bVisible ? EVisibility::Visible : EVisibility::Collapsed;
 	}
+
+	/** One of a row's buttons: collapsed where its action does not apply, else calling it on the job. */
+	TSharedRef<SWidget> MakeRowButton(const FText& Text, bool bVisible, const SKolvexDownloadsPanel::FWeakController& WeakController,
+		const FGuid& JobId, void (FKolvexDownloadManager::*Action)(const FGuid&))
+	{
+		return SNew(SButton)
+			.Text(Text)
+			.Visibility(VisibleWhen(bVisible))
+			.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, JobId, Action));
+	}
 }
 
 FKolvexSpeedSample SampleDownloadSpeed(const FKolvexSpeedSample& Sample, double Now, int64 Bytes)
@@ -254,28 +264,19 @@ TSharedRef<ITableRow> SKolvexDownloadsPanel::OnGenerateRow(FRowPtr Item, const T
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				SNew(SButton)
-				.Text(KolvexText::Get(TEXT("Pause"), TEXT("暂停")))
-				.Visibility(VisibleWhen(bCanPause))
-				.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, JobId, &FKolvexDownloadManager::Pause))
+				MakeRowButton(KolvexText::Get(TEXT("Pause"), TEXT("暂停")), bCanPause, WeakController, JobId, &FKolvexDownloadManager::Pause)
 			]
 
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				SNew(SButton)
-				.Text(KolvexText::Get(TEXT("Continue"), TEXT("继续")))
-				.Visibility(VisibleWhen(bCanResume))
-				.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, JobId, &FKolvexDownloadManager::Resume))
+				MakeRowButton(KolvexText::Get(TEXT("Continue"), TEXT("继续")), bCanResume, WeakController, JobId, &FKolvexDownloadManager::Resume)
 			]
 
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				SNew(SButton)
-				.Text(KolvexText::Get(TEXT("Cancel"), TEXT("取消")))
-				.Visibility(VisibleWhen(bCanCancel))
-				.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, JobId, &FKolvexDownloadManager::Cancel))
+				MakeRowButton(KolvexText::Get(TEXT("Cancel"), TEXT("取消")), bCanCancel, WeakController, JobId, &FKolvexDownloadManager::Cancel)
 			]
 		];
 }

@@ -99,12 +99,6 @@ public:
 		return Rows;
 	}
 
-	/** The speed sample kept for a job, or null for a job never shown. */
-	const FKolvexSpeedSample* FindSpeedSample(const FGuid& JobId) const
-	{
-		return Samples.Find(JobId);
-	}
-
 private:
 	FWeakController Controller;
 	TArray<FRowPtr> Rows;
