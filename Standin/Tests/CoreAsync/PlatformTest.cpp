@@ -60,6 +60,13 @@ TEST(Platform, LaunchesAreRecordedByDefault)
 	ExpectExact(Records[1].Arguments[1], TEXT("-skipcompile"));
 	ExpectExact(Records[1].WorkingDirectory, TEXT("/w"));
 	EXPECT_TRUE(Records[1].bDetached);
+	EXPECT_EQ(Records[1].Handle, Handle.Get());
+	EXPECT_FALSE(Records[1].bClosed);
+
+	// Closing the handle of a recorded launch is recorded too, and resets the handle as for a real process.
+	FPlatformProcess::CloseProc(Handle);
+	EXPECT_FALSE(Handle.IsValid());
+	EXPECT_TRUE(StandinLaunch::GetRecords()[1].bClosed);
 	StandinLaunch::ClearRecords();
 	EXPECT_EQ(StandinLaunch::GetRecords().Num(), 0);
 }

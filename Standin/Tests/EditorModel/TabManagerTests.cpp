@@ -113,3 +113,24 @@ TEST_F(TabManagerTest, InvokingAfterUnregistrationGivesNull)
 	EXPECT_EQ(Log.CountWarningsAndErrors(), 1);
 	EXPECT_EQ(Spawner.Spawned, 0);
 }
+
+TEST_F(TabManagerTest, TabWithoutALabelShowsTheSpawnersDisplayName)
+{
+	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(TabId, FOnSpawnTab::CreateLambda([](const FSpawnTabArgs&)
+	{
+		return SNew(SDockTab).TabRole(ETabRole::NomadTab);
+	}))
+		.SetDisplayName(FText::FromString(TEXT("Kolvex")));
+	const TSharedPtr<SDockTab> Unlabelled = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TabId));
+	ASSERT_TRUE(Unlabelled.IsValid());
+	EXPECT_EQ(Unlabelled->GetTabLabel().ToString(), TEXT("Kolvex"));
+	ASSERT_TRUE(StandinSlate::CloseTab(TabId));
+
+	// A label of the tab's own wins.
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(TabId);
+	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(TabId, FOnSpawnTab::CreateRaw(&Spawner, &FTabManagerTestSpawner::Spawn))
+		.SetDisplayName(FText::FromString(TEXT("Kolvex")));
+	const TSharedPtr<SDockTab> Labelled = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TabId));
+	ASSERT_TRUE(Labelled.IsValid());
+	EXPECT_EQ(Labelled->GetTabLabel().ToString(), TEXT("first"));
+}

@@ -68,6 +68,8 @@ TSharedPtr<SDockTab> FTabManager::TryInvokeTab(const FTabId& TabId)
 		return nullptr;
 	}
 	const TSharedRef<SDockTab> Tab = Spawner->GetOnSpawnTab().Execute(Args);
+	// As in the engine, a tab that was given no label shows its spawner's display name.
+	Tab->ProvideDefaultLabel(Spawner->GetDisplayName());
 	FStandinSlateState::FTabEntry& After = State.Tabs.FindOrAdd(TabId.TabType);
 	++After.SpawnCount;
 	After.LiveTab = Tab;

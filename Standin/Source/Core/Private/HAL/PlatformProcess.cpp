@@ -281,13 +281,15 @@ FProcHandle FWindowsPlatformProcess::CreateProc(const TCHAR* URL, const TCHAR* P
 		Record.Arguments = Arguments;
 		Record.WorkingDirectory = OptionalWorkingDirectory ? OptionalWorkingDirectory : TEXT("");
 		Record.bDetached = bLaunchDetached;
+		Record.Handle = GNextRecordHandle.fetch_sub(1);
+		const int32 RecordedHandle = Record.Handle;
 		StandinLaunchPrivate::AddRecord(MoveTemp(Record));
 		UE_LOG(LogStandin, Display, TEXT("CreateProc recorded; no process was started."));
 		if (OutProcessID != nullptr)
 		{
 			*OutProcessID = 0;
 		}
-		return FProcHandle(GNextRecordHandle.fetch_sub(1));
+		return FProcHandle(RecordedHandle);
 	}
 	if (PipeWriteChild != nullptr || PipeReadChild != nullptr)
 	{
@@ -353,6 +355,11 @@ bool FWindowsPlatformProcess::GetProcReturnCode(FProcHandle& ProcHandle, int32* 
 
 void FWindowsPlatformProcess::CloseProc(FProcHandle& ProcessHandle)
 {
+	if (ProcessHandle.Get() < -1)
+	{
+		// A recorded launch: tests see that its handle was released.
+		StandinLaunchPrivate::MarkClosed(ProcessHandle.Get());
+	}
 	if (ProcessHandle.Get() > 0 && IsProcRunning(ProcessHandle))
 	{
 		FChildren& Children = GetChildren();

@@ -65,6 +65,19 @@ void StandinLaunchPrivate::AddRecord(StandinLaunch::FRecord&& Record)
 	State.Records.Add(MoveTemp(Record));
 }
 
+void StandinLaunchPrivate::MarkClosed(int32 Handle)
+{
+	FLaunchState& State = GetState();
+	std::lock_guard<std::mutex> Lock(State.Mutex);
+	for (StandinLaunch::FRecord& Record : State.Records)
+	{
+		if (Record.Kind == StandinLaunch::EKind::Process && Record.Handle == Handle)
+		{
+			Record.bClosed = true;
+		}
+	}
+}
+
 TArray<FString> StandinLaunch::SplitCommandLine(const FString& Parms)
 {
 	// The rules of CommandLineToArgvW: blanks separate arguments outside double quotes; 2n backslashes before a quote

@@ -31,6 +31,10 @@ namespace StandinLaunch
 		FString WorkingDirectory;
 		/** For a process: whether it was to be detached. */
 		bool bDetached = false;
+		/** For a process: the handle CreateProc returned (a negative number: no process stands behind it). */
+		int32 Handle = 0;
+		/** For a process: whether CloseProc released that handle. */
+		bool bClosed = false;
 	};
 
 	/** Whether launches are recorded instead of started. */

@@ -33,9 +33,17 @@ public:
 		return TabRole;
 	}
 
+	/** The label given to the tab; when it has none, the default its tab manager provided. */
 	FText GetTabLabel() const
 	{
-		return Label.Get(FText::GetEmpty());
+		const FText Given = Label.Get(FText::GetEmpty());
+		return Label.IsBound() || !Given.IsEmpty() ? Given : DefaultLabel;
+	}
+
+	/** The label shown when the tab was given none: the tab manager passes its spawner's display name. */
+	void ProvideDefaultLabel(const FText& InDefaultLabel)
+	{
+		DefaultLabel = InDefaultLabel;
 	}
 
 	void SetLabel(const TAttribute<FText>& InLabel)
@@ -63,4 +71,5 @@ public:
 private:
 	ETabRole TabRole = ETabRole::PanelTab;
 	TAttribute<FText> Label;
+	FText DefaultLabel;
 };

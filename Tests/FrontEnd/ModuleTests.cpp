@@ -1,0 +1,826 @@
+#include "CoreMinimal.h"
+#include "Brushes/SlateImageBrush.h"
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/PlatformProcess.h"
+#include "KolvexModule.h"
+#include "KolvexScriptedService.h"
+#include "KolvexSettings.h"
+#include "KolvexTestSupport.h"
+#include "Misc/CoreDelegates.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Standin/StandinLaunch.h"
+#include "Standin/StandinLog.h"
+#include "Standin/StandinMessageDialog.h"
+#include "Standin/StandinModules.h"
+#include "Standin/StandinProjects.h"
+#include "Standin/StandinSettings.h"
+#include "Standin/StandinSlate.h"
+#include "Standin/StandinToolMenus.h"
+#include "Standin/StandinUnrealEdMisc.h"
+#include "Styling/SlateStyle.h"
+#include "Styling/SlateStyleRegistry.h"
+#include "UI/KolvexController.h"
+#include "UI/KolvexInstallChoices.h"
+#include "UI/KolvexInstallQueue.h"
+#include "UI/KolvexTab.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+using KolvexTestUtil::ToStd;
+
+/** Reaches the module's members the way only its tests may. */
+class FKolvexModuleTestAccess
+{
+public:
+	static TSharedPtr<FKolvexController, ESPMode::ThreadSafe> GetController(FKolvexModule& Module)
+	{
+		return Module.Controller;
+	}
+
+	static int32 CountJobNotifications(FKolvexModule& Module)
+	{
+		return Module.JobNotifications.Num();
+	}
+
+	static FKolvexControllerConfig MakeControllerConfig(FKolvexModule& Module)
+	{
+		return Module.MakeControllerConfig();
+	}
+};
+
+namespace
+{
+	/** The tests' settings, restored after each test. */
+	struct FModuleTestSettings
+	{
+		FString SiteBaseUrl;
+		FString PortalBaseUrl;
+		FString DownloadDirectory;
+		bool bKeepArchives = false;
+		FString Language;
+
+		static FModuleTestSettings Capture()
+		{
+			const UKolvexSettings* Settings = GetDefault<UKolvexSettings>();
+			return { Settings->SiteBaseUrl, Settings->PortalBaseUrl, Settings->DownloadDirectory, Settings->bKeepArchives, Settings->Language };
+		}
+
+		void Apply() const
+		{
+			UKolvexSettings* Settings = GetMutableDefault<UKolvexSettings>();
+			Settings->SiteBaseUrl = SiteBaseUrl;
+			Settings->PortalBaseUrl = PortalBaseUrl;
+			Settings->DownloadDirectory = DownloadDirectory;
+			Settings->bKeepArchives = bKeepArchives;
+			Settings->Language = Language;
+		}
+	};
+
+	/** Counts the error lines logged while it lives (an error line fails an automation check). */
+	class FModuleTestErrorCount
+	{
+	public:
+		FModuleTestErrorCount()
+			: Count(MakeShared<std::atomic<int32>, ESPMode::ThreadSafe>(0))
+		{
+			TSharedRef<std::atomic<int32>, ESPMode::ThreadSafe> Counted = Count;
+			Handle = StandinLog::AddListener([Counted](const TCHAR*, ELogVerbosity::Type Verbosity, const FString&)
+			{
+				if (Verbosity <= ELogVerbosity::Error)
+				{
+					++*Counted;
+				}
+			});
+		}
+
+		~FModuleTestErrorCount()
+		{
+			StandinLog::RemoveListener(Handle);
+		}
+
+		int32 Get() const
+		{
+			return Count->load();
+		}
+
+	private:
+		TSharedRef<std::atomic<int32>, ESPMode::ThreadSafe> Count;
+		int32 Handle = 0;
+	};
+
+	/** Records the moment something it is captured in is destroyed, with what the world looked like then. */
+	struct FModuleTestDeathProbe
+	{
+		TFunction<void()> OnDeath;
+
+		~FModuleTestDeathProbe()
+		{
+			if (OnDeath)
+			{
+				OnDeath();
+			}
+		}
+	};
+
+	const TCHAR* const ModuleTestDescriptor = TEXT("{ \"FileVersion\": 3, \"Version\": 7, \"VersionName\": \"2.3.4\", \"FriendlyName\": \"Kolvex\", \"Modules\": [ { \"Name\": \"Kolvex\", \"Type\": \"Editor\" } ] }");
+}
+
+/**
+ * The module loaded through the module manager, with the plugin "Kolvex" in a temporary plugin folder, the user's
+ * settings folder inside the same temporary root and every editor facility of the stand-in reset.
+ */
+class FKolvexModuleTest : public testing::Test
+{
+protected:
+	virtual void SetUp() override
+	{
+		ResetEditorModel();
+		SavedSettings = FModuleTestSettings::Capture();
+		FModuleTestSettings Settings = SavedSettings;
+		Settings.SiteBaseUrl = TEXT("http://127.0.0.1:9");
+		Settings.PortalBaseUrl = TEXT("http://127.0.0.1:9/portal");
+		Settings.DownloadDirectory.Empty();
+		Settings.Language = TEXT("en");
+		Settings.Apply();
+
+		const char* Previous = std::getenv("XDG_DATA_HOME");
+		bHadDataHome = Previous != nullptr;
+		SavedDataHome = Previous != nullptr ? Previous : "";
+		setenv("XDG_DATA_HOME", TCHAR_TO_UTF8(*Temp.Path("UserData")), 1);
+
+		PluginDir = Temp.Path("Project/Plugins/Kolvex");
+		Temp.Write("Project/Plugins/Kolvex/Kolvex.uplugin", TCHAR_TO_UTF8(ModuleTestDescriptor));
+		StandinProjects::Initialize(FString(), FString());
+		ASSERT_TRUE(StandinProjects::AddPlugin(TEXT("Kolvex"), PluginDir, ModuleTestDescriptor, true));
+
+		FModuleManager::Get().LoadModule(TEXT("Settings"));
+	}
+
+	virtual void TearDown() override
+	{
+		if (FModuleManager::Get().IsModuleLoaded(TEXT("Kolvex")))
+		{
+			FModuleManager::Get().UnloadModule(TEXT("Kolvex"));
+		}
+		StandinModules::SetAbsent(TEXT("Settings"), false);
+		StandinProjects::Initialize(FString(), FString());
+		SavedSettings.Apply();
+		if (bHadDataHome)
+		{
+			setenv("XDG_DATA_HOME", SavedDataHome.c_str(), 1);
+		}
+		else
+		{
+			unsetenv("XDG_DATA_HOME");
+		}
+		ResetEditorModel();
+	}
+
+	static void ResetEditorModel()
+	{
+		StandinSlate::Reset();
+		StandinToolMenus::Reset();
+		StandinMessageDialog::Reset();
+		StandinSettings::Reset();
+		StandinUnrealEdMisc::Reset();
+		StandinLaunch::ClearRecords();
+	}
+
+	FKolvexModule& Load()
+	{
+		IModuleInterface* Module = FModuleManager::Get().LoadModule(TEXT("Kolvex"));
+		EXPECT_NE(Module, nullptr);
+		return *static_cast<FKolvexModule*>(Module);
+	}
+
+	static void Unload()
+	{
+		EXPECT_TRUE(FModuleManager::Get().UnloadModule(TEXT("Kolvex")));
+	}
+
+	static TSharedPtr<FKolvexController, ESPMode::ThreadSafe> ControllerOf(FKolvexModule& Module)
+	{
+		TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Controller = FKolvexModuleTestAccess::GetController(Module);
+		EXPECT_TRUE(Controller.IsValid());
+		return Controller;
+	}
+
+	static FKolvexItemState Phase(EKolvexInstallPhase InPhase, const FString& Name, int32 Done = 0, int32 Total = 0)
+	{
+		FKolvexItemState State;
+		State.Phase = InPhase;
+		State.Name = Name;
+		State.Done = Done;
+		State.Total = Total;
+		return State;
+	}
+
+	static TArray<FString> QuestionTexts()
+	{
+		TArray<FString> Texts;
+		for (const StandinMessageDialog::FQuestion& Question : StandinMessageDialog::GetQuestions())
+		{
+			EXPECT_EQ(Question.Type, EAppMsgType::YesNo);
+			EXPECT_FALSE(Question.bTitleGiven);
+			Texts.Add(Question.Message.ToString());
+		}
+		return Texts;
+	}
+
+	KolvexTestUtil::FTempFolder Temp{ "kolvex-module" };
+	FString PluginDir;
+	FModuleTestSettings SavedSettings;
+	bool bHadDataHome = false;
+	std::string SavedDataHome;
+};
+
+// One suite per concern, all on the same fixture.
+using KolvexModuleStartup = FKolvexModuleTest;
+using KolvexModuleMenus = FKolvexModuleTest;
+using KolvexModuleShutdown = FKolvexModuleTest;
+using KolvexModuleNotifications = FKolvexModuleTest;
+using KolvexModuleQuestions = FKolvexModuleTest;
+
+TEST_F(KolvexModuleStartup, StyleSetHoldsTheIconBrushFromThePluginResourcesOrABareNameForAnUnknownPlugin)
+{
+	struct FCase
+	{
+		bool bPluginKnown;
+		FString ExpectedImage;
+	};
+	const FCase Cases[] = {
+		{ true, PluginDir + TEXT("/Resources/Kolvex.png") },
+		{ false, TEXT("Kolvex.png") },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.bPluginKnown ? "known plugin" : "unknown plugin");
+		if (!Case.bPluginKnown)
+		{
+			StandinProjects::Initialize(FString(), FString());
+		}
+		FKolvexModule& Module = Load();
+		const ISlateStyle* Style = FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle"));
+		ASSERT_NE(Style, nullptr);
+		const FSlateBrush* Brush = Style->GetBrush(TEXT("Kolvex.Icon"));
+		ASSERT_NE(Brush, nullptr);
+		EXPECT_EQ(ToStd(Brush->GetResourceName().ToString()), ToStd(Case.ExpectedImage));
+		EXPECT_EQ(Brush->ImageSize, FVector2D(20.0f, 20.0f));
+
+		// The controller is made whether or not the plugin manager knows the plugin.
+		EXPECT_TRUE(FKolvexModuleTestAccess::GetController(Module).IsValid());
+		const FKolvexControllerConfig Config = FKolvexModuleTestAccess::MakeControllerConfig(Module);
+		EXPECT_EQ(ToStd(Config.PluginVersion), Case.bPluginKnown ? "2.3.4" : "");
+		EXPECT_EQ(ToStd(Config.PluginBaseDir), Case.bPluginKnown ? ToStd(PluginDir) : "");
+
+		Unload();
+		EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle")), nullptr);
+	}
+}
+
+TEST_F(KolvexModuleStartup, SettingsSectionIsRegisteredAndRemovedOnlyWithTheSettingsModule)
+{
+	for (const bool bSettingsLoaded : { true, false })
+	{
+		SCOPED_TRACE(bSettingsLoaded ? "settings module loaded" : "settings module absent");
+		StandinSettings::Reset();
+		StandinModules::SetAbsent(TEXT("Settings"), !bSettingsLoaded);
+		Load();
+		const TArray<StandinSettings::FSectionRecord> Sections = StandinSettings::GetSections();
+		if (bSettingsLoaded)
+		{
+			ASSERT_EQ(Sections.Num(), 1);
+			EXPECT_EQ(Sections[0].ContainerName, FName(TEXT("Editor")));
+			EXPECT_EQ(Sections[0].CategoryName, FName(TEXT("Plugins")));
+			EXPECT_EQ(Sections[0].SectionName, FName(TEXT("Kolvex")));
+			EXPECT_EQ(ToStd(Sections[0].DisplayName.ToString()), "Kolvex");
+			EXPECT_EQ(ToStd(Sections[0].Description.ToString()), "Where Kolvex connects, keeps downloads, and which language it uses.");
+			EXPECT_EQ(Sections[0].SettingsObject.Get(), GetMutableDefault<UKolvexSettings>());
+		}
+		else
+		{
+			EXPECT_EQ(Sections.Num(), 0);
+		}
+		Unload();
+		const TArray<StandinSettings::FCallRecord> Calls = StandinSettings::GetCalls();
+		if (bSettingsLoaded)
+		{
+			ASSERT_EQ(Calls.Num(), 2);
+			EXPECT_FALSE(Calls[1].bRegister);
+			EXPECT_EQ(Calls[1].SectionName, FName(TEXT("Kolvex")));
+			EXPECT_EQ(StandinSettings::GetSections().Num(), 0);
+		}
+		else
+		{
+			EXPECT_EQ(Calls.Num(), 0);
+		}
+	}
+}
+
+TEST_F(KolvexModuleStartup, ControllerConfigurationComesFromTheSettingsWithTheDataFolderFixed)
+{
+	const FString DataDir = Temp.Path("UserData/Kolvex");
+	struct FCase
+	{
+		FString DownloadSetting;
+		FString ExpectedDownloadDir;
+	};
+	const FCase Cases[] = {
+		{ FString(), DataDir + TEXT("/Downloads") },
+		{ TEXT("/somewhere/else/My Downloads"), TEXT("/somewhere/else/My Downloads") },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(Case.DownloadSetting));
+		UKolvexSettings* Settings = GetMutableDefault<UKolvexSettings>();
+		Settings->DownloadDirectory = Case.DownloadSetting;
+		Settings->bKeepArchives = !Case.DownloadSetting.IsEmpty();
+		FKolvexModule& Module = Load();
+		const FKolvexControllerConfig& Config = ControllerOf(Module)->Config;
+		EXPECT_EQ(ToStd(Config.SiteBaseUrl), "http://127.0.0.1:9");
+		EXPECT_EQ(ToStd(Config.PortalBaseUrl), "http://127.0.0.1:9/portal");
+		EXPECT_EQ(ToStd(Config.ProjectDir), ToStd(FPaths::ConvertRelativePathToFull(FPaths::ProjectDir())));
+		EXPECT_EQ(ToStd(Config.DownloadDir), ToStd(Case.ExpectedDownloadDir));
+		EXPECT_EQ(ToStd(Config.StagingRoot), ToStd(DataDir + TEXT("/s")));
+		EXPECT_EQ(ToStd(Config.UpdateCheckFile), ToStd(DataDir + TEXT("/update-check.json")));
+		EXPECT_EQ(ToStd(Config.UpdateDir), ToStd(DataDir + TEXT("/Update")));
+		EXPECT_EQ(ToStd(Config.PluginVersion), "2.3.4");
+		EXPECT_EQ(ToStd(Config.PluginBaseDir), ToStd(PluginDir));
+		EXPECT_TRUE(Config.EngineVersionOverride.IsEmpty());
+		EXPECT_EQ(Config.bKeepArchives, Settings->bKeepArchives);
+		// The module leaves the dialog and the providers as the controller made them.
+		EXPECT_FALSE(ControllerOf(Module)->OnConfirmInstall);
+		EXPECT_TRUE(ControllerOf(Module)->GetEnvironment);
+		Unload();
+	}
+}
+
+TEST_F(KolvexModuleStartup, StartupRemovesSelfUpdateLeftoversAnywhereInThePluginFolder)
+{
+	const char* const Leftovers[] = {
+		"Project/Plugins/Kolvex/Binaries/Win64/UE4Editor-Kolvex.dll.kolvex-old",
+		"Project/Plugins/Kolvex/Resources/Kolvex.png.kolvex-old2",
+		"Project/Plugins/Kolvex/Kolvex.uplugin.kolvex-old",
+	};
+	const char* const Kept[] = {
+		"Project/Plugins/Kolvex/Binaries/Win64/UE4Editor-Kolvex.dll",
+		"Project/Plugins/Kolvex/Resources/Kolvex.png",
+		"Project/Plugins/Kolvex/Resources/kolvex-old.txt",
+		"Project/Plugins/Other/Binaries/Lib.dll.kolvex-old",
+	};
+	for (const char* Path : Leftovers)
+	{
+		Temp.Write(Path, "old");
+	}
+	for (const char* Path : Kept)
+	{
+		Temp.Write(Path, "new");
+	}
+	Load();
+	for (const char* Path : Leftovers)
+	{
+		EXPECT_FALSE(Temp.Exists(Path)) << Path;
+	}
+	for (const char* Path : Kept)
+	{
+		EXPECT_EQ(Temp.Read(Path), "new") << Path;
+	}
+}
+
+TEST_F(KolvexModuleStartup, StartupLogsNoErrorAndStartsNetworkWorkOnlyWhenTheEngineIsReady)
+{
+	FKolvexScriptedService Service;
+	GetMutableDefault<UKolvexSettings>()->SiteBaseUrl = Service.BaseUrl();
+	FModuleTestErrorCount Errors;
+	Load();
+	StandinToolMenus::SetMenusReady();
+	KolvexTestUtil::Settle(Service.ProbeUrl());
+	EXPECT_EQ(Service.GetRequests().Num(), 0);
+
+	Service.Script(FKolvexScriptedService::VersionRoute, 200, TEXT("{\"latest\":\"2.3.4\",\"minimum\":\"1.0.0\"}"));
+	FCoreDelegates::OnFEngineLoopInitComplete.Broadcast();
+	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Service]() { return Service.RequestsTo(FKolvexScriptedService::VersionRoute).Num() == 1; }));
+	Unload();
+	EXPECT_EQ(Errors.Get(), 0);
+
+	// Unloaded, the module no longer answers the engine's event.
+	FCoreDelegates::OnFEngineLoopInitComplete.Broadcast();
+	KolvexTestUtil::Settle(Service.ProbeUrl());
+	EXPECT_EQ(Service.RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 1);
+}
+
+TEST_F(KolvexModuleMenus, SpawnerAndBothMenuEntriesGiveOneStoreTab)
+{
+	FKolvexModule& Module = Load();
+	// The menus are extended only once they are ready.
+	EXPECT_FALSE(StandinToolMenus::FindEntry(TEXT("OpenKolvex")).IsSet());
+	EXPECT_TRUE(StandinToolMenus::HasPendingStartupCallbackFor(&Module));
+	StandinToolMenus::SetMenusReady();
+
+	const StandinSlate::FTabRecord Spawner = StandinSlate::GetTabRecord(TEXT("Kolvex"));
+	EXPECT_TRUE(Spawner.bRegistered);
+	EXPECT_EQ(ToStd(Spawner.DisplayName.ToString()), "Kolvex");
+	EXPECT_EQ(Spawner.Icon.GetStyleSetName(), FName(TEXT("KolvexStyle")));
+	EXPECT_EQ(Spawner.Icon.GetStyleName(), FName(TEXT("Kolvex.Icon")));
+	EXPECT_EQ(Spawner.MenuType, ETabSpawnerMenuType::Hidden);
+
+	struct FEntryCase
+	{
+		const TCHAR* Name;
+		const TCHAR* Menu;
+		const TCHAR* Section;
+		EMultiBlockType Type;
+	};
+	const FEntryCase Entries[] = {
+		{ TEXT("OpenKolvex"), TEXT("LevelEditor.LevelEditorToolBar"), TEXT("Settings"), EMultiBlockType::ToolBarButton },
+		{ TEXT("OpenKolvexWindow"), TEXT("LevelEditor.MainMenu.Window"), TEXT("Kolvex"), EMultiBlockType::MenuEntry },
+	};
+	for (const FEntryCase& Case : Entries)
+	{
+		SCOPED_TRACE(ToStd(Case.Name));
+		const TOptional<StandinToolMenus::FEntryRecord> Entry = StandinToolMenus::FindEntry(Case.Name);
+		ASSERT_TRUE(Entry.IsSet());
+		EXPECT_EQ(Entry->MenuName, FName(Case.Menu));
+		EXPECT_EQ(Entry->SectionName, FName(Case.Section));
+		EXPECT_EQ(Entry->Entry.Type, Case.Type);
+		EXPECT_EQ(Entry->Entry.UserInterfaceActionType, EUserInterfaceActionType::Button);
+		EXPECT_EQ(ToStd(Entry->Entry.Label.Get().ToString()), "Kolvex");
+		EXPECT_EQ(ToStd(Entry->Entry.ToolTip.Get().ToString()), "Browse BRINMAR and install resources into this project.");
+		EXPECT_EQ(Entry->Entry.Icon.Get().GetStyleName(), FName(TEXT("Kolvex.Icon")));
+		EXPECT_TRUE(Entry->Entry.Owner == FToolMenuOwner(&Module));
+		EXPECT_TRUE(StandinToolMenus::ExecuteEntry(Case.Name));
+	}
+
+	const StandinSlate::FTabRecord Opened = StandinSlate::GetTabRecord(TEXT("Kolvex"));
+	EXPECT_EQ(Opened.SpawnCount, 1);
+	ASSERT_EQ(StandinSlate::GetLiveTabs().Num(), 1);
+	const TSharedRef<SDockTab> Tab = StandinSlate::GetLiveTabs()[0];
+	EXPECT_EQ(Tab->GetTabRole(), ETabRole::NomadTab);
+	EXPECT_EQ(Tab->GetContent()->GetType(), FName(TEXT("SKolvexTab")));
+
+	Unload();
+	EXPECT_EQ(StandinToolMenus::GetEntries().Num(), 0);
+	EXPECT_FALSE(StandinSlate::GetTabRecord(TEXT("Kolvex")).bRegistered);
+}
+
+TEST_F(KolvexModuleMenus, UnloadBeforeTheMenusAreReadyLeavesNoStartupCallback)
+{
+	FKolvexModule& Module = Load();
+	const void* ModuleAddress = &Module;
+	Unload();
+	EXPECT_FALSE(StandinToolMenus::HasPendingStartupCallbackFor(ModuleAddress));
+	StandinToolMenus::SetMenusReady();
+	EXPECT_EQ(StandinToolMenus::GetEntries().Num(), 0);
+}
+
+TEST_F(KolvexModuleShutdown, ShutdownTakesEverythingBackInOrderBeforeTheControllerGoes)
+{
+	FKolvexModule& Module = Load();
+	StandinToolMenus::SetMenusReady();
+	// The probe dies with the controller's hooks, that is inside the controller's destructor, and notes what was
+	// already taken back then.
+	bool bControllerGone = false;
+	bool bNotificationsExpired = false;
+	bool bSpawnerGone = false;
+	bool bSettingsGone = false;
+	bool bMenusGone = false;
+	bool bStyleStillThere = false;
+	{
+		const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Controller = ControllerOf(Module);
+		Controller->OnItemStateChanged(FGuid::NewGuid(), Phase(EKolvexInstallPhase::Extracting, TEXT("One")));
+		Controller->OnItemStateChanged(FGuid::NewGuid(), Phase(EKolvexInstallPhase::Installing, TEXT("Two"), 1, 4));
+		TSharedRef<FModuleTestDeathProbe> Probe = MakeShared<FModuleTestDeathProbe>();
+		Probe->OnDeath = [&]()
+		{
+			bControllerGone = true;
+			bNotificationsExpired = StandinSlate::GetNotifications().Num() == 2;
+			for (const TSharedRef<SNotificationItem>& Item : StandinSlate::GetNotifications())
+			{
+				bNotificationsExpired &= Item->IsExpired() && Item->GetCompletionState() == SNotificationItem::CS_None;
+			}
+			bSpawnerGone = !StandinSlate::GetTabRecord(TEXT("Kolvex")).bRegistered;
+			bSettingsGone = StandinSettings::GetSections().Num() == 0;
+			bMenusGone = StandinToolMenus::GetEntries().Num() == 0;
+			bStyleStillThere = FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle")) != nullptr;
+		};
+		Controller->OnPageEvent = [Probe](const FString&, const FString&) {};
+	}
+	Unload();
+	EXPECT_TRUE(bControllerGone);
+	EXPECT_TRUE(bNotificationsExpired);
+	EXPECT_TRUE(bSpawnerGone);
+	EXPECT_TRUE(bSettingsGone);
+	EXPECT_TRUE(bMenusGone);
+	EXPECT_TRUE(bStyleStillThere);
+	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle")), nullptr);
+}
+
+TEST_F(KolvexModuleShutdown, ControllerThatOutlivesTheModuleKeepsNoHookIntoIt)
+{
+	FKolvexModule& Module = Load();
+	const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Controller = ControllerOf(Module);
+	const TFunction<void(const FString&, const FString&)> PageEvent = [](const FString&, const FString&) {};
+	Controller->OnPageEvent = PageEvent;
+	Unload();
+	// An open report window keeps the controller; a late notice, resume offer, install result or self-update must
+	// not reach the unloaded module.
+	EXPECT_FALSE(Controller->OnNotify);
+	EXPECT_FALSE(Controller->OnItemStateChanged);
+	EXPECT_FALSE(Controller->OnSelfUpdated);
+	EXPECT_FALSE(Controller->OnOfferResume);
+	EXPECT_FALSE(Controller->OnInstallFinished);
+	// The tab's hook is the tab's to clear.
+	EXPECT_TRUE(Controller->OnPageEvent);
+}
+
+TEST_F(KolvexModuleShutdown, WithSlateDownTheSpawnerStaysAndNotificationsAreOnlyForgotten)
+{
+	FKolvexModule& Module = Load();
+	const FGuid First = FGuid::NewGuid();
+	ControllerOf(Module)->OnItemStateChanged(First, Phase(EKolvexInstallPhase::Checking, TEXT("One")));
+	ControllerOf(Module)->OnItemStateChanged(FGuid::NewGuid(), Phase(EKolvexInstallPhase::Checking, TEXT("Two")));
+	ASSERT_EQ(StandinSlate::GetNotifications().Num(), 2);
+	StandinSlate::SetInitialized(false);
+	ControllerOf(Module)->OnNotify(FText::FromString(TEXT("dropped")));
+	ControllerOf(Module)->OnItemStateChanged(FGuid::NewGuid(), Phase(EKolvexInstallPhase::Extracting, TEXT("Three")));
+	ControllerOf(Module)->OnItemStateChanged(First, Phase(EKolvexInstallPhase::Installing, TEXT("One")));
+	EXPECT_EQ(StandinSlate::GetNotifications().Num(), 2);
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 1);
+	Unload();
+	EXPECT_TRUE(StandinSlate::GetTabRecord(TEXT("Kolvex")).bRegistered);
+	for (const TSharedRef<SNotificationItem>& Item : StandinSlate::GetNotifications())
+	{
+		EXPECT_FALSE(Item->IsExpired());
+	}
+	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle")), nullptr);
+}
+
+TEST_F(KolvexModuleNotifications, JobProgressTextFollowsThePhaseAndTheLanguage)
+{
+	struct FCase
+	{
+		const TCHAR* Language;
+		EKolvexInstallPhase Phase;
+		int32 Done;
+		int32 Total;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{ TEXT("en"), EKolvexInstallPhase::Extracting, 0, 0, "Extracting Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::Checking, 0, 0, "Checking Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::WaitingToInstall, 0, 0, "Waiting to install Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::Installing, 2, 5, "Installing Rock {0} Pack (2/5)..." },
+		{ TEXT("en"), EKolvexInstallPhase::Installing, 2, 0, "Installing Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::Installing, 0, -1, "Installing Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::Importing, 0, 3, "Importing Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::None, 0, 0, "" },
+		{ TEXT("en"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
+		{ TEXT("en"), (EKolvexInstallPhase)42, 0, 0, "" },
+		{ TEXT("ZH"), EKolvexInstallPhase::Extracting, 0, 0, "正在解压「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::Checking, 0, 0, "正在检查「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::WaitingToInstall, 0, 0, "排队安装「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 5, "正在安装「Rock {0} Pack」(2/5)…" },
+		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 0, "正在安装「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::Importing, 0, 0, "正在导入「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Expected);
+		GetMutableDefault<UKolvexSettings>()->Language = Case.Language;
+		// A name that looks like a format argument stays as it is.
+		EXPECT_EQ(ToStd(MakeJobProgressText(Phase(Case.Phase, TEXT("Rock {0} Pack"), Case.Done, Case.Total)).ToString()), Case.Expected);
+	}
+}
+
+TEST_F(KolvexModuleNotifications, OneNotificationPerJobChangesItsTextAndFadesOutWithAPhaseWithoutText)
+{
+	FKolvexModule& Module = Load();
+	const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Controller = ControllerOf(Module);
+	const FGuid First = FGuid::NewGuid();
+	const FGuid Second = FGuid::NewGuid();
+	const FGuid Unshown = FGuid::NewGuid();
+
+	Controller->OnItemStateChanged(Unshown, Phase(EKolvexInstallPhase::ReadyToInstall, TEXT("Quiet")));
+	Controller->OnItemStateChanged(Unshown, Phase(EKolvexInstallPhase::None, TEXT("Quiet")));
+	EXPECT_EQ(StandinSlate::GetNotifications().Num(), 0);
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 0);
+
+	Controller->OnItemStateChanged(First, Phase(EKolvexInstallPhase::Extracting, TEXT("Rocks")));
+	Controller->OnItemStateChanged(Second, Phase(EKolvexInstallPhase::Extracting, TEXT("Trees")));
+	Controller->OnItemStateChanged(First, Phase(EKolvexInstallPhase::Checking, TEXT("Rocks")));
+	// A language change shows at the next update.
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("zh");
+	Controller->OnItemStateChanged(Second, Phase(EKolvexInstallPhase::Checking, TEXT("Trees")));
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("en");
+
+	TArray<TSharedRef<SNotificationItem>> Items = StandinSlate::GetNotifications();
+	ASSERT_EQ(Items.Num(), 2);
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 2);
+	EXPECT_EQ(ToStd(Items[0]->GetText().ToString()), "Checking Rocks...");
+	EXPECT_EQ(ToStd(Items[1]->GetText().ToString()), "正在检查「Trees」…");
+	for (const TSharedRef<SNotificationItem>& Item : Items)
+	{
+		const FNotificationInfo& Info = Item->GetInfo();
+		EXPECT_FLOAT_EQ(Info.FadeInDuration, 0.1f);
+		EXPECT_FLOAT_EQ(Info.FadeOutDuration, 0.5f);
+		EXPECT_FLOAT_EQ(Info.ExpireDuration, 0.0f);
+		EXPECT_FALSE(Info.bUseLargeFont);
+		EXPECT_FALSE(Info.bFireAndForget);
+		EXPECT_TRUE(Info.bUseThrobber);
+		EXPECT_EQ(Item->GetCompletionState(), SNotificationItem::CS_Pending);
+	}
+
+	Controller->OnItemStateChanged(First, Phase(EKolvexInstallPhase::None, TEXT("Rocks")));
+	EXPECT_TRUE(Items[0]->IsExpired());
+	EXPECT_FALSE(Items[1]->IsExpired());
+	EXPECT_EQ(Items[0]->GetCompletionStateHistory(), (TArray<SNotificationItem::ECompletionState>{ SNotificationItem::CS_Pending, SNotificationItem::CS_None }));
+	Controller->OnItemStateChanged(Second, Phase(EKolvexInstallPhase::ReadyToInstall, TEXT("Trees")));
+	EXPECT_TRUE(Items[1]->IsExpired());
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 0);
+
+	// After the user confirmed, the waiting job gets a notification of its own again.
+	Controller->OnItemStateChanged(Second, Phase(EKolvexInstallPhase::WaitingToInstall, TEXT("Trees")));
+	Items = StandinSlate::GetNotifications();
+	ASSERT_EQ(Items.Num(), 3);
+	EXPECT_EQ(ToStd(Items[2]->GetText().ToString()), "Waiting to install Trees...");
+}
+
+TEST_F(KolvexModuleNotifications, RefusedNotificationKeepsNoEntrySoTheNextUpdateTriesAgain)
+{
+	FKolvexModule& Module = Load();
+	const FGuid Job = FGuid::NewGuid();
+	StandinSlate::SetAddNotificationReturnsNull(true);
+	ControllerOf(Module)->OnItemStateChanged(Job, Phase(EKolvexInstallPhase::Extracting, TEXT("Rocks")));
+	ControllerOf(Module)->OnNotify(FText::FromString(TEXT("lost")));
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 0);
+	StandinSlate::SetAddNotificationReturnsNull(false);
+	ControllerOf(Module)->OnItemStateChanged(Job, Phase(EKolvexInstallPhase::Checking, TEXT("Rocks")));
+	ASSERT_EQ(StandinSlate::GetNotifications().Num(), 1);
+	EXPECT_EQ(ToStd(StandinSlate::GetNotifications()[0]->GetText().ToString()), "Checking Rocks...");
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 1);
+}
+
+TEST_F(KolvexModuleNotifications, ControllerMessagesAreFailureToastsThatExpireByThemselves)
+{
+	FKolvexModule& Module = Load();
+	ControllerOf(Module)->OnNotify(FText::FromString(TEXT("Download failed.")));
+	ASSERT_EQ(StandinSlate::GetNotifications().Num(), 1);
+	const TSharedRef<SNotificationItem> Toast = StandinSlate::GetNotifications()[0];
+	EXPECT_EQ(ToStd(Toast->GetText().ToString()), "Download failed.");
+	EXPECT_EQ(Toast->GetCompletionState(), SNotificationItem::CS_Fail);
+	EXPECT_FLOAT_EQ(Toast->GetInfo().FadeInDuration, 0.1f);
+	EXPECT_FLOAT_EQ(Toast->GetInfo().FadeOutDuration, 2.0f);
+	EXPECT_FLOAT_EQ(Toast->GetInfo().ExpireDuration, 8.0f);
+	EXPECT_FALSE(Toast->GetInfo().bUseLargeFont);
+	EXPECT_TRUE(Toast->GetInfo().bFireAndForget);
+	EXPECT_EQ(FKolvexModuleTestAccess::CountJobNotifications(Module), 0);
+}
+
+TEST_F(KolvexModuleQuestions, InstallResultsShowTheToastAndAskTheFollowUpQuestion)
+{
+	const FString ProjectFile = Temp.Path("My Projects/Rock Valley/Rock Valley.uproject");
+	const FString EnabledQuestion = TEXT("Enabled the engine plugins this resource uses: Water, Niagara.\nThey load when the editor restarts. Restart now?");
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Language;
+		bool bOk;
+		bool bCancelled;
+		TArray<FString> Missing;
+		TArray<FString> Enabled;
+		bool bRestart;
+		FString NewProject;
+		TArray<EAppReturnType::Type> Answers;
+		FString ExpectedToast;
+		TArray<FString> ExpectedQuestions;
+		int32 ExpectedRestarts;
+		bool bExpectLaunch;
+	};
+	const FCase Cases[] = {
+		{ "plain success", TEXT("en"), true, false, {}, {}, false, FString(), {}, TEXT("Installed."), {}, 0, false },
+		{ "missing plugins", TEXT("en"), true, false, { TEXT("Alpha"), TEXT("Beta") }, {}, false, FString(), {},
+			TEXT("Installed.\nAlso needs (get these yourself): Alpha, Beta"), {}, 0, false },
+		{ "missing plugins in Chinese", TEXT("zh"), true, false, { TEXT("Alpha"), TEXT("Beta") }, {}, false, FString(), {},
+			TEXT("安装完成。\n还需要以下插件（请自行获取）：Alpha, Beta"), {}, 0, false },
+		{ "cancelled", TEXT("en"), false, true, {}, {}, true, ProjectFile, {}, FString(), {}, 0, false },
+		{ "failed", TEXT("en"), false, false, { TEXT("Alpha") }, {}, true, FString(), {}, FString(), {}, 0, false },
+		{ "restart yes", TEXT("en"), true, false, {}, {}, true, FString(), { EAppReturnType::Yes }, TEXT("Installed."),
+			{ TEXT("New plugins load when the editor restarts. Restart now?") }, 1, false },
+		{ "restart no", TEXT("en"), true, false, {}, {}, true, FString(), { EAppReturnType::No }, TEXT("Installed."),
+			{ TEXT("New plugins load when the editor restarts. Restart now?") }, 0, false },
+		{ "restart with enabled plugins", TEXT("en"), true, false, {}, { TEXT("Water"), TEXT("Niagara") }, true, FString(), { EAppReturnType::Yes },
+			TEXT("Installed."), { EnabledQuestion }, 1, false },
+		{ "restart with enabled plugins in Chinese", TEXT("zh"), true, false, {}, { TEXT("Water") }, true, FString(), { EAppReturnType::No },
+			TEXT("安装完成。"), { TEXT("已启用该资源需要的引擎插件：Water。\n需要重启编辑器后才会加载，现在重启吗？") }, 0, false },
+		{ "new project yes, restart flag ignored", TEXT("en"), true, false, {}, { TEXT("Water") }, true, ProjectFile, { EAppReturnType::Yes },
+			TEXT("Installed."), { TEXT("The project is ready. Open it with this engine now?") }, 0, true },
+		{ "new project no", TEXT("en"), true, false, {}, {}, true, ProjectFile, { EAppReturnType::No },
+			TEXT("Installed."), { TEXT("The project is ready. Open it with this engine now?") }, 0, false },
+		{ "new project in Chinese", TEXT("zh"), true, false, {}, {}, false, ProjectFile, { EAppReturnType::No },
+			TEXT("安装完成。"), { TEXT("工程已就绪，现在用当前引擎打开吗？") }, 0, false },
+	};
+	FKolvexModule& Module = Load();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ResetEditorModel();
+		GetMutableDefault<UKolvexSettings>()->Language = Case.Language;
+		for (const EAppReturnType::Type Answer : Case.Answers)
+		{
+			StandinMessageDialog::QueueAnswer(Answer);
+		}
+		FKolvexInstallResult Result;
+		Result.bOk = Case.bOk;
+		Result.bCancelled = Case.bCancelled;
+		Result.Code = Case.bOk || Case.bCancelled ? FString() : FString(TEXT("install_problems"));
+		Result.MissingPlugins = Case.Missing;
+		Result.EnabledPlugins = Case.Enabled;
+		Result.bRestartNeeded = Case.bRestart;
+		Result.NewProjectFile = Case.NewProject;
+		ControllerOf(Module)->OnInstallFinished(Result);
+
+		const TArray<TSharedRef<SNotificationItem>> Toasts = StandinSlate::GetNotifications();
+		if (Case.ExpectedToast.IsEmpty())
+		{
+			EXPECT_EQ(Toasts.Num(), 0);
+		}
+		else
+		{
+			ASSERT_EQ(Toasts.Num(), 1);
+			EXPECT_EQ(ToStd(Toasts[0]->GetText().ToString()), ToStd(Case.ExpectedToast));
+			EXPECT_EQ(Toasts[0]->GetCompletionState(), SNotificationItem::CS_Success);
+			EXPECT_FLOAT_EQ(Toasts[0]->GetInfo().ExpireDuration, 8.0f);
+		}
+		const TArray<FString>& Expected = Case.ExpectedQuestions;
+		const TArray<FString> Asked = QuestionTexts();
+		ASSERT_EQ(Asked.Num(), Expected.Num());
+		for (int32 Index = 0; Index < Asked.Num(); ++Index)
+		{
+			EXPECT_EQ(ToStd(Asked[Index]), ToStd(Expected[Index]));
+		}
+		const TArray<bool> Restarts = StandinUnrealEdMisc::GetRestartRequests();
+		ASSERT_EQ(Restarts.Num(), Case.ExpectedRestarts);
+		for (const bool bWarn : Restarts)
+		{
+			EXPECT_TRUE(bWarn);
+		}
+
+		const TArray<StandinLaunch::FRecord> Launches = StandinLaunch::GetRecords();
+		ASSERT_EQ(Launches.Num(), Case.bExpectLaunch ? 1 : 0);
+		if (Case.bExpectLaunch)
+		{
+			// The project path with its blanks arrives as one argument, and the new editor's handle is not kept.
+			EXPECT_EQ(Launches[0].Kind, StandinLaunch::EKind::Process);
+			EXPECT_EQ(ToStd(Launches[0].Target), ToStd(FPlatformProcess::ExecutablePath()));
+			ASSERT_EQ(Launches[0].Arguments.Num(), 1);
+			EXPECT_EQ(ToStd(Launches[0].Arguments[0]), ToStd(ProjectFile));
+			EXPECT_TRUE(Launches[0].bDetached);
+			EXPECT_TRUE(Launches[0].WorkingDirectory.IsEmpty());
+			EXPECT_TRUE(Launches[0].bClosed);
+		}
+	}
+}
+
+TEST_F(KolvexModuleQuestions, ResumeOfferAndSelfUpdateAskAndPassTheAnswerOn)
+{
+	struct FCase
+	{
+		const TCHAR* Language;
+		EAppReturnType::Type Answer;
+		const char* ResumeQuestion;
+		const char* UpdateQuestion;
+	};
+	const FCase Cases[] = {
+		{ TEXT("en"), EAppReturnType::Yes, "3 unfinished Kolvex downloads. Continue them?",
+			"Kolvex has been updated to 1.2.3-rc.1. It loads when the editor restarts. Restart now?" },
+		{ TEXT("en"), EAppReturnType::No, "3 unfinished Kolvex downloads. Continue them?",
+			"Kolvex has been updated to 1.2.3-rc.1. It loads when the editor restarts. Restart now?" },
+		{ TEXT("zh"), EAppReturnType::Yes, "有 3 个未完成的 Kolvex 下载，继续吗？", "Kolvex 已更新到 1.2.3-rc.1，重启编辑器后生效。现在重启吗？" },
+	};
+	FKolvexModule& Module = Load();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.ResumeQuestion);
+		ResetEditorModel();
+		GetMutableDefault<UKolvexSettings>()->Language = Case.Language;
+		StandinMessageDialog::QueueAnswer(Case.Answer);
+		StandinMessageDialog::QueueAnswer(Case.Answer);
+		TArray<bool> Answers;
+		ControllerOf(Module)->OnOfferResume(3, [&Answers](bool bContinue) { Answers.Add(bContinue); });
+		ControllerOf(Module)->OnSelfUpdated(TEXT("1.2.3-rc.1"));
+
+		EXPECT_EQ(Answers, (TArray<bool>{ Case.Answer == EAppReturnType::Yes }));
+		const TArray<FString> Asked = QuestionTexts();
+		ASSERT_EQ(Asked.Num(), 2);
+		EXPECT_EQ(ToStd(Asked[0]), Case.ResumeQuestion);
+		EXPECT_EQ(ToStd(Asked[1]), Case.UpdateQuestion);
+		EXPECT_EQ(StandinUnrealEdMisc::GetRestartRequests().Num(), Case.Answer == EAppReturnType::Yes ? 1 : 0);
+		EXPECT_EQ(StandinSlate::GetNotifications().Num(), 0);
+	}
+}
