@@ -180,6 +180,19 @@ namespace KolvexTest
 		return Future->IsValid() && Future->IsReady();
 	}
 
+	/** A true or a false expectation, as the case table of a check says. */
+	static void ExpectUIFlag(FAutomationTestBase& Check, const TCHAR* Description, bool bValue, bool bExpected)
+	{
+		if (bExpected)
+		{
+			Check.TestTrue(Description, bValue);
+		}
+		else
+		{
+			Check.TestFalse(Description, bValue);
+		}
+	}
+
 	/** The number of jobs the harness's download manager knows. */
 	static int32 CountUIJobs(const FKolvexUITestHarness& Harness)
 	{
@@ -295,15 +308,8 @@ bool FKolvexBridgeRulesTest::RunTest(const FString& Parameters)
 	};
 	for (const FInPageCase& Case : InPageCases)
 	{
-		const bool bAllowed = KolvexBridgeRules::IsAllowedInPageUrl(Case.Url, Portal);
-		if (Case.bExpected)
-		{
-			TestTrue(Case.Description, bAllowed);
-		}
-		else
-		{
-			TestFalse(Case.Description, bAllowed);
-		}
+		KolvexTest::ExpectUIFlag(*this, Case.Description, KolvexBridgeRules::IsAllowedInPageUrl(Case.Url, Portal),
+			Case.bExpected);
 	}
 	return true;
 }
@@ -567,36 +573,20 @@ bool FKolvexLimitedLabelTest::RunTest(const FString& Parameters)
 	for (const FLimitedCase& Case : LimitedCases)
 	{
 		Job.Tier = Case.Tier;
-		if (Case.bExpected)
-		{
-			TestTrue(Case.Description, Job.IsLimited(Case.bMember));
-		}
-		else
-		{
-			TestFalse(Case.Description, Job.IsLimited(Case.bMember));
-		}
+		KolvexTest::ExpectUIFlag(*this, Case.Description, Job.IsLimited(Case.bMember), Case.bExpected);
 	}
 
-	const auto Item = [](EKolvexInstallPhase Phase, const TCHAR* Name, int32 Done, int32 Total)
-	{
-		FKolvexItemState State;
-		State.Phase = Phase;
-		State.Name = Name;
-		State.Done = Done;
-		State.Total = Total;
-		return State;
-	};
 	TestEqual(TEXT("Chinese label"), GetLimitedSpeedLabel(true).ToString(), TEXT("受限下载"));
 	TestEqual(TEXT("English label"), GetLimitedSpeedLabel(false).ToString(), TEXT("Limited speed"));
 	TestEqual(TEXT("extracting Chinese"),
-		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Extracting, TEXT(""), 0, 0), true).ToString(), TEXT("解压中…"));
+		GetInstallPhaseLabel(FKolvexItemState{EKolvexInstallPhase::Extracting, TEXT(""), 0, 0}, true).ToString(), TEXT("解压中…"));
 	TestEqual(TEXT("checking English"),
-		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Checking, TEXT(""), 0, 0), false).ToString(), TEXT("Checking..."));
+		GetInstallPhaseLabel(FKolvexItemState{EKolvexInstallPhase::Checking, TEXT(""), 0, 0}, false).ToString(), TEXT("Checking..."));
 	TestEqual(TEXT("installing count Chinese"),
-		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5), true).ToString(),
+		GetInstallPhaseLabel(FKolvexItemState{EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5}, true).ToString(),
 		TEXT("正在安装 (2/5)"));
 	TestEqual(TEXT("installing count English"),
-		GetInstallPhaseLabel(Item(EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5), false).ToString(),
+		GetInstallPhaseLabel(FKolvexItemState{EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5}, false).ToString(),
 		TEXT("Installing (2/5)"));
 	return true;
 }
