@@ -176,36 +176,30 @@ TEST(KolvexPageBridge, DeferredAnswersArriveAfterTheBridgeIsGone)
 	Harness.Service->ScriptHeld(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-2")));
 	Harness.Controller = Harness.Make();
 
-	// What the tab's release and the collector leave of a bridge: nothing the continuations could reach.
-	const auto Forget = [](UKolvexBridge*& Bridge)
+	// Asks through a fresh bridge, then leaves of that bridge what the tab's release and the collector would (nothing
+	// the continuation could reach), and only then lets the held answer of the service go.
+	const auto AskThenForget = [&Harness](TFunctionRef<void(UKolvexBridge&, const FWebJSResponse&)> Ask, const FWebJSResponse& Response)
 	{
+		UKolvexBridge* Bridge = MakeBridge(Harness.Controller);
+		Ask(*Bridge, Response);
 		Bridge->Controller.Reset();
 		Bridge->MarkPendingKill();
 		Bridge = nullptr;
+		EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; }));
+		EXPECT_FALSE(StandinWebBrowser::GetAnswer(Response).bAnswered);
+		Harness.Service->ReleaseHeld();
+		EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Response]() { return StandinWebBrowser::GetAnswer(Response).bAnswered; }));
+		return SoleAnswer(Response);
 	};
 
 	const FWebJSResponse Token;
-	UKolvexBridge* TokenBridge = MakeBridge(Harness.Controller);
-	TokenBridge->GetAccessToken(Token);
-	Forget(TokenBridge);
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; }));
-	EXPECT_FALSE(StandinWebBrowser::GetAnswer(Token).bAnswered);
-	Harness.Service->ReleaseHeld();
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Token]() { return StandinWebBrowser::GetAnswer(Token).bAnswered; }));
-	EXPECT_EQ(ToStd(SoleAnswer(Token).Text), "at-1");
+	EXPECT_EQ(ToStd(AskThenForget([](UKolvexBridge& Bridge, const FWebJSResponse& Response) { Bridge.GetAccessToken(Response); }, Token).Text), "at-1");
 
-	// The sign-in completes in the browser, then the account fetch is held until the bridge is gone.
+	// The sign-in completes in the browser; the account fetch is the answer held.
 	Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-2"), TEXT("rt-3")));
 	Harness.Service->ScriptHeld(FKolvexScriptedService::MeRoute, 200, BridgeAccountAcc1);
 	const FWebJSResponse SignIn;
-	UKolvexBridge* SignInBridge = MakeBridge(Harness.Controller);
-	SignInBridge->Login(SignIn);
-	Forget(SignInBridge);
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; }));
-	EXPECT_FALSE(StandinWebBrowser::GetAnswer(SignIn).bAnswered);
-	Harness.Service->ReleaseHeld();
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&SignIn]() { return StandinWebBrowser::GetAnswer(SignIn).bAnswered; }));
-	EXPECT_TRUE(SoleAnswer(SignIn).bValue);
+	EXPECT_TRUE(AskThenForget([](UKolvexBridge& Bridge, const FWebJSResponse& Response) { Bridge.Login(Response); }, SignIn).bValue);
 }
 
 TEST(KolvexPageBridge, OverlappingTokenRequestsAreAnsweredOnceEach)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer and AddressSanitizer (leak checks included) and prints the run's figures.
-#   Tools/fuzz/run.sh [--target archive|package-header|redact] [build folder]   (default: archive, build-fuzz in the repository)
+#   Tools/fuzz/run.sh [--target archive|package-header|redact|bridge] [build folder]   (default: archive, build-fuzz in the repository)
 #   Tools/fuzz/run.sh <target> [build folder]       (the same, the target named first)
 # Targets:
 #   archive         the archive probe and the safe extractor, from the committed archive fixtures and a few
@@ -10,6 +10,9 @@
 #                   malloc limit so that no allocation can follow an unchecked count from the file
 #   redact          the read, redact and cut path of a problem report's log excerpt, from inputs that lay secrets
 #                   into arbitrary log text; a secret, or a piece of one, in the excerpt stops the run
+#   bridge          the page bridge on a live, signed-out controller over the in-process fake service: UTF-16 text
+#                   (slug, device key, address, page-event values, split at the unit 0) from seeds that hold valid
+#                   and malformed keys, links of every kind and unpaired surrogates; a broken invariant stops the run
 # Environment: FUZZ_TARGET (instead of --target), FUZZ_SECONDS (default 600), FUZZ_JOBS (parallel workers, default
 # 4), FUZZ_DIR (where the corpus, the artefacts and the workers' trees go; default /dev/shm when present, else
 # $TMPDIR or /tmp), FUZZ_KEEP=1 keeps that folder afterwards. A crash, a leak or a broken invariant stops the run,
@@ -22,7 +25,7 @@ Target=${FUZZ_TARGET:-archive}
 if [[ ${1:-} == --target ]]; then
 	Target=${2:?"--target needs a name"}
 	shift 2
-elif [[ ${1:-} =~ ^(archive|package-header|redact)$ ]]; then
+elif [[ ${1:-} =~ ^(archive|package-header|redact|bridge)$ ]]; then
 	Target=$1
 	shift
 fi
@@ -30,7 +33,8 @@ case "$Target" in
 	archive) Program=KolvexArchiveFuzz ;;
 	package-header) Program=KolvexPackageHeaderFuzz ;;
 	redact) Program=KolvexRedactFuzz ;;
-	*) echo "fuzz: unknown target $Target (archive, package-header, redact)" >&2; exit 2 ;;
+	bridge) Program=KolvexBridgeFuzz ;;
+	*) echo "fuzz: unknown target $Target (archive, package-header, redact, bridge)" >&2; exit 2 ;;
 esac
 Build=${1:-$Root/build-fuzz}
 Seconds=${FUZZ_SECONDS:-600}
@@ -84,6 +88,26 @@ elif [[ $Target == redact ]]; then
 	Seed seed-long '\003\000\012\007\000\141\003\000\040abcdefghijklmnopqrstuvwxyz012345\012\010\000\142'
 	Seed seed-window '\004\000\003\000\040abcdefghijklmnopqrstuvwxyz012345\013\010\000\000\002\000\002\004'
 	Options=(-max_len=16384)
+elif [[ $Target == bridge ]]; then
+	# Seeds in UTF-16LE, fields split at the unit 0 (surrogatepass keeps the unpaired halves).
+	python3 - "$Work/corpus" <<'SEEDS'
+import os, sys
+Seeds = {
+    "seed-queued": "tree-pack\0dev-key-0001\0https://brinmar.example/help\0hello",
+    "seed-refused": "tree pack\0abc\0http://brinmar.example/\0quote\"back\\slash\nline\ttab",
+    "seed-cjk": "rock_pack\0\u8bbe\u5907\u94a5\u5319\u8bbe\u5907\u94a5\u5319\0https://www.brinmar.example:8443/x\0\u2028\u2029",
+    "seed-accents": "sky-pack\0caf\u00e9br\u00fbl\u00e9\0HTTPS://WWW.Brinmar.Example/a?b#c\0\u00e9",
+    "seed-surrogates": "pack\0abcdefgh\ud800\0javascript:alert(1)\0\udc00x\0\ud83d\ude00",
+    "seed-astral": "pack-2\0\U0001d400\U0001d401\U0001d402\U0001d403\0https://user@brinmar.example/\0\x01\x1f\x7f",
+    "seed-lengths": "a" * 128 + "\0" + "k" * 128 + "\0https://brinmar.example\\evil.example/\0" + "z" * 129,
+    "seed-too-long": "pack-3\0" + "k" * 129 + "\0https://brinmar.example.evil/\0" + "b" * 129,
+    "seed-too-short": "c\0abcdefg\0https://127.0.0.1/\0",
+}
+for Name, Text in Seeds.items():
+    with open(os.path.join(sys.argv[1], Name), "wb") as Seed:
+        Seed.write(Text.encode("utf-16-le", "surrogatepass"))
+SEEDS
+	Options=(-max_len=4096)
 else
 cp "$Root/Plugins/Kolvex/Tests/Fixtures/Archives/"* "$Work/corpus/"
 # Structured seeds: "KVX1", a format byte (0 tar.gz, 1 zip, 2 gnutar, 3 7z, 4 tar.xz), then records of a kind byte
@@ -103,9 +127,12 @@ fi
 
 echo "fuzz: $Target: ${Seconds}s with $Jobs workers from $(ls "$Work/corpus" | wc -l) seeds; trees in $Work/trees"
 RunLog=$Work/fuzz.log
+# GNU time reports the largest resident set of the fuzzer and of every worker it waited for.
+Timer=()
+[[ -x /usr/bin/time ]] && Timer=(/usr/bin/time -f %M -o "$Work/peak-rss")
 set +e
 KOLVEX_FUZZ_WORK="$Work/trees" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-	"$Fuzzer" -fork="$Jobs" -ignore_crashes=0 -max_total_time="$Seconds" -timeout=60 -rss_limit_mb=4096 \
+	"${Timer[@]}" "$Fuzzer" -fork="$Jobs" -ignore_crashes=0 -max_total_time="$Seconds" -timeout=60 -rss_limit_mb=4096 \
 	"${Options[@]}" -print_final_stats=1 -artifact_prefix="$Work/artifacts/" "$Work/corpus" >"$RunLog" 2>&1
 Status=$?
 set -e
@@ -116,7 +143,8 @@ echo "fuzz: executions $(sed -nE 's/^#([0-9]+): cov:.*/\1/p' <<<"$Last")," \
 	"coverage $(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$Last") edges," \
 	"features $(sed -nE 's/.* ft: ([0-9]+) .*/\1/p' <<<"$Last")," \
 	"corpus $(sed -nE 's/.* corp: ([^ ]+) .*/\1/p' <<<"$Last")," \
-	"time $(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$Last")s"
+	"time $(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$Last")s," \
+	"peak RSS $( [[ -s $Work/peak-rss ]] && echo "$(( $(tail -1 "$Work/peak-rss") / 1024 )) MB" || echo unknown)"
 Artifacts=$(ls "$Work/artifacts")
 Leftovers=$(ls "$Work/trees" 2>/dev/null || true)
 if ((Status != 0)) || [[ -n $Artifacts ]] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|invariant broken' "$RunLog"; then
@@ -130,6 +158,8 @@ if [[ -n $Leftovers ]]; then
 fi
 if [[ $Target == archive ]]; then
 	echo "fuzz: no crash, no leak, nothing written outside the stage"
+elif [[ $Target == bridge ]]; then
+	echo "fuzz: no crash, no leak, no broken invariant; queue and download folder emptied after every input"
 elif [[ $Target == redact ]]; then
 	echo "fuzz: no crash, no leak, no secret or piece of one in the excerpt, no line over 500 characters"
 else

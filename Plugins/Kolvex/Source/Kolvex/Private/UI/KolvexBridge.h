@@ -11,6 +11,11 @@ class FKolvexController;
  * The script object the store page reaches as "kolvex": each function forwards to the controller and answers the
  * page, at once or later through the response the browser's script binding supplies. Keeps nothing but a weak link to
  * the controller; when that is gone every function gives a fixed harmless answer at once. Called on the game thread.
+ *
+ * The comments above the reflected functions are the page-facing tooltips the header tool takes from them, so the two
+ * without one are described here: Logout signs out at once and answers nothing (the page hears of it through the
+ * "account" event); OpenExternal opens an outside link in the system browser only when the link rule allows it, and
+ * returns whether it did.
  */
 UCLASS()
 class UKolvexBridge : public UObject
@@ -35,11 +40,9 @@ public:
 	UFUNCTION()
 	void Login(FWebJSResponse Response);
 
-	// Signs out; the page hears of it through the "account" event, not through an answer.
 	UFUNCTION()
 	void Logout();
 
-	// Opens an outside link in the system browser when the link rule allows it; whether it was opened.
 	UFUNCTION()
 	bool OpenExternal(const FString& Url);
 
