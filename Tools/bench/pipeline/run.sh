@@ -49,25 +49,34 @@ rm -rf "$work/data"
 sha=$(sha256sum "$work/set.zip" | awk '{ print $1 }')
 ls -l "$work/set.zip" | awk '{ printf "bench: %s %d MiB\n", $9, $5 / 1048576 }'
 
-run_kolvex() { # -> "seconds peak_kib growth_kib frame_ms"; installs into $work/run/Project
+run_kolvex() { # -> "seconds peak_kib growth_kib frame_ms extract_ms check_ms copy_ms cleanup_ms"; installs into $work/run/Project
 	local line
 	line=$("$bench" "$work/set.zip" "$sha" "$work/run" 2>&1) || { echo "$line" >&2; return 1; }
-	echo "   kolvex: $line" >&2
+	# The program's result line, then its three timing lines: where the span's time went.
+	echo "   kolvex: $(grep '^ok=' <<<"$line")" >&2
+	grep -E 'Prepared|Installed|FinishInstall' <<<"$line" | sed 's/^.*Display: /           /' >&2
 	local base peak
 	base=$(bench_field baseline_kib "$line")
 	peak=$(bench_field peak_kib "$line")
-	echo "$(bench_field seconds "$line") $peak $((peak - base)) $(bench_field frame_max_ms "$line")"
+	echo "$(bench_field seconds "$line") $peak $((peak - base)) $(bench_field frame_max_ms "$line")" \
+		"$(bench_field extract "$line") $(bench_field prepare "$line") $(bench_field copy "$line") $(bench_field cleanup "$line")"
 }
 
-run_peer() { # -> "seconds"; installs into $work/run/Project
+run_peer() { # -> "seconds extract_s copy_s stage_removal_s"; installs into $work/run/Project
 	mkdir -p "$work/run/Stage" "$work/run/Project"
-	local start end
+	local start middle end removed
 	start=$(bench_now)
 	bsdtar -xf "$work/set.zip" -C "$work/run/Stage"
+	middle=$(bench_now)
 	cp -a "$work/run/Stage/Pack/Content" "$work/run/Project/"
 	end=$(bench_now)
-	echo "   peer: bsdtar -xf + cp -a $(bench_elapsed "$start" "$end")s" >&2
-	bench_elapsed "$start" "$end"
+	# Not part of the peer's figure: what removing its staging tree would add, for comparison with the pipeline's
+	# clean-up, which is inside its span.
+	rm -rf "$work/run/Stage"
+	removed=$(bench_now)
+	echo "   peer: bsdtar -xf + cp -a $(bench_elapsed "$start" "$end")s (bsdtar $(bench_elapsed "$start" "$middle")s," \
+		"cp $(bench_elapsed "$middle" "$end")s; rm -rf of the stage afterwards $(bench_elapsed "$end" "$removed")s)" >&2
+	echo "$(bench_elapsed "$start" "$end") $(bench_elapsed "$start" "$middle") $(bench_elapsed "$middle" "$end") $(bench_elapsed "$end" "$removed")"
 }
 
 echo "bench: set.zip, $RUNS runs each"
@@ -76,6 +85,13 @@ peer_times=()
 kolvex_peaks=()
 kolvex_growth=()
 kolvex_frames=()
+kolvex_extract=()
+kolvex_check=()
+kolvex_copy=()
+kolvex_cleanup=()
+peer_extract=()
+peer_copy=()
+peer_removal=()
 reference=""
 declare -A summary=()
 for ((run = 1; run <= RUNS; run++)); do
@@ -84,14 +100,22 @@ for ((run = 1; run <= RUNS; run++)); do
 		sync
 		if [[ $who == kolvex ]]; then
 			result=$(run_kolvex) || bench_fail "run $run: the pipeline failed"
-			read -r t p g f <<<"$result"
+			read -r t p g f e c y u <<<"$result"
 			kolvex_times+=("$t")
 			kolvex_peaks+=("$p")
 			kolvex_growth+=("$g")
 			kolvex_frames+=("$f")
+			kolvex_extract+=("$(awk -v v="$e" 'BEGIN { print v / 1000 }')")
+			kolvex_check+=("$(awk -v v="$c" 'BEGIN { print v / 1000 }')")
+			kolvex_copy+=("$(awk -v v="$y" 'BEGIN { print v / 1000 }')")
+			kolvex_cleanup+=("$(awk -v v="$u" 'BEGIN { print v / 1000 }')")
 		else
 			result=$(run_peer) || bench_fail "run $run: bsdtar -xf + cp -a failed"
-			peer_times+=("$result")
+			read -r t e y u <<<"$result"
+			peer_times+=("$t")
+			peer_extract+=("$e")
+			peer_copy+=("$y")
+			peer_removal+=("$u")
 		fi
 		# The work is checked outside the timing: both sides must leave the same files and bytes in the project.
 		summary[$who]=$(bench_tree_summary "$work/run/Project/Content")
@@ -119,6 +143,14 @@ fi
 echo "bench: set.zip ($files files, $bytes bytes installed, the same from both in every run):"
 bench_side "download completed -> installed" "${kolvex_times[@]}"
 bench_side "bsdtar -xf + cp -a" "${peer_times[@]}"
+echo "  where the time goes (the pipeline's own timing lines, then the peer's parts):"
+bench_side "  pipeline: extraction" "${kolvex_extract[@]}"
+bench_side "  pipeline: package check" "${kolvex_check[@]}"
+bench_side "  pipeline: install (copy)" "${kolvex_copy[@]}"
+bench_side "  pipeline: clean-up (stage, archive)" "${kolvex_cleanup[@]}"
+bench_side "  peer: bsdtar -xf" "${peer_extract[@]}"
+bench_side "  peer: cp -a" "${peer_copy[@]}"
+bench_side "  peer: rm -rf stage (not counted)" "${peer_removal[@]}"
 echo "  median ratio ${ratio}x (target <= 1.5); pipeline peak memory (highest of the runs) $((peak / 1024)) MiB in all" \
 	"(the served archive included), $((growth / 1024)) MiB above its baseline at the span's start (target < 64 MiB);" \
 	"longest game-thread frame ${frame} ms (target < 50 ms)"
