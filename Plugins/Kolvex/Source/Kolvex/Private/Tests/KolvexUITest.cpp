@@ -734,7 +734,7 @@ bool FKolvexAsyncInstallTest::RunTest(const FString& Parameters)
 		const FKolvexInstallChoices FirstChoices = KolvexInstallDialog::MakeDefaultChoices((*Pending)[0].Report);
 		FKolvexInstallChoices SecondChoices = KolvexInstallDialog::MakeDefaultChoices((*Pending)[1].Report);
 		SecondChoices.ItemChoices.Add(TEXT("Content/Trees"), EKolvexConflictChoice::Replace);
-		// Copies: answering may change the list's owner's state, never these calls.
+		// Called through copies: a hook that adds to the list while a completion runs cannot move the one being called.
 		const TFunction<void(const FKolvexInstallChoices&)> FirstDone = (*Pending)[0].Done;
 		const TFunction<void(const FKolvexInstallChoices&)> SecondDone = (*Pending)[1].Done;
 		if (FirstDone)
