@@ -1,7 +1,7 @@
 # Build step behind the plugin's CTest entries: asks the built stand-in editor which automation checks the built
 # Kolvex module registers ("Automation List" on a staged project, in the environment every check runs in), refuses
-# any check that is not in the table of checks under exactly its class and registered names, and writes a CTest
-# file with one test per check, each on its own staged project.
+# any check that is not in the table of checks under exactly its class and registered names and any table line that
+# no check registers, and writes a CTest file with one test per check, each on its own staged project.
 #
 #   cmake -DEDITOR=<StandinEditor> -DSOURCE_DIR=<repository> -DCHECKS_DIR=<build>/Checks -DTABLE=<table file>
 #         -DOUTPUT=<ctest file> -P KolvexListChecks.cmake
@@ -98,6 +98,14 @@ foreach(Source IN LISTS PluginSources)
 			string(APPEND Problems "  ${Class}, declared in ${Source}, was not listed by the built module\n")
 		endif()
 	endforeach()
+endforeach()
+
+# And every line of the table must have registered: a check dropped from the sources or renamed there would otherwise
+# leave the suite short without a word.
+foreach(Name IN LISTS TableNames)
+	if(NOT Name IN_LIST Checks)
+		string(APPEND Problems "  '${Name}' (${TableClass_${Name}}) is in the table but the built module does not register it\n")
+	endif()
 endforeach()
 
 if(NOT Problems STREQUAL "")
