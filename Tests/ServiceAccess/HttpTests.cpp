@@ -6,6 +6,7 @@
 #include "IHttpRouter.h"
 #include "KolvexHttp.h"
 #include "KolvexTestSupport.h"
+#include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 
 #include <gtest/gtest.h>
@@ -333,4 +334,35 @@ TEST(KolvexHttp, SendToAPortThatRefusesConnectionsIsNotConnected)
 	EXPECT_FALSE(Result.bConnected);
 	EXPECT_EQ(Result.Code, 0);
 	EXPECT_TRUE(Result.Content.IsEmpty());
+}
+
+TEST(KolvexHttp, SendInFlightWhenTheHttpModuleShutsDownIsAnsweredNotConnected)
+{
+	// A listener that takes the connection and never answers keeps the request in flight.
+	const int Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(Listener, 0);
+	sockaddr_in Address = {};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+	ASSERT_EQ(listen(Listener, 4), 0);
+	socklen_t Length = sizeof(Address);
+	getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length);
+
+	bool bContinuationRan = false;
+	KolvexHttp::Send(TEXT("GET"), FString::Printf(TEXT("http://127.0.0.1:%d/never"), (int32)ntohs(Address.sin_port)), TMap<FString, FString>(), FString())
+		.Next([&bContinuationRan](const FKolvexHttpResult& Result)
+		{
+			bContinuationRan = true;
+			EXPECT_FALSE(Result.bConnected);
+			EXPECT_EQ(Result.Code, 0);
+			EXPECT_TRUE(Result.Content.IsEmpty());
+		});
+	EXPECT_FALSE(bContinuationRan);
+
+	// The module drops the completions of requests still in flight; the caller is answered all the same.
+	ASSERT_TRUE(FModuleManager::Get().UnloadModule(TEXT("HTTP")));
+	EXPECT_TRUE(bContinuationRan);
+	FModuleManager::Get().LoadModule(TEXT("HTTP"));
+	close(Listener);
 }

@@ -16,6 +16,30 @@ namespace
 		Headers.Add(TEXT("Accept"), TEXT("application/json"));
 		return Headers;
 	}
+
+	/**
+	 * Keeps the promise of one request and answers it "not connected" if the completion is dropped without being
+	 * called: the HTTP module clears the delegates of requests still in flight when it shuts down, and a promise
+	 * destroyed without a value is a broken promise whose future never becomes ready.
+	 */
+	struct FKolvexHttpPendingAnswer
+	{
+		explicit FKolvexHttpPendingAnswer(const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& InPromise)
+			: Promise(InPromise)
+		{
+		}
+
+		~FKolvexHttpPendingAnswer()
+		{
+			if (!bAnswered)
+			{
+				Promise->SetValue(FKolvexHttpResult());
+			}
+		}
+
+		TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe> Promise;
+		bool bAnswered = false;
+	};
 }
 
 const TMap<FString, FString> KolvexHttp::TokenRequestHeaders = MakeTokenRequestHeaders();
@@ -166,10 +190,12 @@ TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& 
 	}
 
 	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = CreateRequest(Verb, Url, Headers, Body);
+	const TSharedRef<FKolvexHttpPendingAnswer, ESPMode::ThreadSafe> Pending = MakeShared<FKolvexHttpPendingAnswer, ESPMode::ThreadSafe>(Promise);
 	Request->OnProcessRequestComplete().BindLambda(
-		[Promise](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Pending](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
-			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Promise);
+			Pending->bAnswered = true;
+			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Pending->Promise);
 		});
 	Request->ProcessRequest();
 	return Future;
