@@ -592,6 +592,11 @@ TEST_F(KolvexStoreTab, UpdateLabelsButtonsAndDotFollowTheControllersState)
 	}
 	Controller->bUpdateInFlight = false;
 
+	// An update without a version to name keeps the plain tip rather than "Kolvex  is available".
+	Controller->LatestVersion.Empty();
+	EXPECT_EQ(ToStd(CheckButton->GetToolTipText().ToString()), PlainTip);
+	Controller->LatestVersion = TEXT("1.3.0");
+
 	// Bound labels follow the language as they are read; fixed ones keep the language the tab was built in.
 	UseLanguage(TEXT("zh"));
 	EXPECT_EQ(ToStd(CheckButton->GetDisplayText().ToString()), "检查更新");
