@@ -228,3 +228,46 @@ TEST(KolvexPageBridge, OverlappingTokenRequestsAreAnsweredOnceEach)
 	EXPECT_EQ(ToStd(SoleAnswer(Second).Text), "at-1");
 	EXPECT_EQ(Harness.Service->RequestsTo(FKolvexScriptedService::TokenRoute).Num(), 1);
 }
+
+TEST(KolvexPageBridge, APendingAnswerKeepsTheControllerNoLonger)
+{
+	// The continuation holds the response alone: once the last owner lets the controller go, it goes, even while the
+	// service still holds the answer the page waits for.
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void(FControllerHarness&)> Script;
+		TFunction<void(UKolvexBridge&, const FWebJSResponse&)> Ask;
+	};
+	const FCase Cases[] = {
+		{ "token", [](FControllerHarness& Harness)
+			{
+				Harness.Store->Save(TEXT("rt-saved"));
+				Harness.Service->ScriptHeld(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-2")));
+			},
+			[](UKolvexBridge& Bridge, const FWebJSResponse& Response) { Bridge.GetAccessToken(Response); } },
+		{ "sign-in", [](FControllerHarness& Harness)
+			{
+				Harness.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-1"), TEXT("rt-2")));
+				Harness.Service->ScriptHeld(FKolvexScriptedService::MeRoute, 200, BridgeAccountAcc1);
+			},
+			[](UKolvexBridge& Bridge, const FWebJSResponse& Response) { Bridge.Login(Response); } },
+	};
+	for (const FCase& Case : Cases)
+	{
+		FControllerHarness Harness;
+		Case.Script(Harness);
+		Harness.Controller = Harness.Make();
+		UKolvexBridge* const Bridge = MakeBridge(Harness.Controller);
+		const FWebJSResponse Response;
+		Case.Ask(*Bridge, Response);
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Harness]() { return Harness.Service->NumHeld() == 1; })) << Case.Name;
+
+		const TWeakPtr<FKolvexController, ESPMode::ThreadSafe> Weak = Harness.Controller;
+		Harness.Controller.Reset();
+		EXPECT_FALSE(Weak.IsValid()) << Case.Name;
+		Harness.Service->ReleaseHeld();
+		Harness.Settle();
+		EXPECT_LE(StandinWebBrowser::GetAnswer(Response).AnswerCount, 1) << Case.Name;
+	}
+}
