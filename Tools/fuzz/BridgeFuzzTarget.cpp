@@ -216,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* Data, size_t Size)
 		++World.TicketsAsked;
 	}
 
-	// An outside link.
+	// An outside link. The list holds only this input's addresses, so a long run does not grow it.
+	World.Opened.Reset();
 	const int32 OpenedBefore = World.Opened.Num();
 	const bool bOpened = World.Bridge->OpenExternal(Url);
 	Require(bOpened == KolvexBridgeRules::IsAllowedExternalUrl(Url, Controller.Config.SiteBaseUrl), "an outside link opened against the link rule");
