@@ -423,6 +423,30 @@ TEST(KolvexInstallPipeline, CompletionOfARemovedJobStartsNothing)
 	EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content"));
 }
 
+// The confirmation shows the job whose package was prepared, also when the host changes the download table while the
+// item becomes ready (here the job is removed, so its install goes on without one).
+TEST(KolvexInstallPipeline, ConfirmationShowsTheJobAHostRemovesAsItOpens)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	Rig.Controller().OnItemStateChanged = [&Rig](const FGuid& Id, const FKolvexItemState& State)
+	{
+		Rig.States.Emplace(Id, State);
+		if (State.Phase == EKolvexInstallPhase::ReadyToInstall)
+		{
+			Rig.Controller().Downloads->Remove(Id);
+		}
+	};
+	const FGuid Id = Rig.Request(TEXT("vanishing-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(Rig.WaitFinished(1));
+
+	ASSERT_EQ(Rig.ConfirmedJobs.Num(), 1);
+	EXPECT_EQ(Rig.ConfirmedJobs[0].Id, Id);
+	EXPECT_EQ(ToStd(Rig.ConfirmedJobs[0].Slug), "vanishing-pack");
+	EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id), nullptr);
+	EXPECT_TRUE(Rig.Finished[0].bOk) << ToStd(Rig.Finished[0].Execute.Error);
+}
+
 // Steps that come quickly are posted only first and last; a step after a tenth of a second is posted again.
 TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 {
