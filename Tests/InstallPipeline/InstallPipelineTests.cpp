@@ -15,6 +15,7 @@
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinLog.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"
 #include "Standin/StandinSlowTask.h"
@@ -22,6 +23,8 @@
 #include "Widgets/SWindow.h"
 
 #include <atomic>
+#include <mutex>
+#include <regex>
 #include <vector>
 
 namespace
@@ -76,6 +79,44 @@ namespace
 		return FString();
 	}
 
+	/** The Display lines of LogKolvex written while it lives, from any thread. */
+	struct FPipelineDisplayLines
+	{
+		FPipelineDisplayLines()
+		{
+			Handle = StandinLog::AddListener([this](const TCHAR* Category, ELogVerbosity::Type Verbosity, const FString& Message)
+			{
+				if (FString(Category) == TEXT("LogKolvex") && Verbosity == ELogVerbosity::Display)
+				{
+					const std::lock_guard<std::mutex> Lock(Mutex);
+					Lines.push_back(ToStd(Message));
+				}
+			});
+		}
+
+		~FPipelineDisplayLines()
+		{
+			StandinLog::RemoveListener(Handle);
+		}
+
+		/** How many lines match Pattern as a whole. */
+		int Count(const std::string& Pattern)
+		{
+			const std::regex Expression(Pattern);
+			const std::lock_guard<std::mutex> Lock(Mutex);
+			int Found = 0;
+			for (const std::string& Line : Lines)
+			{
+				Found += std::regex_match(Line, Expression) ? 1 : 0;
+			}
+			return Found;
+		}
+
+		int32 Handle = 0;
+		std::mutex Mutex;
+		std::vector<std::string> Lines;
+	};
+
 	/** Holds the install worker at the start of a folder's copy until released. */
 	struct FPipelineGate
 	{
@@ -102,6 +143,7 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 	for (const bool bKeep : {false, true})
 	{
 		SCOPED_TRACE(bKeep ? "keep archives" : "delete archives");
+		FPipelineDisplayLines Log;
 		FPipelineRig Rig;
 		Rig.Start(bKeep);
 		bool bWaitingAfterAnswer = false;
@@ -147,6 +189,12 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 		ASSERT_FALSE(Archive.IsEmpty());
 		EXPECT_EQ(FPaths::FileExists(Archive), bKeep);
 		EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id) != nullptr, bKeep);
+
+		// One timing line for each step, naming the resource.
+		const std::string Items = std::to_string(Rig.ConfirmedReports[0].Plan.Items.Num());
+		EXPECT_EQ(Log.Count("Prepared forest-pack off-thread: extract=\\d+ms prepare=\\d+ms items=" + Items + " problems=0"), 1);
+		EXPECT_EQ(Log.Count("Installed forest-pack off-thread: ok=1 files=2 copy=\\d+ms cleanup=\\d+ms"), 1);
+		EXPECT_EQ(Log.Count("FinishInstall forest-pack on GameThread: dispatchDelay=\\d+ms"), 1);
 	}
 }
 
@@ -225,6 +273,35 @@ TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
 	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
 	// The download itself stays for another try.
 	EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+}
+
+// Every way an extraction fails reaches the page as its own code; the reader's status decides only for an archive
+// that could not be read.
+TEST(KolvexInstallPipeline, ExtractionFailuresMapToTheirCodes)
+{
+	struct FCase
+	{
+		EKolvexExtractError Error;
+		EKolvexArchiveStatus Status;
+		const char* Code;
+	};
+	const FCase Cases[] = {
+		{EKolvexExtractError::UnsafePath, EKolvexArchiveStatus::Encrypted, "archive_unsafe"},
+		{EKolvexExtractError::Link, EKolvexArchiveStatus::Ok, "archive_unsafe"},
+		{EKolvexExtractError::TooLarge, EKolvexArchiveStatus::Unrecognized, "archive_too_large"},
+		{EKolvexExtractError::WriteFailed, EKolvexArchiveStatus::Ok, "write_failed"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Unrecognized, "archive_unrecognized"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Encrypted, "archive_encrypted"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::MissingVolume, "archive_corrupt"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Failed, "archive_corrupt"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FKolvexExtractResult Extract;
+		Extract.Error = Case.Error;
+		Extract.ArchiveStatus = Case.Status;
+		EXPECT_EQ(ToStd(GetExtractErrorCode(Extract)), Case.Code) << int(Case.Error) << "/" << int(Case.Status);
+	}
 }
 
 // A report with problems is refused before the confirmation: the user reads the problems, the page only the code.
