@@ -132,6 +132,11 @@ namespace
 				{
 					FPlatformProcess::Sleep(0.001f);
 				}
+				if (!bReleased)
+				{
+					// Let go by a shut-down: linger, so a shut-down that did not wait for the worker would be over first.
+					FPlatformProcess::Sleep(0.05f);
+				}
 			});
 		}
 	};
@@ -562,6 +567,7 @@ TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 // posts runs any more.
 TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
 {
+	FPipelineDisplayLines Log;
 	FPipelineRig Rig;
 	Rig.Start();
 	FPipelineGate Gate;
@@ -574,12 +580,14 @@ TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
 	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
 	const FString Archive = Rig.ConfirmedJobs[0].File;
 
-	// The worker is held until the stop flag rises, so the copy can only have been rolled back by the time the
-	// destructor returns if the destructor waited for it.
+	// The worker is held until the stop flag rises and lingers after it, so it can only have written its line by the
+	// time the destructor returns if the destructor waited for it.
 	Rig.Harness.Controller.Reset();
+	EXPECT_EQ(Log.Count("Installed late-pack off-thread: ok=0 files=\\d+ copy=\\d+ms cleanup=\\d+ms"), 1);
 	StandinFileFaults::Reset();
 	EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
 	Rig.Harness.Settle();
+	EXPECT_EQ(Log.Count("FinishInstall late-pack.*"), 0);
 
 	EXPECT_TRUE(Rig.Finished.IsEmpty());
 	EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
