@@ -15,6 +15,7 @@
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinLog.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"
 #include "Standin/StandinSlowTask.h"
@@ -22,6 +23,8 @@
 #include "Widgets/SWindow.h"
 
 #include <atomic>
+#include <mutex>
+#include <regex>
 #include <vector>
 
 namespace
@@ -76,6 +79,44 @@ namespace
 		return FString();
 	}
 
+	/** The Display lines of LogKolvex written while it lives, from any thread. */
+	struct FPipelineDisplayLines
+	{
+		FPipelineDisplayLines()
+		{
+			Handle = StandinLog::AddListener([this](const TCHAR* Category, ELogVerbosity::Type Verbosity, const FString& Message)
+			{
+				if (FString(Category) == TEXT("LogKolvex") && Verbosity == ELogVerbosity::Display)
+				{
+					const std::lock_guard<std::mutex> Lock(Mutex);
+					Lines.push_back(ToStd(Message));
+				}
+			});
+		}
+
+		~FPipelineDisplayLines()
+		{
+			StandinLog::RemoveListener(Handle);
+		}
+
+		/** How many lines match Pattern as a whole. */
+		int Count(const std::string& Pattern)
+		{
+			const std::regex Expression(Pattern);
+			const std::lock_guard<std::mutex> Lock(Mutex);
+			int Found = 0;
+			for (const std::string& Line : Lines)
+			{
+				Found += std::regex_match(Line, Expression) ? 1 : 0;
+			}
+			return Found;
+		}
+
+		int32 Handle = 0;
+		std::mutex Mutex;
+		std::vector<std::string> Lines;
+	};
+
 	/** Holds the install worker at the start of a folder's copy until released. */
 	struct FPipelineGate
 	{
@@ -91,6 +132,11 @@ namespace
 				{
 					FPlatformProcess::Sleep(0.001f);
 				}
+				if (!bReleased)
+				{
+					// Let go by a shut-down: linger, so a shut-down that did not wait for the worker would be over first.
+					FPlatformProcess::Sleep(0.05f);
+				}
 			});
 		}
 	};
@@ -102,6 +148,7 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 	for (const bool bKeep : {false, true})
 	{
 		SCOPED_TRACE(bKeep ? "keep archives" : "delete archives");
+		FPipelineDisplayLines Log;
 		FPipelineRig Rig;
 		Rig.Start(bKeep);
 		bool bWaitingAfterAnswer = false;
@@ -147,6 +194,12 @@ TEST(KolvexInstallPipeline, DownloadedResourceIsInstalledAndCleanedUp)
 		ASSERT_FALSE(Archive.IsEmpty());
 		EXPECT_EQ(FPaths::FileExists(Archive), bKeep);
 		EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id) != nullptr, bKeep);
+
+		// One timing line for each step, naming the resource.
+		const std::string Items = std::to_string(Rig.ConfirmedReports[0].Plan.Items.Num());
+		EXPECT_EQ(Log.Count("Prepared forest-pack off-thread: extract=\\d+ms prepare=\\d+ms items=" + Items + " problems=0"), 1);
+		EXPECT_EQ(Log.Count("Installed forest-pack off-thread: ok=1 files=2 copy=\\d+ms cleanup=\\d+ms"), 1);
+		EXPECT_EQ(Log.Count("FinishInstall forest-pack on GameThread: dispatchDelay=\\d+ms"), 1);
 	}
 }
 
@@ -225,6 +278,35 @@ TEST(KolvexInstallPipeline, EncryptedArchiveFailsWithoutStateOrStage)
 	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
 	// The download itself stays for another try.
 	EXPECT_NE(Rig.Controller().Downloads->FindJob(Id), nullptr);
+}
+
+// Every way an extraction fails reaches the page as its own code; the reader's status decides only for an archive
+// that could not be read.
+TEST(KolvexInstallPipeline, ExtractionFailuresMapToTheirCodes)
+{
+	struct FCase
+	{
+		EKolvexExtractError Error;
+		EKolvexArchiveStatus Status;
+		const char* Code;
+	};
+	const FCase Cases[] = {
+		{EKolvexExtractError::UnsafePath, EKolvexArchiveStatus::Encrypted, "archive_unsafe"},
+		{EKolvexExtractError::Link, EKolvexArchiveStatus::Ok, "archive_unsafe"},
+		{EKolvexExtractError::TooLarge, EKolvexArchiveStatus::Unrecognized, "archive_too_large"},
+		{EKolvexExtractError::WriteFailed, EKolvexArchiveStatus::Ok, "write_failed"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Unrecognized, "archive_unrecognized"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Encrypted, "archive_encrypted"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::MissingVolume, "archive_corrupt"},
+		{EKolvexExtractError::Archive, EKolvexArchiveStatus::Failed, "archive_corrupt"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FKolvexExtractResult Extract;
+		Extract.Error = Case.Error;
+		Extract.ArchiveStatus = Case.Status;
+		EXPECT_EQ(ToStd(GetExtractErrorCode(Extract)), Case.Code) << int(Case.Error) << "/" << int(Case.Status);
+	}
 }
 
 // A report with problems is refused before the confirmation: the user reads the problems, the page only the code.
@@ -423,6 +505,30 @@ TEST(KolvexInstallPipeline, CompletionOfARemovedJobStartsNothing)
 	EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content"));
 }
 
+// The confirmation shows the job whose package was prepared, also when the host changes the download table while the
+// item becomes ready (here the job is removed, so its install goes on without one).
+TEST(KolvexInstallPipeline, ConfirmationShowsTheJobAHostRemovesAsItOpens)
+{
+	FPipelineRig Rig;
+	Rig.Start();
+	Rig.Controller().OnItemStateChanged = [&Rig](const FGuid& Id, const FKolvexItemState& State)
+	{
+		Rig.States.Emplace(Id, State);
+		if (State.Phase == EKolvexInstallPhase::ReadyToInstall)
+		{
+			Rig.Controller().Downloads->Remove(Id);
+		}
+	};
+	const FGuid Id = Rig.Request(TEXT("vanishing-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(Rig.WaitFinished(1));
+
+	ASSERT_EQ(Rig.ConfirmedJobs.Num(), 1);
+	EXPECT_EQ(Rig.ConfirmedJobs[0].Id, Id);
+	EXPECT_EQ(ToStd(Rig.ConfirmedJobs[0].Slug), "vanishing-pack");
+	EXPECT_EQ(Rig.Controller().Downloads->FindJob(Id), nullptr);
+	EXPECT_TRUE(Rig.Finished[0].bOk) << ToStd(Rig.Finished[0].Execute.Error);
+}
+
 // Steps that come quickly are posted only first and last; a step after a tenth of a second is posted again.
 TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 {
@@ -461,6 +567,7 @@ TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 // posts runs any more.
 TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
 {
+	FPipelineDisplayLines Log;
 	FPipelineRig Rig;
 	Rig.Start();
 	FPipelineGate Gate;
@@ -473,12 +580,14 @@ TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
 	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
 	const FString Archive = Rig.ConfirmedJobs[0].File;
 
-	// The worker is held until the stop flag rises, so the copy can only have been rolled back by the time the
-	// destructor returns if the destructor waited for it.
+	// The worker is held until the stop flag rises and lingers after it, so it can only have written its line by the
+	// time the destructor returns if the destructor waited for it.
 	Rig.Harness.Controller.Reset();
+	EXPECT_EQ(Log.Count("Installed late-pack off-thread: ok=0 files=\\d+ copy=\\d+ms cleanup=\\d+ms"), 1);
 	StandinFileFaults::Reset();
 	EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
 	Rig.Harness.Settle();
+	EXPECT_EQ(Log.Count("FinishInstall late-pack.*"), 0);
 
 	EXPECT_TRUE(Rig.Finished.IsEmpty());
 	EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());

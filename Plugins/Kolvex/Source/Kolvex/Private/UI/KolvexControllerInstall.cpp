@@ -218,15 +218,17 @@ void FKolvexController::SetCheckingPhase(const FGuid& Id, const FString& Name)
 
 void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageDir, const FKolvexExtractResult& Extract, FKolvexPackageReport Report)
 {
-	const FKolvexDownloadJob* Job = Downloads->FindJob(Id);
-	if (!Job)
+	const FKolvexDownloadJob* Found = Downloads->FindJob(Id);
+	if (!Found)
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
 		return;
 	}
-	const FString Slug = Job->Slug;
-	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(*Job);
+	// A copy: the hooks called below may change the download manager's table, which moves or frees its jobs.
+	const FKolvexDownloadJob Job = *Found;
+	const FString Slug = Job.Slug;
+	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(Job);
 
 	if (Extract.Error != EKolvexExtractError::None)
 	{
@@ -261,13 +263,11 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	};
 
 	// The answer may come inside this call (a host that answers at once) or much later; either way nothing after it
-	// may assume the item still waits for its confirmation, and the job is copied first because answering may
-	// change the download manager's table.
+	// may assume the item still waits for its confirmation.
 	const TFunction<void(const FKolvexPackageReport&, const FKolvexDownloadJob&, TFunction<void(const FKolvexInstallChoices&)>)> Confirm = OnConfirmInstall;
 	if (Confirm)
 	{
-		const FKolvexDownloadJob JobCopy = *Job;
-		Confirm(Report, JobCopy, MoveTemp(Done));
+		Confirm(Report, Job, MoveTemp(Done));
 	}
 	else
 	{
