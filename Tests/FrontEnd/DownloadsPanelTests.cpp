@@ -379,6 +379,7 @@ TEST(KolvexDownloadsPanel, RowShowsStatusFractionAndButtonsByStateAndPhase)
 		{ "waiting to install", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::WaitingToInstall), TEXT("Waiting to install"), Marquee, "" },
 		{ "installing, steps unknown", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing), TEXT("Installing..."), Marquee, "" },
 		{ "installing 2 of 5", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing, 2, 5), TEXT("Installing (2/5)"), 0.4f, "" },
+		{ "installing 1 of 1", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing, 1, 1), TEXT("Installing (1/1)"), 1.0f, "" },
 		{ "installing past its count", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing, 7, 5), TEXT("Installing (7/5)"), 1.0f, "" },
 		{ "importing", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Importing, 0, 3), TEXT("Importing..."), Marquee, "" },
 	};
@@ -426,6 +427,10 @@ TEST(KolvexDownloadsPanel, RowTextsFollowTheLanguage)
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::None), "已下载", "", "受限下载" },
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::Installing, 2, 5), "正在安装 (2/5)", "", "受限下载" },
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::Checking), "检查资产…", "", "受限下载" },
+		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::Extracting), "解压中…", "", "受限下载" },
+		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::ReadyToInstall), "等待确认", "", "受限下载" },
+		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::WaitingToInstall), "排队安装中", "", "受限下载" },
+		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::Installing), "正在安装…", "", "受限下载" },
 		{ TEXT("en"), EKolvexDownloadState::Queued, MakeItem(EKolvexInstallPhase::None), "Waiting", "Pause,Cancel", "Limited speed" },
 	};
 

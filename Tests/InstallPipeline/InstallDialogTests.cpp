@@ -215,6 +215,54 @@ TEST_F(KolvexInstallDialogWindow, CancelAndTheCloseButtonAnswerCancelled)
 	}
 }
 
+// The answer's callbacks hold the widgets only weakly: once the window is gone, nothing keeps it or its dialog alive.
+TEST_F(KolvexInstallDialogWindow, NothingOutlivesTheClosedWindow)
+{
+	for (const bool bCloseButton : {false, true})
+	{
+		SCOPED_TRACE(bCloseButton ? "close button" : "Install");
+		const TWeakPtr<SKolvexInstallDialog> Dialog = Open(Report({TEXT("Content/Props")}, {TEXT("Content/Props")}));
+		const TWeakPtr<SWindow> Window = StandinSlateCore::FindWindowByTitle(DialogWindowTitle);
+		if (bCloseButton)
+		{
+			StandinSlateCore::CloseWindow(Window.Pin().ToSharedRef());
+		}
+		else
+		{
+			ASSERT_TRUE(ClickButton(Dialog.Pin().ToSharedRef(), TEXT("Install")));
+			StandinSlate::PumpSlate();
+		}
+		EXPECT_FALSE(Window.IsValid());
+		EXPECT_FALSE(Dialog.IsValid());
+	}
+	EXPECT_EQ(Answers.Num(), 2);
+}
+
+// Should the dialog be gone before the answer, the answer is the plain defaults, plugins enabled; still only once.
+TEST_F(KolvexInstallDialogWindow, FinishWithoutTheDialogAnswersTheDefaultsOnce)
+{
+	for (const bool bWindowClosed : {false, true})
+	{
+		SCOPED_TRACE(bWindowClosed ? "closed" : "button");
+		const TSharedRef<FKolvexInstallDialogState> State = MakeShared<FKolvexInstallDialogState>();
+		State->OnComplete = [this](const FKolvexInstallChoices& Choices)
+		{
+			Answers.Add(Choices);
+		};
+		Answers.Reset();
+		KolvexInstallDialog::Finish(State, bWindowClosed);
+		KolvexInstallDialog::Finish(State, true);
+
+		ASSERT_EQ(Answers.Num(), 1);
+		EXPECT_EQ(Answers[0].bCancelled, bWindowClosed);
+		EXPECT_TRUE(Answers[0].bEnablePlugins);
+		EXPECT_EQ(Answers[0].ItemChoices.Num(), 0);
+		EXPECT_EQ(Answers[0].Target, EKolvexInstallTarget::AddToThisProject);
+		EXPECT_TRUE(Answers[0].ProjectFolder.IsEmpty());
+		EXPECT_FALSE(Answers[0].bSwitchEngine);
+	}
+}
+
 // Several windows may be open at once; each answers for itself.
 TEST_F(KolvexInstallDialogWindow, TwoWindowsAnswerEachForItsOwnItem)
 {
