@@ -1,7 +1,8 @@
 # Build step behind the plugin's CTest entries: asks the built stand-in editor which automation checks the built
 # Kolvex module registers ("Automation List" on a staged project, in the environment every check runs in), refuses
-# any check that is not in the table of checks under exactly its class and registered names and any table line that
-# no check registers, and writes a CTest file with one test per check, each on its own staged project.
+# any check that is not in the table of checks under exactly its class and registered names, any table line that no
+# check registers and checks of one source file declared out of the table's order, and writes a CTest file with one
+# test per check, each on its own staged project.
 #
 #   cmake -DEDITOR=<StandinEditor> -DSOURCE_DIR=<repository> -DCHECKS_DIR=<build>/Checks -DTABLE=<table file>
 #         -DOUTPUT=<ctest file> -P KolvexListChecks.cmake
@@ -69,6 +70,8 @@ foreach(Line IN LISTS OutputLines)
 	endif()
 	set(Name "${CMAKE_MATCH_1}")
 	set(Class "${CMAKE_MATCH_2}")
+	set(File "${CMAKE_MATCH_3}")
+	set(FileLine "${CMAKE_MATCH_4}")
 	if(NOT Name MATCHES "^Kolvex\\.")
 		string(APPEND Problems "  '${Name}' (${Class}) does not begin with \"Kolvex.\"\n")
 	elseif(Name IN_LIST Checks)
@@ -79,6 +82,8 @@ foreach(Line IN LISTS OutputLines)
 		string(APPEND Problems "  '${Name}' is registered by ${Class}; the table names ${TableClass_${Name}}\n")
 	else()
 		list(APPEND Checks "${Name}")
+		set("CheckFile_${Name}" "${File}")
+		set("CheckLine_${Name}" "${FileLine}")
 	endif()
 endforeach()
 
@@ -106,6 +111,21 @@ foreach(Name IN LISTS TableNames)
 	if(NOT Name IN_LIST Checks)
 		string(APPEND Problems "  '${Name}' (${TableClass_${Name}}) is in the table but the built module does not register it\n")
 	endif()
+endforeach()
+
+# Within one source file the checks are declared in the order of the table: the framework reports each check's
+# source line, and a check moved in its file would report a place the table does not give it.
+foreach(Name IN LISTS TableNames)
+	if(NOT Name IN_LIST Checks)
+		continue()
+	endif()
+	string(MAKE_C_IDENTIFIER "${CheckFile_${Name}}" FileKey)
+	if(DEFINED "LastLine_${FileKey}" AND NOT CheckLine_${Name} GREATER LastLine_${FileKey})
+		string(APPEND Problems "  '${Name}' is declared at line ${CheckLine_${Name}} of ${CheckFile_${Name}}, not after "
+			"'${LastName_${FileKey}}' (line ${LastLine_${FileKey}}) as the table orders them\n")
+	endif()
+	set("LastLine_${FileKey}" "${CheckLine_${Name}}")
+	set("LastName_${FileKey}" "${Name}")
 endforeach()
 
 if(NOT Problems STREQUAL "")

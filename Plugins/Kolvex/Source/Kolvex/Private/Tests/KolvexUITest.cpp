@@ -486,6 +486,49 @@ bool FKolvexInstallDialogTest::RunTest(const FString& Parameters)
 	return true;
 }
 
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexPipelineTest, "Kolvex.UI.DownloadToInstall",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexPipelineTest::RunTest(const FString& Parameters)
+{
+	const TSharedRef<FKolvexUITestHarness> Harness = MakeShared<FKolvexUITestHarness>();
+	KolvexTest::LoadUIWrappedPayload(*Harness);
+	KolvexTest::StartUILogin(this, Harness);
+
+	KolvexTest::RunLatent([this, Harness]()
+	{
+		TestEqual(TEXT("queued"), Harness->Controller->RequestInstall(TEXT("tree-pack"), FString()), TEXT("queued"));
+	});
+	KolvexTest::WaitUntil(this, TEXT("installed"), [Harness]()
+	{
+		return Harness->InstallResults.Num() > 0 || Harness->Notices.Num() > 0;
+	}, KolvexTest::UIInstallRoadWaitSeconds);
+	KolvexTest::RunLatent([this, Harness]()
+	{
+		const FKolvexTempProjectTree& Tree = Harness->Tree;
+		TestEqual(TEXT("no errors"), Harness->Notices.Num(), 0);
+		TestEqual(TEXT("the dialog saw the plan"), Harness->ConfirmedDests, TArray<FString>{TEXT("Content/Trees")});
+		TestTrue(TEXT("installed"), Harness->InstallResults.Num() == 1 && Harness->InstallResults[0].bOk);
+		TestTrue(TEXT("files in the project"),
+			IFileManager::Get().FileExists(*FPaths::Combine(Tree.Project, TEXT("Content/Trees/oak.uasset"))));
+		const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Tree.Project);
+		TestTrue(TEXT("recorded under the slug and version"), Records.Num() == 1
+			&& Records[0].ResourceId.Equals(TEXT("tree-pack"), ESearchCase::IgnoreCase)
+			&& Records[0].Version.Equals(TEXT("2026-10-01T00:00:00Z"), ESearchCase::IgnoreCase));
+		TestTrue(TEXT("the page shows it installed"),
+			Harness->Controller->GetProjectInfo().Contains(TEXT("tree-pack"), ESearchCase::IgnoreCase));
+		TestTrue(TEXT("the page heard"), Harness->PageEvents.ContainsByPredicate([](const FString& Name)
+		{
+			return Name.Equals(TEXT("installed"), ESearchCase::IgnoreCase);
+		}));
+		TestEqual(TEXT("staging cleared"), KolvexTest::CountUIFilesUnder(FPaths::Combine(Tree.Root, TEXT("s"))), 0);
+		TArray<FString> Archives;
+		IFileManager::Get().FindFilesRecursive(Archives, *Tree.Root, TEXT("downloads/*.zip"), true, false);
+		TestEqual(TEXT("archive deleted after install"), Archives.Num(), 0);
+	});
+	return true;
+}
+
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexMessagesTest, "Kolvex.UI.Messages",
 	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
 
@@ -513,6 +556,52 @@ bool FKolvexMessagesTest::RunTest(const FString& Parameters)
 		KolvexText::Choose(TEXT("Install"), TEXT("安装"), true).ToString().Equals(TEXT("安装"), ESearchCase::IgnoreCase));
 	TestTrue(TEXT("English otherwise"),
 		KolvexText::Choose(TEXT("Install"), TEXT("安装"), false).ToString().Equals(TEXT("Install"), ESearchCase::IgnoreCase));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexResumeOfferTest, "Kolvex.UI.ResumeOffer",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FKolvexResumeOfferTest::RunTest(const FString& Parameters)
+{
+	const TSharedRef<FKolvexUITestHarness> Harness = MakeShared<FKolvexUITestHarness>();
+
+	// A download an earlier editor run left unfinished for the account that is about to sign in.
+	const FGuid JobId = FGuid::NewGuid();
+	const FString JobText = JobId.ToString(EGuidFormats::Digits);
+	FFileHelper::SaveStringToFile(
+		FString::Printf(TEXT("{\"id\":\"%s\",\"slug\":\"tree-pack\",\"accountId\":\"acct-1\",\"state\":\"downloading\",")
+			TEXT("\"size\":100,\"received\":0}"), *JobText),
+		*FPaths::Combine(Harness->Tree.Root, TEXT("downloads"), JobText + TEXT(".json")));
+
+	const TSharedRef<int32> OfferedCount = MakeShared<int32>(0);
+	Harness->Controller->OnOfferResume = [OfferedCount](int32 Count, TFunction<void(bool)> Answer)
+	{
+		*OfferedCount = Count;
+		if (Answer)
+		{
+			Answer(false);
+		}
+	};
+	// The offer must come before the sign-in's future is ready: the count is taken at the moment it becomes ready.
+	const TSharedRef<int32> OfferedWhenSignedIn = MakeShared<int32>(0);
+	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>(Harness->Controller->Login().Next(
+		[OfferedCount, OfferedWhenSignedIn](bool bSignedIn)
+		{
+			*OfferedWhenSignedIn = *OfferedCount;
+			return bSignedIn;
+		}));
+	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::IsUIFutureReady(Login); },
+		KolvexTest::UIWaitSeconds);
+
+	KolvexTest::RunLatent([this, Harness, OfferedWhenSignedIn, JobId]()
+	{
+		TestEqual(TEXT("offered to continue the unfinished download"), *OfferedWhenSignedIn, 1);
+		const FKolvexDownloadJob* Job = Harness->Controller->Downloads.IsValid()
+			? Harness->Controller->Downloads->FindJob(JobId)
+			: nullptr;
+		TestTrue(TEXT("left paused when declined"), Job != nullptr && Job->State == EKolvexDownloadState::Paused);
+	});
 	return true;
 }
 
@@ -588,95 +677,6 @@ bool FKolvexLimitedLabelTest::RunTest(const FString& Parameters)
 	TestEqual(TEXT("installing count English"),
 		GetInstallPhaseLabel(FKolvexItemState{EKolvexInstallPhase::Installing, TEXT("Pack"), 2, 5}, false).ToString(),
 		TEXT("Installing (2/5)"));
-	return true;
-}
-
-IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexPipelineTest, "Kolvex.UI.DownloadToInstall",
-	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
-
-bool FKolvexPipelineTest::RunTest(const FString& Parameters)
-{
-	const TSharedRef<FKolvexUITestHarness> Harness = MakeShared<FKolvexUITestHarness>();
-	KolvexTest::LoadUIWrappedPayload(*Harness);
-	KolvexTest::StartUILogin(this, Harness);
-
-	KolvexTest::RunLatent([this, Harness]()
-	{
-		TestEqual(TEXT("queued"), Harness->Controller->RequestInstall(TEXT("tree-pack"), FString()), TEXT("queued"));
-	});
-	KolvexTest::WaitUntil(this, TEXT("installed"), [Harness]()
-	{
-		return Harness->InstallResults.Num() > 0 || Harness->Notices.Num() > 0;
-	}, KolvexTest::UIInstallRoadWaitSeconds);
-	KolvexTest::RunLatent([this, Harness]()
-	{
-		const FKolvexTempProjectTree& Tree = Harness->Tree;
-		TestEqual(TEXT("no errors"), Harness->Notices.Num(), 0);
-		TestEqual(TEXT("the dialog saw the plan"), Harness->ConfirmedDests, TArray<FString>{TEXT("Content/Trees")});
-		TestTrue(TEXT("installed"), Harness->InstallResults.Num() == 1 && Harness->InstallResults[0].bOk);
-		TestTrue(TEXT("files in the project"),
-			IFileManager::Get().FileExists(*FPaths::Combine(Tree.Project, TEXT("Content/Trees/oak.uasset"))));
-		const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Tree.Project);
-		TestTrue(TEXT("recorded under the slug and version"), Records.Num() == 1
-			&& Records[0].ResourceId.Equals(TEXT("tree-pack"), ESearchCase::IgnoreCase)
-			&& Records[0].Version.Equals(TEXT("2026-10-01T00:00:00Z"), ESearchCase::IgnoreCase));
-		TestTrue(TEXT("the page shows it installed"),
-			Harness->Controller->GetProjectInfo().Contains(TEXT("tree-pack"), ESearchCase::IgnoreCase));
-		TestTrue(TEXT("the page heard"), Harness->PageEvents.ContainsByPredicate([](const FString& Name)
-		{
-			return Name.Equals(TEXT("installed"), ESearchCase::IgnoreCase);
-		}));
-		TestEqual(TEXT("staging cleared"), KolvexTest::CountUIFilesUnder(FPaths::Combine(Tree.Root, TEXT("s"))), 0);
-		TArray<FString> Archives;
-		IFileManager::Get().FindFilesRecursive(Archives, *Tree.Root, TEXT("downloads/*.zip"), true, false);
-		TestEqual(TEXT("archive deleted after install"), Archives.Num(), 0);
-	});
-	return true;
-}
-
-IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexResumeOfferTest, "Kolvex.UI.ResumeOffer",
-	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
-
-bool FKolvexResumeOfferTest::RunTest(const FString& Parameters)
-{
-	const TSharedRef<FKolvexUITestHarness> Harness = MakeShared<FKolvexUITestHarness>();
-
-	// A download an earlier editor run left unfinished for the account that is about to sign in.
-	const FGuid JobId = FGuid::NewGuid();
-	const FString JobText = JobId.ToString(EGuidFormats::Digits);
-	FFileHelper::SaveStringToFile(
-		FString::Printf(TEXT("{\"id\":\"%s\",\"slug\":\"tree-pack\",\"accountId\":\"acct-1\",\"state\":\"downloading\",")
-			TEXT("\"size\":100,\"received\":0}"), *JobText),
-		*FPaths::Combine(Harness->Tree.Root, TEXT("downloads"), JobText + TEXT(".json")));
-
-	const TSharedRef<int32> OfferedCount = MakeShared<int32>(0);
-	Harness->Controller->OnOfferResume = [OfferedCount](int32 Count, TFunction<void(bool)> Answer)
-	{
-		*OfferedCount = Count;
-		if (Answer)
-		{
-			Answer(false);
-		}
-	};
-	// The offer must come before the sign-in's future is ready: the count is taken at the moment it becomes ready.
-	const TSharedRef<int32> OfferedWhenSignedIn = MakeShared<int32>(0);
-	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>(Harness->Controller->Login().Next(
-		[OfferedCount, OfferedWhenSignedIn](bool bSignedIn)
-		{
-			*OfferedWhenSignedIn = *OfferedCount;
-			return bSignedIn;
-		}));
-	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::IsUIFutureReady(Login); },
-		KolvexTest::UIWaitSeconds);
-
-	KolvexTest::RunLatent([this, Harness, OfferedWhenSignedIn, JobId]()
-	{
-		TestEqual(TEXT("offered to continue the unfinished download"), *OfferedWhenSignedIn, 1);
-		const FKolvexDownloadJob* Job = Harness->Controller->Downloads.IsValid()
-			? Harness->Controller->Downloads->FindJob(JobId)
-			: nullptr;
-		TestTrue(TEXT("left paused when declined"), Job != nullptr && Job->State == EKolvexDownloadState::Paused);
-	});
 	return true;
 }
 
