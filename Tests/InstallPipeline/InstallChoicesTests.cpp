@@ -13,6 +13,7 @@
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinSlowTask.h"
+#include "SourceMediaTestSupport.h"
 #include "UI/KolvexInstallChoices.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ using KolvexTestUtil::ToStd;
 
 namespace
 {
-	const std::string ChoicesPngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image";
-
 	std::string ChoicesJoined(const TArray<FString>& List)
 	{
 		return ToStd(FString::Join(List, TEXT("|")));
@@ -340,19 +339,12 @@ TEST_F(KolvexInstallChoices, SourceMediaImportFailsWhenNothingIsImportedOrSaved)
 	{
 		SCOPED_TRACE(Case.Name);
 		FTempFolder Scratch{"kolvex-choices-media"};
-		Scratch.Write("stage/Media/cliff.png", ChoicesPngBytes);
-		Scratch.Write("stage/Media/moss.png", ChoicesPngBytes);
+		Scratch.Write("stage/Media/cliff.png", KolvexSourceMediaTest::PngBytes);
+		Scratch.Write("stage/Media/moss.png", KolvexSourceMediaTest::PngBytes);
 		FKolvexPackageReport Package;
 		Package.Plan = KolvexInstall::Classify(Scratch.Path("stage"), Root.Path("proj"));
 		ASSERT_EQ(Package.Plan.Contents, uint8(EKolvexPackageContent::SourceMedia));
-		StandinAssetTools::Reset();
-		StandinEditorSaving::Reset();
-		StandinSlowTask::Reset();
-		if (Case.bRefuseAll)
-		{
-			StandinAssetTools::SetRefusedFiles({TEXT("cliff.png"), TEXT("moss.png")});
-		}
-		StandinEditorSaving::SetSaveFails(Case.bSaveFails);
+		KolvexSourceMediaTest::PrepareImport(Case.bRefuseAll, Case.bSaveFails);
 		FChoicesEnableRecorder Recorder;
 
 		const FKolvexInstallResult Result = KolvexInstallDialog::ApplyChoices(Package,

@@ -19,6 +19,7 @@
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"
 #include "Standin/StandinSlowTask.h"
+#include "SourceMediaTestSupport.h"
 #include "Standin/StandinTime.h"
 #include "Widgets/SWindow.h"
 
@@ -33,8 +34,6 @@ namespace
 		{"Pack/Content/Alpha/Rock.txt", "rock"},
 		{"Pack/Content/Alpha/Tree.txt", "tree"},
 	};
-
-	const std::string PipelinePngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + "not really an image";
 
 	/** The phases (as numbers, for readable failures) a job went through, in order, as the host was told. */
 	std::vector<int> PipelinePhasesOf(const FPipelineRig& Rig, const FGuid& Id)
@@ -401,16 +400,9 @@ TEST(KolvexInstallPipeline, SourceMediaAreImportedAndFailuresKeepTheArchive)
 		SCOPED_TRACE(Case.Name);
 		FPipelineRig Rig;
 		FPaths::SetProjectFilePath(Rig.Harness.ProjectDir / TEXT("Project.uproject"));
-		StandinAssetTools::Reset();
-		StandinEditorSaving::Reset();
-		StandinSlowTask::Reset();
-		if (Case.bRefuseAll)
-		{
-			StandinAssetTools::SetRefusedFiles({TEXT("cliff.png"), TEXT("moss.png")});
-		}
-		StandinEditorSaving::SetSaveFails(Case.bSaveFails);
+		KolvexSourceMediaTest::PrepareImport(Case.bRefuseAll, Case.bSaveFails);
 		Rig.Start();
-		const FGuid Id = Rig.Request(Case.Slug, Rig.Zip({{"Media/cliff.png", PipelinePngBytes}, {"Media/moss.png", PipelinePngBytes}}));
+		const FGuid Id = Rig.Request(Case.Slug, Rig.Zip({{"Media/cliff.png", KolvexSourceMediaTest::PngBytes}, {"Media/moss.png", KolvexSourceMediaTest::PngBytes}}));
 		ASSERT_TRUE(Rig.WaitFinished(1));
 
 		const FKolvexInstallResult& Result = Rig.Finished[0];
