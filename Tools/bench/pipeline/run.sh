@@ -64,9 +64,14 @@ run_kolvex() { # -> "seconds peak_kib growth_kib frame_ms extract_ms check_ms co
 
 run_peer() { # -> "seconds extract_s copy_s stage_removal_s"; installs into $work/run/Project
 	mkdir -p "$work/run/Stage" "$work/run/Project"
+	# The plugin's span begins right after its download has written the archive and read it back to verify it, so the
+	# write-back of those 837 MiB competes with the span's own writes. The peer starts from the same state (not
+	# timed): a freshly written copy in 256 KiB writes, read once for its digest, then extracted from that copy.
+	dd if="$work/set.zip" of="$work/run/download.zip" bs=256K status=none
+	sha256sum "$work/run/download.zip" >/dev/null
 	local start middle end removed
 	start=$(bench_now)
-	bsdtar -xf "$work/set.zip" -C "$work/run/Stage"
+	bsdtar -xf "$work/run/download.zip" -C "$work/run/Stage"
 	middle=$(bench_now)
 	cp -a "$work/run/Stage/Pack/Content" "$work/run/Project/"
 	end=$(bench_now)
