@@ -1,4 +1,5 @@
 #include "KolvexControllerHarness.h"
+#include "KolvexStopGate.h"
 
 #include "Async/Async.h"
 #include "HAL/FileManager.h"
@@ -105,16 +106,8 @@ TEST(KolvexControllerLifetime, DestructorReturnsOnlyAfterADeletionInFlight)
 	Harness.Temp.Write("Kept/file.txt", "x");
 
 	// Every worker of the pool waits on the gate, so the deletion queued behind them is in flight but cannot start.
-	std::promise<void> Gate;
-	const std::shared_future<void> GateOpen = Gate.get_future().share();
-	std::atomic<bool> bGateOpened{ false };
-	ON_SCOPE_EXIT
-	{
-		if (!bGateOpened.exchange(true))
-		{
-			Gate.set_value();
-		}
-	};
+	KolvexTestUtil::FStopGate Gate;
+	const std::shared_future<void> GateOpen = Gate.GetOpened();
 	TArray<TFuture<void>> Blockers;
 	const int32 NumWorkers = GThreadPool->GetNumThreads();
 	const TSharedRef<std::atomic<int32>, ESPMode::ThreadSafe> BlockersWaiting = MakeShared<std::atomic<int32>, ESPMode::ThreadSafe>(0);
@@ -134,23 +127,10 @@ TEST(KolvexControllerLifetime, DestructorReturnsOnlyAfterADeletionInFlight)
 
 	// The gate opens only once the destructor has raised the stop flag, from a thread of its own.
 	const TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag = Harness.Controller->StopFlag;
-	std::atomic<bool> bDestructorBegun{ false };
-	std::thread Opener([StopFlag, &Gate, &bGateOpened, &bDestructorBegun]()
-	{
-		while (FPlatformAtomics::AtomicRead(StopFlag.Get()) == 0)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
-		bDestructorBegun = true;
-		if (!bGateOpened.exchange(true))
-		{
-			Gate.set_value();
-		}
-	});
+	Gate.OpenWhenStopped(StopFlag);
 
 	Harness.Controller.Reset();
-	EXPECT_TRUE(bDestructorBegun.load());
-	Opener.join();
+	EXPECT_TRUE(Gate.JoinWatcher());
 	for (const TFuture<void>& Blocker : Blockers)
 	{
 		Blocker.Wait();

@@ -2,6 +2,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
+#include "KolvexStopGate.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -146,16 +147,8 @@ TEST_F(KolvexUITestHarnessTest, DestroyedWhileAnInstallRunsWaitsForItAndThenDele
 
 	// The install stands in for the controller's worker: it waits for a gate, writes into the project, then posts its
 	// outcome back to the game thread through the controller's weak pointer, as the worker does.
-	std::promise<void> Gate;
-	const std::shared_future<void> GateOpen = Gate.get_future().share();
-	std::atomic<bool> bGateOpened{false};
-	ON_SCOPE_EXIT
-	{
-		if (!bGateOpened.exchange(true))
-		{
-			Gate.set_value();
-		}
-	};
+	KolvexTestUtil::FStopGate Gate;
+	const std::shared_future<void> GateOpen = Gate.GetOpened();
 	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bProjectThereWhenReleased = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
 	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bPostedBack = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
 	const FKolvexController::FWeakController WeakController = Harness->Controller;
@@ -184,23 +177,10 @@ TEST_F(KolvexUITestHarnessTest, DestroyedWhileAnInstallRunsWaitsForItAndThenDele
 
 	// The gate opens only once the controller's destructor has begun (its stop flag is raised), from another thread.
 	const TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag = Harness->Controller->StopFlag;
-	std::atomic<bool> bDestructorBegun{false};
-	std::thread Opener([StopFlag, &Gate, &bGateOpened, &bDestructorBegun]()
-	{
-		while (FPlatformAtomics::AtomicRead(StopFlag.Get()) == 0)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
-		bDestructorBegun = true;
-		if (!bGateOpened.exchange(true))
-		{
-			Gate.set_value();
-		}
-	});
+	Gate.OpenWhenStopped(StopFlag);
 
 	Harness.Reset();
-	Opener.join();
-	EXPECT_TRUE(bDestructorBegun.load());
+	EXPECT_TRUE(Gate.JoinWatcher());
 	EXPECT_TRUE(bProjectThereWhenReleased->load()) << "the tree was deleted before the install ended";
 	EXPECT_FALSE(FolderExists(Root)) << "the install's file outlived the tree";
 
