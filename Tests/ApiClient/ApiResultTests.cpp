@@ -1,7 +1,7 @@
 #include "CoreMinimal.h"
-#include "KolvexApiClient.h"
-#include "KolvexHttp.h"
-#include "KolvexJson.h"
+#include "Service/KolvexApiClient.h"
+#include "Service/KolvexHttp.h"
+#include "Service/KolvexJson.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

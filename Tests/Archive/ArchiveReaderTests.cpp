@@ -1,5 +1,5 @@
-#include "KolvexArchiveExtractor.h"
-#include "KolvexArchiveReader.h"
+#include "Archive/KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveReader.h"
 
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"

@@ -1,8 +1,8 @@
 #include "KolvexControllerHarness.h"
 
-#include "KolvexAuthSession.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexSelfUpdate.h"
+#include "Service/KolvexAuthSession.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Maintenance/KolvexSelfUpdate.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
-#include "KolvexAuthSession.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexSystemSecretStore.h"
+#include "Service/KolvexAuthSession.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexSystemSecretStore.h"
 #include "Misc/QueuedThreadPool.h"
 #include "Misc/ScopeExit.h"
 

@@ -1,7 +1,7 @@
 #include "Async/Async.h"
 #include "DetectTestSupport.h"
-#include "KolvexCompatibility.h"
-#include "KolvexDependencies.h"
+#include "Package/KolvexCompatibility.h"
+#include "Package/KolvexDependencies.h"
 #include "Misc/EngineVersion.h"
 #include "Standin/StandinEngineVersion.h"
 

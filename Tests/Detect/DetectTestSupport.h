@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexInstallPlan.h"
+#include "Package/KolvexInstallPlan.h"
 
 #include <ostream>
 

@@ -1,9 +1,9 @@
 // What the plugin reads of the running editor and the project, and the reading and rewriting of a project file's
 // engine association.
 
-#include "KolvexEditorEnvironment.h"
-#include "KolvexEngineAssociation.h"
-#include "KolvexJsonFile.h"
+#include "Package/KolvexEditorEnvironment.h"
+#include "Package/KolvexEngineAssociation.h"
+#include "Service/KolvexJsonFile.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinEngineVersion.h"

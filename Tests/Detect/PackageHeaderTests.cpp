@@ -1,5 +1,5 @@
 #include "DetectTestSupport.h"
-#include "KolvexPackageHeaders.h"
+#include "Package/KolvexPackageHeaders.h"
 #include "Misc/EngineVersion.h"
 #include "Standin/StandinPackageFiles.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexDownloadManager.h"
+#include "Download/KolvexDownloadManager.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The judging of one range answer, case by case: what the manager does with each kind of answer a download host can
 // give to a range request.
 
-#include "KolvexRangeVerdict.h"
+#include "Download/KolvexRangeVerdict.h"
 
 #include <gtest/gtest.h>
 

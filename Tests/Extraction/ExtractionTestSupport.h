@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexExtractResult.h"
+#include "Archive/KolvexExtractResult.h"
 
 #include <ostream>
 

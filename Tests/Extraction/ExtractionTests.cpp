@@ -1,5 +1,5 @@
 #include "ExtractionTestSupport.h"
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"

@@ -1,5 +1,5 @@
 #include "ExtractionTestSupport.h"
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"

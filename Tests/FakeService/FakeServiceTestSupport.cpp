@@ -3,7 +3,7 @@
 #include "GenericPlatform/GenericPlatformHttp.h"
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
-#include "KolvexHttp.h"
+#include "Service/KolvexHttp.h"
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFrame.h"
 #include "Tests/KolvexFakeServer.h"

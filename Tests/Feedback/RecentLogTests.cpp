@@ -2,7 +2,7 @@
 // from inside a large file leaves out.
 
 #include "Containers/StringConv.h"
-#include "KolvexFeedback.h"
+#include "Maintenance/KolvexFeedback.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
-#include "KolvexFeedback.h"
+#include "Maintenance/KolvexFeedback.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

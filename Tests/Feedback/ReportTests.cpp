@@ -3,9 +3,9 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexJson.h"
-#include "KolvexMemorySecretStore.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexJson.h"
+#include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
 #include "Misc/FileHelper.h"
 #include "Standin/StandinLog.h"

@@ -3,10 +3,10 @@
 
 #include "Dom/JsonObject.h"
 #include "KolvexControllerHarness.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexJson.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexJson.h"
 #include "KolvexSettings.h"
-#include "KolvexText.h"
+#include "Service/KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"

@@ -1,8 +1,8 @@
 #include "KolvexControllerHarness.h"
 
 #include "Dom/JsonObject.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexJson.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexJson.h"
 #include "Standin/StandinWebBrowser.h"
 #include "UI/KolvexBridge.h"
 #include "UObject/UObjectGlobals.h"

@@ -2,8 +2,8 @@
 // after every kind of failure and after a cancel, and the install record.
 
 #include "HAL/PlatformFilemanager.h"
-#include "KolvexInstallExecutor.h"
-#include "KolvexInstallRecords.h"
+#include "Package/KolvexInstallExecutor.h"
+#include "Package/KolvexInstallRecords.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinFileFaults.h"

@@ -1,7 +1,7 @@
 #include "DetectTestSupport.h"
 #include "HAL/FileManager.h"
 #include "InstallTestSupport.h"
-#include "KolvexInstallPlanner.h"
+#include "Package/KolvexInstallPlanner.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 

@@ -3,8 +3,8 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "KolvexInstallRecords.h"
-#include "KolvexJson.h"
+#include "Package/KolvexInstallRecords.h"
+#include "Service/KolvexJson.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 

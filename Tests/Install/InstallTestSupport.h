@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "DetectTestSupport.h"
-#include "KolvexInstallPlan.h"
+#include "Package/KolvexInstallPlan.h"
 
 #include <string>
 #include <vector>

@@ -2,10 +2,10 @@
 // relation and switch), installs into the open project with the item choices, executor refusals, the plugin step and
 // the restart it asks for, cancellation, and source-media imports that produce nothing usable.
 
-#include "KolvexInstallExecutor.h"
-#include "KolvexInstallOrigin.h"
-#include "KolvexInstallPlanner.h"
-#include "KolvexPackageReport.h"
+#include "Package/KolvexInstallExecutor.h"
+#include "Package/KolvexInstallOrigin.h"
+#include "Package/KolvexInstallPlanner.h"
+#include "Package/KolvexPackageReport.h"
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
 #include "Misc/EngineVersion.h"

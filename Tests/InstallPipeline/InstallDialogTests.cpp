@@ -2,8 +2,8 @@
 // in the project with their radios, long lists, the complete-project section with its engine switch and folder
 // picker, the plugin check box, the source-media line in both languages and what a bare report shows.
 
-#include "KolvexInstallPlanner.h"
-#include "KolvexPackageReport.h"
+#include "Package/KolvexInstallPlanner.h"
+#include "Package/KolvexPackageReport.h"
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
 #include "Standin/StandinDesktopPlatform.h"

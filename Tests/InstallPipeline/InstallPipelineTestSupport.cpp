@@ -1,8 +1,8 @@
 #include "InstallPipelineTestSupport.h"
 
 #include "HAL/FileManager.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexEditorEnvironment.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Package/KolvexEditorEnvironment.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Platform/KolvexCrypto.h"

@@ -6,10 +6,10 @@
 
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexInstallRecords.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Package/KolvexInstallRecords.h"
 #include "KolvexSettings.h"
-#include "KolvexText.h"
+#include "Service/KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinAssetTools.h"

@@ -2,7 +2,7 @@
 #include "ExtractionTestSupport.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
-#include "KolvexSelfUpdate.h"
+#include "Maintenance/KolvexSelfUpdate.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"

@@ -1,7 +1,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
-#include "KolvexJson.h"
-#include "KolvexSelfUpdate.h"
+#include "Service/KolvexJson.h"
+#include "Maintenance/KolvexSelfUpdate.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "HttpServerRequest.h"
 #include "HttpServerResponse.h"
 #include "IHttpRouter.h"
-#include "KolvexHttp.h"
+#include "Service/KolvexHttp.h"
 #include "KolvexTestSupport.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"

@@ -1,6 +1,6 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformProcess.h"
-#include "KolvexPlatform.h"
+#include "Service/KolvexPlatform.h"
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"

@@ -1,5 +1,5 @@
 #include "CoreMinimal.h"
-#include "KolvexLoopbackServer.h"
+#include "Service/KolvexLoopbackServer.h"
 #include "KolvexScriptedService.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinTime.h"

@@ -1,9 +1,9 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformMisc.h"
-#include "KolvexMemorySecretStore.h"
+#include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
-#include "KolvexServiceHost.h"
-#include "KolvexSystemSecretStore.h"
+#include "Service/KolvexServiceHost.h"
+#include "Service/KolvexSystemSecretStore.h"
 #include "Standin/StandinCredentials.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexMemorySecretStore.h"
+#include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
 #include "KolvexTestSupport.h"
 #include "UI/KolvexController.h"

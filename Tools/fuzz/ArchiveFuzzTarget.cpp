@@ -14,7 +14,7 @@
 //     more files than it counted, or more bytes than it counted.
 // AddressSanitizer (with leak detection) watches the memory side.
 
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 #include "Standin/StandinProcess.h"
 
 #include <archive.h>

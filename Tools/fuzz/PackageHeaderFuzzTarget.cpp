@@ -14,7 +14,7 @@
 
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManagerLog.h"
-#include "KolvexPackageHeaders.h"
+#include "Package/KolvexPackageHeaders.h"
 #include "Misc/PackageName.h"
 #include "Standin/StandinPackageFiles.h"
 #include "UObject/ObjectRedirector.h"

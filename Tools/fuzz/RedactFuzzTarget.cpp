@@ -14,7 +14,7 @@
 // output while the log file's text without the secrets does not hold it itself. Comparisons ignore case.
 
 #include "Containers/StringConv.h"
-#include "KolvexFeedback.h"
+#include "Maintenance/KolvexFeedback.h"
 
 #include <unistd.h>
 

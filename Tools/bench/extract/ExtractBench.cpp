@@ -6,7 +6,7 @@
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
 #include "HAL/PlatformTime.h"
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinProcess.h"
 

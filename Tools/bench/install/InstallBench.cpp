@@ -7,8 +7,8 @@
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
 #include "HAL/PlatformTime.h"
-#include "KolvexInstallExecutor.h"
-#include "KolvexInstallPlanner.h"
+#include "Package/KolvexInstallExecutor.h"
+#include "Package/KolvexInstallPlanner.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinProcess.h"
 

@@ -21,7 +21,7 @@
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
-#include "KolvexPackageReport.h"
+#include "Package/KolvexPackageReport.h"
 #include "Math/RandomStream.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Paths.h"

@@ -3,7 +3,7 @@
 
 #if WITH_DEV_AUTOMATION_TESTS
 
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 #include "Tests/KolvexTestFixtures.h"
 
 namespace KolvexTest

@@ -4,7 +4,7 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "HAL/FileManager.h"
-#include "KolvexArchiveExtractor.h"
+#include "Archive/KolvexArchiveExtractor.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Tests/KolvexTestFixtures.h"

@@ -13,7 +13,7 @@
 #include "IPAddress.h"
 #include "Interfaces/IHttpRequest.h"
 #include "KolvexModule.h"
-#include "KolvexServiceHost.h"
+#include "Service/KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"
 #include "Platform/KolvexCrypto.h"

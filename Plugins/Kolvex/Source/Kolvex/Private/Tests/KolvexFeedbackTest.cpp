@@ -5,8 +5,8 @@
 
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
-#include "KolvexFeedback.h"
-#include "KolvexServiceHost.h"
+#include "Maintenance/KolvexFeedback.h"
+#include "Service/KolvexServiceHost.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Optional.h"

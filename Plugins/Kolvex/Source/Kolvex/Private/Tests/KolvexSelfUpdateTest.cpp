@@ -5,8 +5,8 @@
 
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
-#include "KolvexSelfUpdate.h"
-#include "KolvexServiceHost.h"
+#include "Maintenance/KolvexSelfUpdate.h"
+#include "Service/KolvexServiceHost.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"

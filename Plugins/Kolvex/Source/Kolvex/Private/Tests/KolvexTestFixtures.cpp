@@ -3,7 +3,7 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "Interfaces/IPluginManager.h"
-#include "KolvexMemorySecretStore.h"
+#include "Service/KolvexMemorySecretStore.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 

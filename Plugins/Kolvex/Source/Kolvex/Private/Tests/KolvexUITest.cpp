@@ -5,12 +5,12 @@
 #if WITH_DEV_AUTOMATION_TESTS
 
 #include "HAL/FileManager.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexEngineAssociation.h"
-#include "KolvexInstallOrigin.h"
-#include "KolvexInstallRecords.h"
-#include "KolvexServiceHost.h"
-#include "KolvexText.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Package/KolvexEngineAssociation.h"
+#include "Package/KolvexInstallOrigin.h"
+#include "Package/KolvexInstallRecords.h"
+#include "Service/KolvexServiceHost.h"
+#include "Service/KolvexText.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"

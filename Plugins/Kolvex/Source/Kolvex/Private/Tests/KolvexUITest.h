@@ -4,7 +4,7 @@
 
 #if WITH_DEV_AUTOMATION_TESTS
 
-#include "KolvexEditorEnvironment.h"
+#include "Package/KolvexEditorEnvironment.h"
 #include "UI/KolvexController.h"
 #include "UI/KolvexInstallChoices.h"
 

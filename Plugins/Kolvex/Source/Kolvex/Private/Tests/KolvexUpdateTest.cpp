@@ -5,9 +5,9 @@
 
 #include "HAL/FileManager.h"
 #include "Interfaces/IPluginManager.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexSelfUpdate.h"
-#include "KolvexServiceHost.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Maintenance/KolvexSelfUpdate.h"
+#include "Service/KolvexServiceHost.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"

@@ -1,6 +1,6 @@
 #include "UI/KolvexBridgeRules.h"
 
-#include "KolvexServiceHost.h"
+#include "Service/KolvexServiceHost.h"
 
 namespace KolvexBridgeRulesPrivate
 {

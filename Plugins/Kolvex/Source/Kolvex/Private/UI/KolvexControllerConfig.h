@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexSecretStore.h"
+#include "Service/KolvexSecretStore.h"
 
 /**
  * What the controller needs to know of its host, built once by the module from the settings and the plugin

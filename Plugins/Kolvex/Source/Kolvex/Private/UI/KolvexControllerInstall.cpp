@@ -10,12 +10,12 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformTime.h"
-#include "KolvexArchiveExtractor.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexInstallOrigin.h"
+#include "Archive/KolvexArchiveExtractor.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Package/KolvexInstallOrigin.h"
 #include "KolvexModule.h"
-#include "KolvexSourceImport.h"
-#include "KolvexText.h"
+#include "Package/KolvexSourceImport.h"
+#include "Service/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"
 
 namespace KolvexControllerInstallPrivate

@@ -6,8 +6,8 @@
 #include "Async/Async.h"
 #include "HAL/FileManager.h"
 #include "HttpModule.h"
-#include "KolvexApiClient.h"
-#include "KolvexText.h"
+#include "Service/KolvexApiClient.h"
+#include "Service/KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "UI/KolvexBridgeRules.h"
 

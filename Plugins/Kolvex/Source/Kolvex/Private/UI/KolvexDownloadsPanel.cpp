@@ -1,8 +1,8 @@
 #include "UI/KolvexDownloadsPanel.h"
 
 #include "EditorStyleSet.h"
-#include "KolvexDownloadManager.h"
-#include "KolvexText.h"
+#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexText.h"
 #include "UI/KolvexController.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Notifications/SProgressBar.h"

@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Input/Reply.h"
-#include "KolvexDownloadJob.h"
+#include "Download/KolvexDownloadJob.h"
 #include "Misc/Guid.h"
 #include "Types/WidgetActiveTimerDelegate.h"
 #include "UI/KolvexInstallQueue.h"

@@ -1,13 +1,13 @@
 #include "UI/KolvexInstallChoices.h"
 
 #include "HAL/PlatformAtomics.h"
-#include "KolvexDependencies.h"
-#include "KolvexEngineAssociation.h"
-#include "KolvexInstallExecutor.h"
-#include "KolvexInstallOrigin.h"
-#include "KolvexInstallPlanner.h"
-#include "KolvexPackageReport.h"
-#include "KolvexSourceImport.h"
+#include "Package/KolvexDependencies.h"
+#include "Package/KolvexEngineAssociation.h"
+#include "Package/KolvexInstallExecutor.h"
+#include "Package/KolvexInstallOrigin.h"
+#include "Package/KolvexInstallPlanner.h"
+#include "Package/KolvexPackageReport.h"
+#include "Package/KolvexSourceImport.h"
 #include "Misc/Paths.h"
 
 namespace KolvexInstallDialog

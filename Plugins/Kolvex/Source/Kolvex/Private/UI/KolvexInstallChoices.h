@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexExecuteResult.h"
+#include "Package/KolvexExecuteResult.h"
 #include "Misc/EngineVersion.h"
 
 struct FKolvexInstallOrigin;

@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Input/Reply.h"
-#include "KolvexPackageReport.h"
+#include "Package/KolvexPackageReport.h"
 #include "Styling/SlateTypes.h"
 #include "UI/KolvexInstallChoices.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"

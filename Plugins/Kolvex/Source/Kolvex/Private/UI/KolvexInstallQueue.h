@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "KolvexDownloadJob.h"
-#include "KolvexPackageReport.h"
+#include "Download/KolvexDownloadJob.h"
+#include "Package/KolvexPackageReport.h"
 #include "Misc/Guid.h"
 #include "UI/KolvexInstallChoices.h"
 

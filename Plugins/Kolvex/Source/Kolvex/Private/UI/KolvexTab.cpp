@@ -5,7 +5,7 @@
 #include "GenericPlatform/GenericPlatformHttp.h"
 #include "HAL/PlatformProcess.h"
 #include "IWebBrowserWindow.h"
-#include "KolvexText.h"
+#include "Service/KolvexText.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
 #include "SWebBrowser.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Download/KolvexPartFileWriter.h"
+
+/**
+ * The transfer slot of one running job: held from the job's start until its ticket, range or verification answer has
+ * been handled and the job is queued again, paused, completed or failed. A slot counts against the download limit
+ * whatever it is waiting for.
+ */
+struct FKolvexActiveDownload
+{
+	/** The range request in flight; empty while the job waits for its ticket or its verification. */
+	FHttpRequestPtr Request;
+
+	/** The part-file writer of the range in flight; empty when there is no request. */
+	TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer;
+
+	/** First byte of the range in flight. */
+	int64 RangeStart = 0;
+
+	/**
+	 * Bytes the range in flight asked for. A body longer than this is cut off at the first progress report that shows
+	 * it, so what a host sends within one frame past the range is still held until then.
+	 */
+	int64 RangeLength = 0;
+
+	/**
+	 * Set when the manager cut the answer off itself: a body longer than the range asked for, or a whole file sent for
+	 * a later range. The cancelled request completes without a response, so the completion learns from here why it
+	 * ended and with which status (CutStatus).
+	 */
+	bool bCut = false;
+	int32 CutStatus = 0;
+
+	/**
+	 * Identifies this wait for a ticket or a verification: a ticket or hash result that arrives for another wait (the
+	 * job was paused and started again meanwhile) is stale and dropped.
+	 */
+	uint64 Serial = 0;
+
+	/** The slot waits for the ticket provider. */
+	bool bWaitingForTicket = false;
+
+	/** The slot waits for the hash of the finished part file. */
+	bool bVerifying = false;
+};

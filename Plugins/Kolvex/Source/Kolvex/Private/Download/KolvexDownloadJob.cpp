@@ -1,0 +1,30 @@
+#include "Download/KolvexDownloadJob.h"
+
+const TCHAR* GetDownloadStateName(EKolvexDownloadState State)
+{
+	switch (State)
+	{
+	case EKolvexDownloadState::Queued:
+		return TEXT("queued");
+	case EKolvexDownloadState::Downloading:
+		return TEXT("downloading");
+	case EKolvexDownloadState::Paused:
+		return TEXT("paused");
+	case EKolvexDownloadState::Completed:
+		return TEXT("completed");
+	case EKolvexDownloadState::Cancelled:
+		return TEXT("cancelled");
+	case EKolvexDownloadState::Failed:
+	default:
+		return TEXT("failed");
+	}
+}
+
+bool FKolvexDownloadJob::IsLimited(bool bMember) const
+{
+	if (Tier.IsEmpty())
+	{
+		return !bMember;
+	}
+	return !Tier.Equals(TEXT("premium"), ESearchCase::IgnoreCase);
+}

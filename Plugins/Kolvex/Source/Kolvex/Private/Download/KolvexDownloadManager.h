@@ -1,0 +1,190 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Async/Future.h"
+#include "Containers/Ticker.h"
+#include "Interfaces/IHttpRequest.h"
+#include "Download/KolvexActiveDownload.h"
+#include "Download/KolvexDownloadJob.h"
+#include "Service/KolvexInstallTicket.h"
+#include "Download/KolvexTransferState.h"
+#include "Templates/SharedPointer.h"
+
+/** Obtains an install ticket for (Slug, DeviceId); the future completes on the game thread (or is ready at once). */
+typedef TFunction<TFuture<FKolvexTicketResult>(const FString& /*Slug*/, const FString& /*DeviceId*/)> FKolvexTicketProvider;
+
+DECLARE_MULTICAST_DELEGATE_ThreeParams(FKolvexOnJobProgress, FGuid /*Id*/, int64 /*Received*/, int64 /*Size*/);
+DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobCompleted, FGuid /*Id*/, const FString& /*File*/);
+DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobFailed, FGuid /*Id*/, const FString& /*Code*/);
+
+/**
+ * The plugin's download queue: decides which jobs run (one slot, two for a member), fetches each job's file from the
+ * download host in resumable ranges into its part file, verifies it and moves it to its finished name, and mirrors
+ * every job to a small record in the download folder so unfinished downloads survive a restart.
+ *
+ * Lives on the game thread and must be made as a thread-safe shared object (MakeShared<..., ESPMode::ThreadSafe>):
+ * the verification task copies and releases a weak reference to it on a worker. Every public function is for the
+ * game thread; events are broadcast there, and their handlers may call back into the manager.
+ */
+class FKolvexDownloadManager : public TSharedFromThis<FKolvexDownloadManager, ESPMode::ThreadSafe>
+{
+public:
+	/** Progress of a job: bytes received so far and its total size. */
+	FKolvexOnJobProgress OnJobProgress;
+
+	/** A job finished; File is the finished file's full path. Once per job. */
+	FKolvexOnJobCompleted OnJobCompleted;
+
+	/** A job failed with an error code (also broadcast for an id no longer known). */
+	FKolvexOnJobFailed OnJobFailed;
+
+	/**
+	 * Makes InDownloadDir absolute (against the engine's base folder) and creates it with its parents, keeps the
+	 * provider (may be empty: every start then fails with "not_logged_in") and starts the 0.25 s tick. No account,
+	 * no membership, no jobs until Enqueue or LoadJobs.
+	 */
+	FKolvexDownloadManager(const FString& InDownloadDir, FKolvexTicketProvider InTicketProvider);
+
+	/**
+	 * Stops the tick, unbinds and cancels every range request in flight and closes the part files. Writes no record:
+	 * a running job is found as "downloading" at the next start and loaded as paused.
+	 */
+	~FKolvexDownloadManager();
+
+	FKolvexDownloadManager(const FKolvexDownloadManager&) = delete;
+	FKolvexDownloadManager& operator=(const FKolvexDownloadManager&) = delete;
+
+	// Queue and job control.
+
+	/**
+	 * Queues a new job for the current account and returns its id. Checks nothing (the caller validated the request).
+	 * A job that may start is already downloading (waiting for its ticket) when this returns.
+	 */
+	FGuid Enqueue(const FString& Slug, const FString& DeviceId);
+
+	/** The manager's job, or null for an unknown id. Valid until the manager's job table changes. */
+	const FKolvexDownloadJob* FindJob(const FGuid& Id) const;
+
+	/**
+	 * Copies of every job in queue order. A job with a range in flight reports the bytes that have arrived in it, so
+	 * the copy never lags the transfer. May be called from inside an event handler.
+	 */
+	TArray<FKolvexDownloadJob> Snapshot() const;
+
+	/** A queued or downloading job becomes paused (its running request is cancelled); other states are left alone. */
+	void Pause(const FGuid& Id);
+
+	/** A paused or failed job is queued again with its error and retry counts cleared; other states are left alone. */
+	void Resume(const FGuid& Id);
+
+	/**
+	 * A job not yet cancelled becomes cancelled: its request is stopped, its cached ticket dropped and its files
+	 * (part file, record, finished file) deleted. The job stays known to FindJob.
+	 */
+	void Cancel(const FGuid& Id);
+
+	/** Deletes the files of a job that holds no slot and is not downloading, and forgets the job. */
+	void Remove(const FGuid& Id);
+
+	/**
+	 * Sets the current account and membership. Downloading jobs of other accounts without a device key are paused;
+	 * queued ones stay queued but wait until their account is current again.
+	 */
+	void SetAccount(const FString& InAccountId, bool bInMember);
+
+	// Records.
+
+	/**
+	 * Reads every job record of the download folder that the manager does not hold yet. Records of running jobs come
+	 * back paused, records with an unknown state as failed; unreadable records are skipped and left alone. Starts
+	 * nothing. Returns how many jobs of the whole table are paused and belong to the current account or carry a
+	 * device key.
+	 */
+	int32 LoadJobs();
+
+	/** "<download folder>/<Id as 32 hexadecimal digits>.json". */
+	FString GetRecordPath(const FGuid& Id) const;
+
+	/** "<download folder>/<Id as 32 hexadecimal digits>.part". */
+	FString GetPartPath(const FGuid& Id) const;
+
+	/** The absolute download folder. */
+	const FString& GetDownloadDir() const;
+
+	/** The most that one range request of a job with this tier asks for: 16 MiB for "premium" (any case), else 8 MiB. */
+	static int64 GetRangeSize(const FString& Tier);
+
+	/**
+	 * The name part of a finished file: the part after the last separator, at most 100 characters, every character
+	 * but ASCII letters, digits, "-", "." and "_" replaced by "_", dots trimmed from both ends; "download" when
+	 * nothing is left.
+	 */
+	static FString MakeSafeFileName(const FString& Name);
+
+	/**
+	 * Reads a Content-Range value "bytes <first>-<last>/<total or *>": Start is the first byte, Total the total or -1
+	 * for "*". False when the form is wrong or the first byte is not a number.
+	 */
+	static bool ParseContentRange(const FString& Header, int64& Start, int64& Total);
+
+private:
+	// Records (job records and part files).
+	void SaveJob(const FKolvexDownloadJob& Job) const;
+	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
+	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
+	bool IsInDownloadDir(const FString& Path) const;
+
+	// Scheduling.
+	void Pump();
+	void ScheduleRetry(const FGuid& Id, float DelaySeconds);
+	void FailJob(const FGuid& Id, const FString& Code);
+	bool Tick(float DeltaTime);
+	bool BelongsToCurrentAccount(const FKolvexDownloadJob& Job) const;
+	bool MayRun(const FKolvexDownloadJob& Job) const;
+	void PauseRunning(FKolvexDownloadJob& Job);
+	void PauseAfterNetworkFailures(const FGuid& Id);
+	int64 GetLiveReceived(const FKolvexActiveDownload& Slot) const;
+
+	// Transfer.
+	void StartJob(const FGuid& Id);
+	void OnTicket(const FGuid& Id, uint64 Serial, const FKolvexTicketResult& Result);
+	void RequestNextRange(const FGuid& Id);
+	void OnRangeProgress(const FGuid& Id, const FHttpRequestPtr& Request, int64 BytesReceived);
+	void OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request);
+	/**
+	 * Broadcasts the saved progress of a job that holds its slot after a range answer. False, after a Pump, when a
+	 * handler paused, cancelled or restarted the job, which then must not go on.
+	 */
+	bool ReportRangeProgress(const FGuid& Id);
+	void CountNetworkFailure(const FGuid& Id);
+	void StartVerification(const FGuid& Id);
+	void OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash);
+	void Finalize(const FGuid& Id);
+	void RestartFromZero(FKolvexDownloadJob& Job);
+
+	FString DownloadDir;
+	FKolvexTicketProvider TicketProvider;
+	FString AccountId;
+	bool bMember = false;
+
+	/** Every known job, by id. */
+	TMap<FGuid, FKolvexDownloadJob> Jobs;
+
+	/** Queue order: the order of Enqueue and LoadJobs. */
+	TArray<FGuid> Order;
+
+	/** The jobs that hold a slot; their number is what the slot limit counts. */
+	TMap<FGuid, FKolvexActiveDownload> Active;
+
+	/** What each job's transfer remembers between its starts: cached ticket, failure counts, retry time. */
+	TMap<FGuid, FKolvexTransferState> Transfers;
+
+	/** The scheduler's guard against running nested. */
+	bool bPumping = false;
+	bool bPumpAgain = false;
+
+	/** Source of slot serials. */
+	uint64 NextSerial = 1;
+
+	FDelegateHandle TickerHandle;
+};

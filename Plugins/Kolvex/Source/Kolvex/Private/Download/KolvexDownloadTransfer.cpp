@@ -1,0 +1,538 @@
+// The transfer of one running job: its ticket, the ranged requests to the download host, the judging of every answer,
+// the verification of the finished part file and the move to its finished name.
+
+#include "Download/KolvexDownloadManager.h"
+
+#include "Async/Async.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformMisc.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
+#include "Service/KolvexHttp.h"
+#include "Download/KolvexRangeVerdict.h"
+#include "Platform/KolvexCrypto.h"
+
+namespace
+{
+	/** Network failures of a job that are retried (after 2, 4 and 8 s) before it is paused with "network". */
+	constexpr int32 MaxNetworkRetries = 3;
+
+	/** Ticket rejections by the download host that are answered with a fresh ticket before the job fails. */
+	constexpr int32 MaxTicketRejections = 3;
+
+	/** Most body bytes taken from an answer that carries no file data (an error page); longer ones are cut off. */
+	constexpr int64 MaxErrorBodyBytes = 65536;
+
+	/** Free space asked for per byte of the file: the part file, the finished file and room to extract. */
+	constexpr int64 FreeSpaceFactor = 3;
+
+	/** A weak validator ("W/...") only says two answers are equivalent, not byte-identical: never good for If-Range. */
+	bool IsStrongETag(const FString& ETag)
+	{
+		return !ETag.IsEmpty() && !ETag.StartsWith(TEXT("W/"), ESearchCase::CaseSensitive);
+	}
+}
+
+bool FKolvexDownloadManager::ParseContentRange(const FString& Header, int64& Start, int64& Total)
+{
+	if (!Header.StartsWith(TEXT("bytes "), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	const FString Rest = Header.Mid(6);
+	FString RangeText;
+	FString TotalText;
+	if (!Rest.Split(TEXT("/"), &RangeText, &TotalText))
+	{
+		return false;
+	}
+	FString StartText;
+	FString LastText;
+	if (!RangeText.Split(TEXT("-"), &StartText, &LastText))
+	{
+		return false;
+	}
+	// Digits only: a sign or a fraction in the first byte is as wrong as letters.
+	Start = FCString::Atoi64(*StartText);
+	Total = TotalText == TEXT("*") ? -1 : FCString::Atoi64(*TotalText);
+	return KolvexHttp::IsDigits(StartText);
+}
+
+void FKolvexDownloadManager::StartJob(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+	Job->State = EKolvexDownloadState::Downloading;
+	Job->Error.Reset();
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+	Transfer.RetryAt.Reset();
+	SaveJob(*Job);
+
+	FKolvexActiveDownload& Slot = Active.Add(Id, FKolvexActiveDownload());
+	if (Transfer.Ticket.IsSet())
+	{
+		RequestNextRange(Id);
+		return;
+	}
+	if (!TicketProvider)
+	{
+		FailJob(Id, TEXT("not_logged_in"));
+		return;
+	}
+
+	Slot.Serial = NextSerial++;
+	Slot.bWaitingForTicket = true;
+	const uint64 Serial = Slot.Serial;
+	const FString Slug = Job->Slug;
+	const FString DeviceId = Job->DeviceId;
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+
+	// The provider may answer at once (the continuation then runs inside this call) or later on the game thread.
+	TicketProvider(Slug, DeviceId).Next([WeakThis, Id, Serial](const FKolvexTicketResult& Result)
+	{
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnTicket(Id, Serial, Result);
+		}
+	});
+}
+
+void FKolvexDownloadManager::OnTicket(const FGuid& Id, uint64 Serial, const FKolvexTicketResult& Result)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading || Slot == nullptr || Slot->Request.IsValid()
+		|| !Slot->bWaitingForTicket || Slot->Serial != Serial)
+	{
+		// Paused, cancelled or failed meanwhile, or started again and waiting for a newer ticket.
+		return;
+	}
+	Slot->bWaitingForTicket = false;
+
+	if (!Result.bOk)
+	{
+		FailJob(Id, Result.Error);
+		return;
+	}
+	const FKolvexInstallTicket& Ticket = Result.Ticket;
+	if (!KolvexHttp::IsAllowedUrl(Ticket.Url))
+	{
+		FailJob(Id, TEXT("insecure_url"));
+		return;
+	}
+	if (Ticket.Size < 1)
+	{
+		// Nothing can be fetched in ranges of a file without bytes; the provider should never hand such a ticket on.
+		FailJob(Id, TEXT("server"));
+		return;
+	}
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+	if (Job->Size > 0 && Job->Size != Ticket.Size)
+	{
+		// The file changed since the part file was started.
+		RestartFromZero(*Job);
+		Transfer.Furthest = 0;
+	}
+	Job->Size = Ticket.Size;
+	Job->Title = Ticket.Title;
+	Job->Version = Ticket.Version;
+	Job->Filename = Ticket.Filename;
+	Job->Sha256 = Ticket.Sha256;
+	Job->Tier = Ticket.Tier;
+	Transfer.Ticket = Ticket;
+
+	uint64 TotalBytes = 0;
+	uint64 FreeBytes = 0;
+	if (FPlatformMisc::GetDiskTotalAndFreeSpace(DownloadDir, TotalBytes, FreeBytes))
+	{
+		const int64 Needed = Job->Size > MAX_int64 / FreeSpaceFactor ? MAX_int64 : FreeSpaceFactor * Job->Size - Job->Received;
+		if (static_cast<int64>(FreeBytes) < Needed)
+		{
+			FailJob(Id, TEXT("disk_space"));
+			return;
+		}
+	}
+	SaveJob(*Job);
+	RequestNextRange(Id);
+}
+
+void FKolvexDownloadManager::RestartFromZero(FKolvexDownloadJob& Job)
+{
+	Job.Received = 0;
+	Job.ETag.Reset();
+	ReconcilePartFile(Job);
+}
+
+void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	const FKolvexTransferState* Transfer = Transfers.Find(Id);
+	check(Job != nullptr && Transfer != nullptr && Transfer->Ticket.IsSet());
+	const FKolvexInstallTicket* Ticket = &Transfer->Ticket.GetValue();
+
+	ReconcilePartFile(*Job);
+	IFileHandle* Handle = FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*GetPartPath(Id), true, false);
+	if (Handle == nullptr)
+	{
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+	const TSharedRef<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = MakeShared<FKolvexPartFileWriter, ESPMode::ThreadSafe>(Handle);
+
+	const int64 First = Job->Received;
+	const int64 Last = FMath::Min(Job->Size, First + GetRangeSize(Ticket->Tier)) - 1;
+	const int64 RangeLength = FMath::Max<int64>(Last - First + 1, 0);
+
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(TEXT("GET"));
+	Request->SetURL(Ticket->Url);
+	Request->SetHeader(TEXT("Range"), FString::Printf(TEXT("bytes=%lld-%lld"), First, Last));
+	if (First > 0 && IsStrongETag(Job->ETag))
+	{
+		Request->SetHeader(TEXT("If-Range"), Job->ETag);
+	}
+
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+	Request->OnRequestProgress().BindLambda([Writer, WeakThis, Id, RangeLength](FHttpRequestPtr InRequest, int32 BytesSent, int32 BytesReceived)
+	{
+		// Never more than the range: the live count must not run ahead of what the range can hold.
+		Writer->NoteBytesReceived(FMath::Min<int64>(BytesReceived, RangeLength));
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnRangeProgress(Id, InRequest, BytesReceived);
+		}
+	});
+	Request->OnProcessRequestComplete().BindLambda([WeakThis, Id](FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+	{
+		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+		if (This.IsValid())
+		{
+			This->OnRangeComplete(Id, InRequest);
+		}
+	});
+
+	FKolvexActiveDownload& Slot = Active.FindOrAdd(Id);
+	Slot.Request = Request;
+	Slot.Writer = Writer;
+	Slot.RangeStart = First;
+	Slot.RangeLength = RangeLength;
+	Slot.bCut = false;
+	Slot.CutStatus = 0;
+	Slot.bWaitingForTicket = false;
+	Slot.bVerifying = false;
+	Request->ProcessRequest();
+}
+
+void FKolvexDownloadManager::OnRangeProgress(const FGuid& Id, const FHttpRequestPtr& Request, int64 BytesReceived)
+{
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Slot == nullptr || Slot->Request != Request || Slot->bCut)
+	{
+		return;
+	}
+	const FHttpResponsePtr Response = Request->GetResponse();
+	if (!Response.IsValid())
+	{
+		return;
+	}
+	// Range bodies are held whole in memory until the request completes, and the engine's request API sets no limit
+	// on a body: an answer that outgrows what was asked for is stopped here, at the first progress report that shows
+	// it. A request's memory is therefore the range plus whatever the host sends until that report arrives (progress
+	// is reported once a frame: a few MiB at 5 ms frames over a fast link, far more when a frame stalls), not the
+	// range alone. A whole file sent for a later range is of no use at all.
+	const int32 Status = Response->GetResponseCode();
+	const bool bCarriesFileData = Status == 200 || Status == 206;
+	const int64 Limit = bCarriesFileData ? Slot->RangeLength : MaxErrorBodyBytes;
+	const bool bWholeFileForLaterRange = Status == 200 && Slot->RangeStart > 0;
+	if (bWholeFileForLaterRange || BytesReceived > Limit)
+	{
+		Slot->bCut = true;
+		Slot->CutStatus = Status;
+		Request->CancelRequest();
+	}
+}
+
+void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Job == nullptr || Slot == nullptr || Slot->Request != Request)
+	{
+		return;
+	}
+	// The slot stays taken (without a request) until the answer is handled: a handler of the progress event below
+	// must not see a free slot and start a second download beside this one.
+	const TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = Slot->Writer;
+	const int64 RangeStart = Slot->RangeStart;
+	const bool bCut = Slot->bCut;
+	const int32 CutStatus = Slot->CutStatus;
+	FKolvexRangeAsked Asked;
+	Asked.First = RangeStart;
+	Asked.Length = Slot->RangeLength;
+	Asked.FileSize = Job->Size;
+	Asked.KnownETag = Job->ETag;
+	Slot->Request.Reset();
+	Slot->Writer.Reset();
+	Slot->bCut = false;
+
+	const FHttpResponsePtr Response = Request->GetResponse();
+	FKolvexRangeAnswer Answer;
+	Answer.bCut = bCut;
+	Answer.Status = Response.IsValid() ? Response->GetResponseCode() : (bCut ? CutStatus : 0);
+	if (Response.IsValid())
+	{
+		Answer.ContentRange = Response->GetHeader(TEXT("Content-Range"));
+		Answer.ETag = Response->GetHeader(TEXT("ETag"));
+		Answer.BodyLength = Response->GetContent().Num();
+	}
+	const EKolvexRangeVerdict Verdict = KolvexRangeVerdict::Judge(Answer, Asked);
+	const bool bCancelled = Job->State == EKolvexDownloadState::Cancelled;
+
+	bool bWriteFailed = false;
+	if (Verdict == EKolvexRangeVerdict::Accept && !bCancelled)
+	{
+		const TArray<uint8>& Body = Response->GetContent();
+		Writer->Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
+		bWriteFailed = Writer->IsError();
+	}
+	Writer->Close();
+
+	if (Verdict == EKolvexRangeVerdict::Accept && !bWriteFailed)
+	{
+		Job->Received = RangeStart + Writer->GetBytesWritten();
+		if (!Answer.ETag.IsEmpty())
+		{
+			Job->ETag = Answer.ETag;
+		}
+		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+		if (Writer->GetBytesWritten() >= 1 && Job->Received > Transfer.Furthest)
+		{
+			Transfer.Furthest = Job->Received;
+			Transfer.NetworkRetries = 0;
+			Transfer.TicketRejections = 0;
+		}
+	}
+	else if (Verdict == EKolvexRangeVerdict::Restart)
+	{
+		Job->Received = 0;
+		Job->ETag.Reset();
+	}
+	else
+	{
+		Job->Received = RangeStart;
+	}
+
+	if (bCancelled)
+	{
+		Active.Remove(Id);
+		DeleteJobFiles(*Job);
+		Pump();
+		return;
+	}
+
+	ReconcilePartFile(*Job);
+	SaveJob(*Job);
+	if (Job->State != EKolvexDownloadState::Downloading)
+	{
+		// Paused while the range was in flight (or paused and queued again by a resume before the cancel arrived).
+		Active.Remove(Id);
+		OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
+		Pump();
+		return;
+	}
+	if (bWriteFailed)
+	{
+		// A part file that takes no bytes (a full or read-only volume) would only fetch the same range again.
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+
+	switch (Verdict)
+	{
+	case EKolvexRangeVerdict::RenewTicket:
+	{
+		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+		Transfer.Ticket.Reset();
+		if (Transfer.TicketRejections++ < MaxTicketRejections)
+		{
+			ScheduleRetry(Id, 0.0f);
+		}
+		else
+		{
+			FailJob(Id, TEXT("ticket_rejected"));
+		}
+		return;
+	}
+	case EKolvexRangeVerdict::Complete:
+		// The answer is judged by the byte the range asked for; the part file may have lost bytes while the answer
+		// was on its way. Then the job is not complete after all, and a range past its end was a failed attempt.
+		if (Job->Received < Job->Size)
+		{
+			CountNetworkFailure(Id);
+			return;
+		}
+		StartVerification(Id);
+		return;
+	case EKolvexRangeVerdict::Restart:
+		// A part file that starts again from byte 0 is news for the panel, which still shows the bytes of before.
+		if (ReportRangeProgress(Id))
+		{
+			CountNetworkFailure(Id);
+		}
+		return;
+	case EKolvexRangeVerdict::Retry:
+		CountNetworkFailure(Id);
+		return;
+	case EKolvexRangeVerdict::Accept:
+		break;
+	}
+
+	if (!ReportRangeProgress(Id))
+	{
+		return;
+	}
+	Job = Jobs.Find(Id);
+	if (Job->Size >= 1 && Job->Received >= Job->Size)
+	{
+		StartVerification(Id);
+	}
+	else
+	{
+		RequestNextRange(Id);
+	}
+}
+
+bool FKolvexDownloadManager::ReportRangeProgress(const FGuid& Id)
+{
+	FKolvexActiveDownload* Slot = Active.Find(Id);
+	const FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Slot != nullptr && Job != nullptr);
+	const uint64 Marker = NextSerial++;
+	Slot->Serial = Marker;
+	OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
+
+	// Handlers may have paused, cancelled or even paused and resumed the job (which starts it afresh).
+	Job = Jobs.Find(Id);
+	Slot = Active.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading || Slot == nullptr || Slot->Request.IsValid()
+		|| Slot->Serial != Marker)
+	{
+		Pump();
+		return false;
+	}
+	return true;
+}
+
+void FKolvexDownloadManager::CountNetworkFailure(const FGuid& Id)
+{
+	const int32 Earlier = Transfers.FindOrAdd(Id).NetworkRetries++;
+	if (Earlier < MaxNetworkRetries)
+	{
+		ScheduleRetry(Id, 2.0f * static_cast<float>(1 << Earlier));
+	}
+	else
+	{
+		PauseAfterNetworkFailures(Id);
+	}
+}
+
+void FKolvexDownloadManager::StartVerification(const FGuid& Id)
+{
+	const FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+
+	FKolvexActiveDownload& Slot = Active.FindOrAdd(Id);
+	Slot.Request.Reset();
+	Slot.Writer.Reset();
+	Slot.bWaitingForTicket = false;
+	Slot.bVerifying = true;
+	Slot.Serial = NextSerial++;
+
+	const uint64 Serial = Slot.Serial;
+	const FString PartPath = GetPartPath(Id);
+	const bool bHash = !Job->Sha256.IsEmpty();
+	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
+
+	// The hash of a file of many megabytes must not stall the editor. The worker holds the manager only weakly and
+	// reads only the part file, which no request writes while the job is verified.
+	Async(EAsyncExecution::ThreadPool, [WeakThis, Id, Serial, PartPath, bHash]()
+	{
+		const FString Hash = bHash ? KolvexCrypto::Sha256File(PartPath) : FString();
+		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Hash]()
+		{
+			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid())
+			{
+				This->OnVerified(Id, Serial, Hash);
+			}
+		});
+	});
+}
+
+void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash)
+{
+	const FKolvexActiveDownload* Slot = Active.Find(Id);
+	if (Slot == nullptr || !Slot->bVerifying || Slot->Serial != Serial)
+	{
+		// Paused or cancelled while it was verified. A cancelled job's part file may have been held open by the hash
+		// (Windows refuses to delete an open file), so its files are deleted once more now that the hash is done.
+		const FKolvexDownloadJob* Job = Jobs.Find(Id);
+		if (Job != nullptr && Job->State == EKolvexDownloadState::Cancelled)
+		{
+			DeleteJobFiles(*Job);
+		}
+		return;
+	}
+	Active.Remove(Id);
+
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	if (Job == nullptr || Job->State != EKolvexDownloadState::Downloading)
+	{
+		Pump();
+		return;
+	}
+
+	const FString PartPath = GetPartPath(Id);
+	const int64 PartSize = FPlatformFileManager::Get().GetPlatformFile().FileSize(*PartPath);
+	if (PartSize == Job->Size && (Job->Sha256.IsEmpty() || Hash.Equals(Job->Sha256, ESearchCase::IgnoreCase)))
+	{
+		Finalize(Id);
+		return;
+	}
+
+	RestartFromZero(*Job);
+	FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+	Transfer.Furthest = 0;
+	if (!Transfer.bVerifyRetried)
+	{
+		// One whole new download with the same ticket; a second failure is no accident of the transfer.
+		Transfer.bVerifyRetried = true;
+		ScheduleRetry(Id, 0.0f);
+		return;
+	}
+	IFileManager::Get().Delete(*PartPath, false, true, true);
+	FailJob(Id, TEXT("corrupt"));
+}
+
+void FKolvexDownloadManager::Finalize(const FGuid& Id)
+{
+	FKolvexDownloadJob* Job = Jobs.Find(Id);
+	check(Job != nullptr);
+
+	const FString Target = DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT("-") + MakeSafeFileName(Job->Filename));
+	if (!IFileManager::Get().Move(*Target, *GetPartPath(Id), true, true, false, true))
+	{
+		FailJob(Id, TEXT("write_failed"));
+		return;
+	}
+	Job->File = Target;
+	Job->State = EKolvexDownloadState::Completed;
+	Transfers.FindOrAdd(Id).Ticket.Reset();
+	SaveJob(*Job);
+	OnJobCompleted.Broadcast(Id, Target);
+	Pump();
+}

@@ -1,0 +1,332 @@
+#include "Package/KolvexDependencies.h"
+
+#include "HAL/FileManager.h"
+#include "Interfaces/IPluginManager.h"
+#include "Interfaces/IProjectManager.h"
+#include "Package/KolvexInstallBackup.h"
+#include "Package/KolvexPackageHeaders.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "PluginDescriptor.h"
+#include "ProjectDescriptor.h"
+
+namespace
+{
+	/** A requirement keeps at most this many samples. */
+	constexpr int32 DependencyMaxSamples = 5;
+
+	/** The sample of a plugin that the package brings itself and that starts disabled. */
+	const TCHAR* const DependencyThisPackageSample = TEXT("this package");
+
+	/** One of the package's own plugins with its descriptor. */
+	struct FDependencyOwnPlugin
+	{
+		FString Name;
+		FPluginDescriptor Descriptor;
+	};
+
+	bool DependencyContains(const TArray<FString>& Names, const FString& Name)
+	{
+		return Names.ContainsByPredicate([&Name](const FString& Each)
+		{
+			return Each.Equals(Name, ESearchCase::IgnoreCase);
+		});
+	}
+
+	EKolvexRequirementState DependencyStateOf(const TArray<FKolvexProjectPlugin>& ProjectPlugins, const FString& Name)
+	{
+		const FKolvexProjectPlugin* Plugin = ProjectPlugins.FindByPredicate([&Name](const FKolvexProjectPlugin& Each)
+		{
+			return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
+		});
+		if (Plugin == nullptr)
+		{
+			return EKolvexRequirementState::Missing;
+		}
+		return Plugin->bEnabled ? EKolvexRequirementState::Enabled : EKolvexRequirementState::Disabled;
+	}
+
+	/** The requirement Name, appended as {Name, State, bModule} when new; a plugin need outranks a module need. */
+	FKolvexRequirement& DependencyFindOrAdd(FKolvexDependencies& Dependencies, const FString& Name,
+		EKolvexRequirementState State, bool bModule)
+	{
+		FKolvexRequirement* Existing = Dependencies.Requirements.FindByPredicate([&Name](const FKolvexRequirement& Each)
+		{
+			return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
+		});
+		if (Existing != nullptr)
+		{
+			if (!bModule)
+			{
+				Existing->bModule = false;
+			}
+			return *Existing;
+		}
+		FKolvexRequirement& Added = Dependencies.Requirements.AddDefaulted_GetRef();
+		Added.Name = Name;
+		Added.State = State;
+		Added.bModule = bModule;
+		return Added;
+	}
+
+	void DependencyAddSample(FKolvexRequirement& Requirement, const FString& Sample)
+	{
+		if (Requirement.Samples.Num() < DependencyMaxSamples && !DependencyContains(Requirement.Samples, Sample))
+		{
+			Requirement.Samples.Add(Sample);
+		}
+	}
+
+	TArray<FString> DependencyNamesInState(const TArray<FKolvexRequirement>& Requirements, EKolvexRequirementState State)
+	{
+		TArray<FString> Names;
+		for (const FKolvexRequirement& Requirement : Requirements)
+		{
+			if (Requirement.State == State)
+			{
+				Names.Add(Requirement.Name);
+			}
+		}
+		return Names;
+	}
+
+	/** X of a package file: its path below the package folder, or the whole path when it lies elsewhere. */
+	FString DependencySampleOf(const FKolvexInstallPlan& Plan, const FString& File)
+	{
+		const FString Prefix = Plan.PackageDir + TEXT("/");
+		return File.StartsWith(Prefix) ? File.Mid(Prefix.Len()) : File;
+	}
+}
+
+TArray<FString> FKolvexDependencies::GetPluginsToEnable() const
+{
+	return DependencyNamesInState(Requirements, EKolvexRequirementState::Disabled);
+}
+
+TArray<FString> FKolvexDependencies::GetMissing() const
+{
+	return DependencyNamesInState(Requirements, EKolvexRequirementState::Missing);
+}
+
+int32 FKolvexDependencies::DropAvailableModules()
+{
+	FModuleManager& ModuleManager = FModuleManager::Get();
+	return Requirements.RemoveAll([&ModuleManager](const FKolvexRequirement& Requirement)
+	{
+		return Requirement.bModule && Requirement.State == EKolvexRequirementState::Missing
+			&& ModuleManager.ModuleExists(*Requirement.Name);
+	});
+}
+
+namespace KolvexDetect
+{
+	const TSet<FString> ReservedMountRoots = {TEXT("Game"), TEXT("Engine"), TEXT("Temp"), TEXT("Memory"),
+		TEXT("Config"), TEXT("Extra"), TEXT("Transient")};
+
+	TArray<FKolvexProjectPlugin> ListProjectPlugins()
+	{
+		TArray<FKolvexProjectPlugin> Plugins;
+		for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetDiscoveredPlugins())
+		{
+			FKolvexProjectPlugin& Entry = Plugins.AddDefaulted_GetRef();
+			Entry.Name = Plugin->GetName();
+			Entry.bEnabled = Plugin->IsEnabled();
+			for (const FModuleDescriptor& Module : Plugin->GetDescriptor().Modules)
+			{
+				Entry.Modules.Add(Module.Name.ToString());
+			}
+		}
+		return Plugins;
+	}
+
+	void AddRequirement(FKolvexDependencies& Dependencies, const TArray<FKolvexProjectPlugin>& ProjectPlugins,
+		const TArray<FString>& OwnPlugins, const FString& PluginName, const FString& Sample, bool bModule)
+	{
+		if (DependencyContains(OwnPlugins, PluginName))
+		{
+			return;
+		}
+		FKolvexRequirement& Requirement = DependencyFindOrAdd(Dependencies, PluginName,
+			DependencyStateOf(ProjectPlugins, PluginName), bModule);
+		DependencyAddSample(Requirement, Sample);
+	}
+
+	FKolvexDependencies ScanDependencies(const FKolvexInstallPlan& Plan, const TArray<FKolvexProjectPlugin>& ProjectPlugins,
+		bool bCheckModules, const TArray<FKolvexPackageEntry>* Packages)
+	{
+		FKolvexDependencies Result;
+
+		// The package's own plugins, in the order their descriptors were found.
+		TArray<FDependencyOwnPlugin> OwnPlugins;
+		TArray<FString> OwnNames;
+		for (const FKolvexPlanItem& Item : Plan.Items)
+		{
+			if (!Item.Dest.StartsWith(TEXT("Plugins/")))
+			{
+				continue;
+			}
+			const FString Name = Item.Dest.Mid(8);
+			if (!DependencyContains(Plan.PluginNames, Name))
+			{
+				continue;
+			}
+			FDependencyOwnPlugin Own;
+			FText FailReason;
+			if (Own.Descriptor.Load(Item.Source / (Name + TEXT(".uplugin")), FailReason))
+			{
+				Own.Name = Name;
+				OwnNames.Add(Name);
+				OwnPlugins.Add(MoveTemp(Own));
+			}
+		}
+
+		for (const FDependencyOwnPlugin& Own : OwnPlugins)
+		{
+			if (Own.Descriptor.EnabledByDefault == EPluginEnabledByDefault::Disabled)
+			{
+				FKolvexRequirement& Requirement = DependencyFindOrAdd(Result, Own.Name, EKolvexRequirementState::Disabled, false);
+				if (!DependencyContains(Requirement.Samples, DependencyThisPackageSample))
+				{
+					Requirement.Samples.Add(DependencyThisPackageSample);
+				}
+			}
+			for (const FPluginReferenceDescriptor& Reference : Own.Descriptor.Plugins)
+			{
+				if (Reference.bEnabled && !Reference.bOptional)
+				{
+					AddRequirement(Result, ProjectPlugins, OwnNames, Reference.Name, Own.Name, false);
+				}
+			}
+		}
+
+		// A complete project: the plugins its project file enables, and its own code modules.
+		TArray<FString> ProjectModules;
+		if (!Plan.ProjectFile.IsEmpty())
+		{
+			FProjectDescriptor Project;
+			FText FailReason;
+			if (Project.Load(Plan.ProjectFile, FailReason))
+			{
+				const FString ProjectFileName = FPaths::GetCleanFilename(Plan.ProjectFile);
+				for (const FPluginReferenceDescriptor& Reference : Project.Plugins)
+				{
+					if (Reference.bEnabled && !Reference.bOptional)
+					{
+						AddRequirement(Result, ProjectPlugins, OwnNames, Reference.Name, ProjectFileName, false);
+					}
+				}
+				for (const FModuleDescriptor& Module : Project.Modules)
+				{
+					ProjectModules.Add(Module.Name.ToString());
+				}
+			}
+		}
+
+		// The long names the package files mention.
+		TArray<FKolvexPackageEntry> ReadEntries;
+		if (Packages == nullptr)
+		{
+			for (const FString& File : KolvexInstall::ListAssetFiles(Plan))
+			{
+				ReadEntries.Add({File, ReadPackageDetails(File, true)});
+			}
+			Packages = &ReadEntries;
+		}
+		for (const FKolvexPackageEntry& Package : *Packages)
+		{
+			const FString Sample = DependencySampleOf(Plan, Package.File);
+			for (const FString& Reference : Package.Details.References)
+			{
+				FString Root;
+				FString Rest;
+				if (!Reference.Mid(1).Split(TEXT("/"), &Root, &Rest))
+				{
+					continue;
+				}
+				if (!Root.Equals(TEXT("Script"), ESearchCase::IgnoreCase))
+				{
+					if (!ReservedMountRoots.Contains(Root) && !DependencyContains(OwnNames, Root))
+					{
+						AddRequirement(Result, ProjectPlugins, OwnNames, Root, Sample, false);
+					}
+					continue;
+				}
+
+				FString Module = Rest;
+				Rest.Split(TEXT("."), &Module, nullptr);
+				if (DependencyContains(ProjectModules, Module))
+				{
+					continue;
+				}
+				const FDependencyOwnPlugin* OwnProvider = OwnPlugins.FindByPredicate([&Module](const FDependencyOwnPlugin& Own)
+				{
+					return Own.Descriptor.Modules.ContainsByPredicate([&Module](const FModuleDescriptor& Each)
+					{
+						return Module.Equals(Each.Name.ToString(), ESearchCase::IgnoreCase);
+					});
+				});
+				if (OwnProvider != nullptr)
+				{
+					AddRequirement(Result, ProjectPlugins, OwnNames, OwnProvider->Name, Sample, false);
+					continue;
+				}
+				const FKolvexProjectPlugin* Provider = ProjectPlugins.FindByPredicate([&Module](const FKolvexProjectPlugin& Plugin)
+				{
+					return DependencyContains(Plugin.Modules, Module);
+				});
+				if (Provider != nullptr)
+				{
+					AddRequirement(Result, ProjectPlugins, OwnNames, Provider->Name, Sample, false);
+					continue;
+				}
+				if (bCheckModules && FModuleManager::Get().ModuleExists(*Module))
+				{
+					continue;
+				}
+				if (!DependencyContains(OwnNames, Module))
+				{
+					FKolvexRequirement& Requirement = DependencyFindOrAdd(Result, Module,
+						DependencyStateOf(ProjectPlugins, Module), true);
+					DependencyAddSample(Requirement, Sample);
+				}
+			}
+		}
+		return Result;
+	}
+
+	bool EnablePlugins(const TArray<FString>& Names, FString& OutBackupFile, FString& OutError)
+	{
+		const FString ProjectFile = FPaths::ConvertRelativePathToFull(FPaths::GetProjectFilePath());
+		OutBackupFile = KolvexInstall::MakeBackupDir(FPaths::GetPath(ProjectFile)) / FPaths::GetCleanFilename(ProjectFile);
+		if (IFileManager::Get().Copy(*OutBackupFile, *ProjectFile, true) != COPY_OK)
+		{
+			OutError = TEXT("cannot back up the project file");
+			return false;
+		}
+
+		IProjectManager& ProjectManager = IProjectManager::Get();
+		for (int32 Index = 0; Index < Names.Num(); ++Index)
+		{
+			FText Reason;
+			if (!ProjectManager.SetPluginEnabled(Names[Index], true, Reason))
+			{
+				// Leave this call's plugins as they were; the file on disk was never written.
+				for (int32 Undo = 0; Undo < Index; ++Undo)
+				{
+					FText Ignored;
+					ProjectManager.SetPluginEnabled(Names[Undo], false, Ignored);
+				}
+				OutError = Names[Index] + TEXT(": ") + Reason.ToString();
+				return false;
+			}
+		}
+
+		FText SaveReason;
+		if (!ProjectManager.SaveCurrentProjectToDisk(SaveReason))
+		{
+			OutError = SaveReason.ToString();
+			return false;
+		}
+		return true;
+	}
+}

@@ -1,0 +1,17 @@
+#include "Package/KolvexInstallBackup.h"
+
+#include "Misc/DateTime.h"
+#include "Misc/Guid.h"
+#include "Misc/Paths.h"
+
+namespace KolvexInstall
+{
+	FString MakeBackupDir(const FString& ProjectDir)
+	{
+		// Local time keeps the folders readable and ordered for the user; the GUID part keeps two runs within one
+		// second apart.
+		const FString Stamp = FDateTime::Now().ToString(TEXT("%Y%m%d-%H%M%S-"));
+		const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
+		return FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Kolvex"), TEXT("Backups"), Stamp + Unique);
+	}
+}

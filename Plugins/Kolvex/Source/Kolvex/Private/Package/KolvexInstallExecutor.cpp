@@ -1,0 +1,530 @@
+#include "Package/KolvexInstallExecutor.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformAtomics.h"
+#include "HAL/PlatformFilemanager.h"
+#include "Package/KolvexInstallBackup.h"
+#include "Package/KolvexInstallRecords.h"
+#include "KolvexModule.h"
+#include "Misc/DateTime.h"
+#include "Misc/Guid.h"
+#include "Misc/Paths.h"
+
+namespace KolvexInstallExecutor
+{
+	/** Destination paths from this length on do not work for the editor on Windows. */
+	constexpr int32 MaxPathLength = 259;
+
+	/** One plan item that the run writes. */
+	struct FOperation
+	{
+		const FKolvexPlanItem* Item = nullptr;
+		/** Absolute, normalised destination. */
+		FString Target;
+		/** The destination exists and is replaced. */
+		bool bReplace = false;
+		/** A folder item copied into the temporary folder first and moved into place in one step. */
+		bool bStaged = false;
+		/** Where the replaced item went; empty until that move succeeded. */
+		FString BackupPath;
+		/** The highest file or folder on the way to Target that the run made; the roll-back removes it. */
+		FString CreatedPath;
+	};
+
+	/** The absolute form of Path with "." and ".." resolved and no trailing separator. */
+	FString MakeFullPath(const FString& Path)
+	{
+		FString Full = FPaths::ConvertRelativePathToFull(Path);
+		FPaths::NormalizeDirectoryName(Full);
+		return Full;
+	}
+
+	/**
+	 * Whether Target (absolute and normalised) lies inside the project. Destinations come from downloaded archives: a
+	 * ".." that the normalisation could not resolve (more of them than the path has folders) stays in the text, which
+	 * still starts with the project folder, while the system climbs with it.
+	 */
+	bool IsInsideProject(const FString& Target, const FString& ProjectPrefix)
+	{
+		return Target.StartsWith(ProjectPrefix) && !(Target + TEXT("/")).Contains(TEXT("/../"));
+	}
+
+	bool PathExists(const FString& Path)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
+	}
+
+	/** One run of Execute: the journal and the counters that the roll-back and the copies share. */
+	class FRun
+	{
+	public:
+		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const volatile int32* InCancelFlag)
+			: Result(InResult)
+			, Progress(InProgress)
+			, CancelFlag(InCancelFlag)
+		{
+		}
+
+		bool IsCancelled() const
+		{
+			return CancelFlag != nullptr && FPlatformAtomics::AtomicRead(CancelFlag) != 0;
+		}
+
+		FKolvexExecuteResult& Result;
+		const FKolvexInstallProgress& Progress;
+		const volatile int32* CancelFlag;
+
+		FString ProjectDir;
+		FString TempDir;
+		TArray<FOperation> Operations;
+		/** Operations started, in order. */
+		TArray<FOperation*> Journal;
+		int32 Done = 0;
+		int32 Total = 0;
+
+		void ReportFileWritten(const FString& RelativePath)
+		{
+			Result.Files.Add(RelativePath);
+			++Done;
+			if (Progress)
+			{
+				Progress(Done, Total);
+			}
+		}
+
+		/** Copies the tree below Source into Dest, file by file, adding each file to Files under DestRelative. */
+		bool CopyTree(const FString& Source, const FString& Dest, const FString& DestRelative)
+		{
+			IFileManager& FileManager = IFileManager::Get();
+			if (IsCancelled() || !FileManager.MakeDirectory(*Dest, true))
+			{
+				return false;
+			}
+			IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+			const FString Prefix = Source + TEXT("/");
+			bool bFailed = false;
+			// The walk gives a folder before its contents, so a file's folder is usually the one just made.
+			FString LastFolder = Dest;
+			const bool bCompleted = PlatformFile.IterateDirectoryRecursively(*Source,
+				[this, &FileManager, &PlatformFile, &Prefix, &Dest, &DestRelative, &bFailed, &LastFolder](const TCHAR* Visited, bool bIsDirectory)
+				{
+					if (IsCancelled())
+					{
+						bFailed = true;
+						return false;
+					}
+					FString Path(Visited);
+					FPaths::NormalizeFilename(Path);
+					if (!Path.StartsWith(Prefix))
+					{
+						bFailed = true;
+						return false;
+					}
+					const FString Relative = Path.RightChop(Prefix.Len());
+					const FString To = Dest / Relative;
+					if (bIsDirectory)
+					{
+						bFailed = !FileManager.MakeDirectory(*To, true);
+						LastFolder = To;
+						return !bFailed;
+					}
+					FString Folder = FPaths::GetPath(To);
+					if (!Folder.Equals(LastFolder, ESearchCase::CaseSensitive))
+					{
+						if (!FileManager.MakeDirectory(*Folder, true))
+						{
+							bFailed = true;
+							return false;
+						}
+						LastFolder = MoveTemp(Folder);
+					}
+					if (!PlatformFile.CopyFile(*To, *Path))
+					{
+						bFailed = true;
+						return false;
+					}
+					ReportFileWritten(DestRelative / Relative);
+					bFailed = IsCancelled();
+					return !bFailed;
+				});
+			return bCompleted && !bFailed && !IsCancelled();
+		}
+
+		/** Writes one operation into place; false when it could not be written (or the run was cancelled meanwhile). */
+		bool WriteOperation(FOperation& Operation, int32 Index)
+		{
+			IFileManager& FileManager = IFileManager::Get();
+			const FKolvexPlanItem& Item = *Operation.Item;
+			if (FileManager.DirectoryExists(*Item.Source))
+			{
+				const FString Source = MakeFullPath(Item.Source);
+				if (Operation.bStaged)
+				{
+					// A folder appears in the project in one move, so the editor never sees half a tree.
+					const FString StageDir = TempDir / FString::FromInt(Index);
+					const int32 FilesBefore = Result.Files.Num();
+					const int32 DoneBefore = Done;
+					if (CopyTree(Source, StageDir, Item.Dest)
+						&& FileManager.MakeDirectory(*FPaths::GetPath(Operation.Target), true)
+						&& FileManager.Move(*Operation.Target, *StageDir, false, true, true, true))
+					{
+						return true;
+					}
+					FileManager.DeleteDirectory(*StageDir, false, true);
+					Result.Files.SetNum(FilesBefore);
+					Done = DoneBefore;
+					if (IsCancelled())
+					{
+						return false;
+					}
+				}
+				return CopyTree(Source, Operation.Target, Item.Dest);
+			}
+			if (FileManager.FileExists(*Item.Source))
+			{
+				if (!FileManager.MakeDirectory(*FPaths::GetPath(Operation.Target), true)
+					|| FileManager.Copy(*Operation.Target, *Item.Source, true, false, false) != COPY_OK)
+				{
+					return false;
+				}
+				ReportFileWritten(Item.Dest);
+				return true;
+			}
+			return false;
+		}
+
+		/**
+		 * Undoes every started operation, last first: removes what it made and moves the replaced item back. The
+		 * backup folder goes only when every replaced item is back; otherwise it holds the only copy of the user's
+		 * files, stays, and Error names it.
+		 */
+		void RollBack()
+		{
+			IFileManager& FileManager = IFileManager::Get();
+			bool bAllMovedBack = true;
+			for (int32 Index = Journal.Num() - 1; Index >= 0; --Index)
+			{
+				const FOperation& Operation = *Journal[Index];
+				if (!Operation.CreatedPath.IsEmpty())
+				{
+					if (FileManager.DirectoryExists(*Operation.CreatedPath))
+					{
+						FileManager.DeleteDirectory(*Operation.CreatedPath, false, true);
+					}
+					else
+					{
+						FileManager.Delete(*Operation.CreatedPath, false, true, true);
+					}
+				}
+				if (!Operation.BackupPath.IsEmpty()
+					&& !FileManager.Move(*Operation.Target, *Operation.BackupPath, false, true, true, true))
+				{
+					bAllMovedBack = false;
+				}
+			}
+			if (Result.BackupDir.IsEmpty())
+			{
+				return;
+			}
+			if (bAllMovedBack)
+			{
+				FileManager.DeleteDirectory(*Result.BackupDir, false, true);
+				return;
+			}
+			Result.Error += TEXT("; backup kept: ") + Result.BackupDir;
+			UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Result.BackupDir);
+		}
+
+		void CleanUp()
+		{
+			if (TempDir.IsEmpty())
+			{
+				return;
+			}
+			IFileManager& FileManager = IFileManager::Get();
+			FileManager.DeleteDirectory(*TempDir, false, true);
+			// Only an empty parent goes: another run may be using its own folder there.
+			FileManager.DeleteDirectory(*(ProjectDir / TEXT("Saved/Kolvex/t")), false, false);
+		}
+
+		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
+		void Fail(const FString& Error)
+		{
+			Result.bCancelled = IsCancelled();
+			Result.Error = Result.bCancelled ? FString(TEXT("cancelled")) : Error;
+			RollBack();
+			CleanUp();
+		}
+
+		/** The highest path on the way to Target that does not exist yet; Target itself when its parent exists. */
+		FString FindCreatedPath(const FString& Target) const
+		{
+			FString Current = Target;
+			for (;;)
+			{
+				const FString Parent = FPaths::GetPath(Current);
+				if (Parent.Len() < ProjectDir.Len() || PathExists(Parent))
+				{
+					return Current;
+				}
+				Current = Parent;
+			}
+		}
+	};
+
+	/** Lists the files of an item's source: (path below Source with its leading "/", or "" for a file item). */
+	TArray<FString> ListSourceFiles(const FString& Source)
+	{
+		TArray<FString> Files;
+		IFileManager& FileManager = IFileManager::Get();
+		if (FileManager.DirectoryExists(*Source))
+		{
+			const FString Root = MakeFullPath(Source);
+			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
+				[&Files, &Root](const TCHAR* Visited, bool bIsDirectory)
+				{
+					if (!bIsDirectory)
+					{
+						FString Path(Visited);
+						FPaths::NormalizeFilename(Path);
+						Files.Add(Path.RightChop(Root.Len()));
+					}
+					return true;
+				});
+		}
+		else if (FileManager.FileExists(*Source))
+		{
+			Files.Add(FString());
+		}
+		return Files;
+	}
+
+	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
+	void FindReadOnlyFiles(const FString& Target, const FString& ProjectDir, TArray<FString>& OutFiles)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const auto AddIfReadOnly = [&PlatformFile, &ProjectDir, &OutFiles](const FString& Path)
+		{
+			if (PlatformFile.IsReadOnly(*Path))
+			{
+				OutFiles.Add(Path.RightChop(ProjectDir.Len() + 1));
+			}
+		};
+		if (!PlatformFile.DirectoryExists(*Target))
+		{
+			AddIfReadOnly(Target);
+			return;
+		}
+		PlatformFile.IterateDirectoryRecursively(*Target,
+			[&AddIfReadOnly](const TCHAR* Visited, bool bIsDirectory)
+			{
+				if (!bIsDirectory)
+				{
+					FString Path(Visited);
+					FPaths::NormalizeFilename(Path);
+					AddIfReadOnly(Path);
+				}
+				return true;
+			});
+	}
+}
+
+namespace KolvexInstall
+{
+	FKolvexExecuteResult Execute(
+		const FKolvexInstallPlan& Plan,
+		const FKolvexConflictChoices& Choices,
+		const FKolvexInstallOrigin& Origin,
+		const FKolvexInstallProgress& Progress,
+		const volatile int32* CancelFlag)
+	{
+		using namespace KolvexInstallExecutor;
+
+		FKolvexExecuteResult Result;
+		FRun Run(Result, Progress, CancelFlag);
+		const auto Cancelled = [&Result]()
+		{
+			Result.bCancelled = true;
+			Result.Error = TEXT("cancelled");
+			return Result;
+		};
+
+		if (Run.IsCancelled())
+		{
+			return Cancelled();
+		}
+		if (Plan.Problems.Num() > 0)
+		{
+			Result.Error = TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; "));
+			return Result;
+		}
+		const FString ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
+		if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
+		{
+			Result.Error = TEXT("nothing to install");
+			return Result;
+		}
+		Run.ProjectDir = ProjectDir;
+
+		const FString ProjectPrefix = ProjectDir + TEXT("/");
+		for (const FKolvexPlanItem& Item : Plan.Items)
+		{
+			FOperation Operation;
+			Operation.Item = &Item;
+			Operation.Target = MakeFullPath(ProjectPrefix + Item.Dest);
+			if (!IsInsideProject(Operation.Target, ProjectPrefix))
+			{
+				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
+				Result.Conflicts.Empty();
+				Result.Error = TEXT("outside the project: ") + Item.Dest;
+				return Result;
+			}
+			if (PathExists(Operation.Target))
+			{
+				const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
+				if (Choice == nullptr)
+				{
+					Result.Conflicts.Add(Item.Dest);
+					continue;
+				}
+				if (*Choice == EKolvexConflictChoice::Skip)
+				{
+					continue;
+				}
+				Operation.bReplace = true;
+			}
+			Run.Operations.Add(MoveTemp(Operation));
+		}
+		if (Result.Conflicts.Num() > 0)
+		{
+			Result.Error = TEXT("conflicts without a choice");
+			return Result;
+		}
+
+		// A new project's folder does not exist yet: nothing in it can be replaced, so its items go straight in.
+		if (IFileManager::Get().DirectoryExists(*ProjectDir))
+		{
+			const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
+			Run.TempDir = MakeFullPath(ProjectDir / TEXT("Saved/Kolvex/t") / Unique);
+		}
+
+		bool bAnyReplace = false;
+		for (int32 Index = 0; Index < Run.Operations.Num(); ++Index)
+		{
+			if (Run.IsCancelled())
+			{
+				return Cancelled();
+			}
+			FOperation& Operation = Run.Operations[Index];
+			if (Operation.bReplace)
+			{
+				bAnyReplace = true;
+				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
+			}
+			const TArray<FString> SourceFiles = ListSourceFiles(Operation.Item->Source);
+			Run.Total += SourceFiles.Num();
+			Operation.bStaged = !Run.TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
+			const FString StageDir = Run.TempDir / FString::FromInt(Index);
+			for (const FString& Below : SourceFiles)
+			{
+				const FString Destination = Operation.Target + Below;
+				if (Destination.Len() > MaxPathLength)
+				{
+					Result.TooLongPaths.Add(Destination);
+				}
+				if (Operation.bStaged && StageDir.Len() + Below.Len() > MaxPathLength)
+				{
+					Operation.bStaged = false;
+				}
+			}
+		}
+		if (Result.ReadOnlyFiles.Num() > 0)
+		{
+			Result.Error = TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", "));
+			return Result;
+		}
+		if (Result.TooLongPaths.Num() > 0)
+		{
+			Result.Error = TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", "));
+			return Result;
+		}
+
+		if (bAnyReplace)
+		{
+			Result.BackupDir = KolvexInstall::MakeBackupDir(ProjectDir);
+		}
+		if (Progress && Run.Total >= 1)
+		{
+			Progress(0, Run.Total);
+		}
+
+		IFileManager& FileManager = IFileManager::Get();
+		for (int32 Index = 0; Index < Run.Operations.Num(); ++Index)
+		{
+			FOperation& Operation = Run.Operations[Index];
+			const FString& Dest = Operation.Item->Dest;
+			if (Run.IsCancelled())
+			{
+				Run.Fail(FString());
+				return Result;
+			}
+			Run.Journal.Add(&Operation);
+			if (Operation.bReplace)
+			{
+				const FString BackupPath = Result.BackupDir / Dest;
+				if (!FileManager.Move(*BackupPath, *Operation.Target, false, false, true, true))
+				{
+					Run.Fail(TEXT("cannot move to the backup: ") + Dest);
+					return Result;
+				}
+				Operation.BackupPath = BackupPath;
+			}
+			Operation.CreatedPath = Run.FindCreatedPath(Operation.Target);
+			if (!Run.WriteOperation(Operation, Index) || Run.IsCancelled())
+			{
+				Run.Fail(TEXT("cannot copy: ") + Dest);
+				return Result;
+			}
+		}
+
+		Run.CleanUp();
+		if (Run.IsCancelled())
+		{
+			// The temporary folder is gone already; only the writes need undoing.
+			Run.TempDir.Empty();
+			Run.Fail(FString());
+			return Result;
+		}
+
+		FKolvexInstallRecord Record;
+		Record.ResourceId = Origin.ResourceId;
+		Record.Version = Origin.Version;
+		Record.InstalledAt = FDateTime::UtcNow();
+		Record.Files = Result.Files;
+		Record.BackupDir = Result.BackupDir;
+		FileManager.MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
+		if (!KolvexInstall::AppendInstallRecord(ProjectDir, Record))
+		{
+			Run.TempDir.Empty();
+			Result.Error = TEXT("cannot write the install record");
+			Run.RollBack();
+			return Result;
+		}
+		Result.bOk = true;
+		return Result;
+	}
+
+	TArray<FString> FindConflicts(const FKolvexInstallPlan& Plan)
+	{
+		TArray<FString> Conflicts;
+		for (const FKolvexPlanItem& Item : Plan.Items)
+		{
+			if (KolvexInstallExecutor::PathExists(Plan.ProjectDir + TEXT("/") + Item.Dest))
+			{
+				Conflicts.Add(Item.Dest);
+			}
+		}
+		return Conflicts;
+	}
+}

@@ -1,0 +1,231 @@
+#include "Service/KolvexHttp.h"
+
+#include "GenericPlatform/GenericPlatformHttp.h"
+#include "HttpModule.h"
+#include "Interfaces/IHttpResponse.h"
+
+namespace
+{
+	/** Seconds a request may take from start to the last byte of its answer. */
+	constexpr float RequestTimeoutSeconds = 30.0f;
+
+	TMap<FString, FString> MakeTokenRequestHeaders()
+	{
+		TMap<FString, FString> Headers;
+		Headers.Add(TEXT("Content-Type"), TEXT("application/x-www-form-urlencoded"));
+		Headers.Add(TEXT("Accept"), TEXT("application/json"));
+		return Headers;
+	}
+
+	/**
+	 * Keeps the promise of one request and answers it "not connected" if the completion is dropped without being
+	 * called: the HTTP module clears the delegates of requests still in flight when it shuts down, and a promise
+	 * destroyed without a value is a broken promise whose future never becomes ready.
+	 */
+	struct FKolvexHttpPendingAnswer
+	{
+		explicit FKolvexHttpPendingAnswer(const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& InPromise)
+			: Promise(InPromise)
+		{
+		}
+
+		~FKolvexHttpPendingAnswer()
+		{
+			if (!bAnswered)
+			{
+				Promise->SetValue(FKolvexHttpResult());
+			}
+		}
+
+		TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe> Promise;
+		bool bAnswered = false;
+	};
+}
+
+const TMap<FString, FString> KolvexHttp::TokenRequestHeaders = MakeTokenRequestHeaders();
+
+bool KolvexHttp::IsDigits(const FString& Text)
+{
+	if (Text.IsEmpty())
+	{
+		return false;
+	}
+	for (const TCHAR Character : Text)
+	{
+		if (Character < TEXT('0') || Character > TEXT('9'))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool KolvexHttp::IsValidPort(const FString& Text)
+{
+	// At most five digits first, so a long run of digits cannot overflow the conversion into range.
+	return IsDigits(Text) && Text.Len() <= 5 && FCString::Atoi(*Text) >= 1 && FCString::Atoi(*Text) <= 65535;
+}
+
+bool KolvexHttp::SplitAuthority(const FString& Url, FString& OutScheme, FString& OutAuthority)
+{
+	const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
+	if (SchemeEnd == INDEX_NONE)
+	{
+		return false;
+	}
+	const int32 AuthorityStart = SchemeEnd + 3;
+	int32 AuthorityEnd = AuthorityStart;
+	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#'))
+	{
+		++AuthorityEnd;
+	}
+	OutScheme = Url.Left(SchemeEnd);
+	OutAuthority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
+	return true;
+}
+
+bool KolvexHttp::IsAllowedUrl(const FString& Url)
+{
+	// Whitespace and control characters never belong in an address; a transport or a log line may read them
+	// differently from this parser.
+	for (const TCHAR Character : Url)
+	{
+		if (Character <= TEXT(' ') || Character == 0x7F)
+		{
+			return false;
+		}
+	}
+
+	FString Scheme;
+	FString Authority;
+	if (!SplitAuthority(Url, Scheme, Authority))
+	{
+		return false;
+	}
+	const bool bHttps = Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase);
+	const bool bHttp = Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase);
+	if (!bHttps && !bHttp)
+	{
+		return false;
+	}
+
+	// User information would let "http://127.0.0.1:1@elsewhere/" pass a prefix test and reach another host; a
+	// backslash is read as a path separator by some parsers and as part of the authority by others.
+	if (Authority.Contains(TEXT("@"), ESearchCase::CaseSensitive) || Authority.Contains(TEXT("\\"), ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+
+	FString Host;
+	FString Port;
+	bool bHasPort = false;
+	if (Authority.StartsWith(TEXT("["), ESearchCase::CaseSensitive))
+	{
+		// An IPv6 literal: the host runs to the closing bracket.
+		const int32 Close = Authority.Find(TEXT("]"), ESearchCase::CaseSensitive);
+		if (Close == INDEX_NONE)
+		{
+			return false;
+		}
+		Host = Authority.Left(Close + 1);
+		const FString Rest = Authority.Mid(Close + 1);
+		if (!Rest.IsEmpty())
+		{
+			if (!Rest.StartsWith(TEXT(":"), ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+			bHasPort = true;
+			Port = Rest.Mid(1);
+		}
+	}
+	else
+	{
+		bHasPort = Authority.Split(TEXT(":"), &Host, &Port, ESearchCase::CaseSensitive);
+		if (!bHasPort)
+		{
+			Host = Authority;
+		}
+	}
+	if (Host.IsEmpty() || (bHasPort && !IsValidPort(Port)))
+	{
+		return false;
+	}
+
+	if (bHttps)
+	{
+		return true;
+	}
+	// Plain http only to this machine, and only to a port named explicitly (the loopback sign-in and test servers).
+	const bool bLoopbackHost = Host.Equals(TEXT("127.0.0.1"), ESearchCase::IgnoreCase) || Host.Equals(TEXT("localhost"), ESearchCase::IgnoreCase);
+	return bLoopbackHost && bHasPort;
+}
+
+FString KolvexHttp::EncodeForm(const TArray<TPair<FString, FString>>& Pairs)
+{
+	FString Body;
+	for (const TPair<FString, FString>& Pair : Pairs)
+	{
+		if (!Body.IsEmpty())
+		{
+			Body += TEXT("&");
+		}
+		Body += FGenericPlatformHttp::UrlEncode(Pair.Key);
+		Body += TEXT("=");
+		Body += FGenericPlatformHttp::UrlEncode(Pair.Value);
+	}
+	return Body;
+}
+
+TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body)
+{
+	const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe> Promise = MakeShared<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>();
+	TFuture<FKolvexHttpResult> Future = Promise->GetFuture();
+
+	if (!IsAllowedUrl(Url))
+	{
+		// Refused addresses are not logged: they may carry a token or come from outside.
+		Promise->SetValue(FKolvexHttpResult());
+		return Future;
+	}
+
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = CreateRequest(Verb, Url, Headers, Body);
+	const TSharedRef<FKolvexHttpPendingAnswer, ESPMode::ThreadSafe> Pending = MakeShared<FKolvexHttpPendingAnswer, ESPMode::ThreadSafe>(Promise);
+	Request->OnProcessRequestComplete().BindLambda(
+		[Pending](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			Pending->bAnswered = true;
+			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Pending->Promise);
+		});
+	Request->ProcessRequest();
+	return Future;
+}
+
+TSharedRef<IHttpRequest, ESPMode::ThreadSafe> KolvexHttp::CreateRequest(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body)
+{
+	const TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(Verb);
+	Request->SetURL(Url);
+	for (const TPair<FString, FString>& Header : Headers)
+	{
+		Request->SetHeader(Header.Key, Header.Value);
+	}
+	if (!Body.IsEmpty())
+	{
+		Request->SetContentAsString(Body);
+	}
+	Request->SetTimeout(RequestTimeoutSeconds);
+	return Request;
+}
+
+void KolvexHttp::OnRequestComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully, const TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe>& Promise)
+{
+	FKolvexHttpResult Result;
+	if (bConnectedSuccessfully && Response.IsValid())
+	{
+		Result.bConnected = true;
+		Result.Code = Response->GetResponseCode();
+		Result.Content = Response->GetContentAsString();
+	}
+	Promise->SetValue(MoveTemp(Result));
+}

@@ -1,0 +1,17 @@
+#include "KolvexSettings.h"
+
+#include "Service/KolvexServiceHost.h"
+
+UKolvexSettings::UKolvexSettings(const FObjectInitializer& ObjectInitializer)
+	: UObject(ObjectInitializer)
+	, SiteBaseUrl(KolvexServiceHost::GetDefaultSiteBaseUrl())
+	, PortalBaseUrl(KolvexServiceHost::GetDefaultPortalBaseUrl())
+	, bKeepArchives(false)
+	, Language(TEXT("auto"))
+{
+}
+
+TArray<FString> UKolvexSettings::GetLanguageOptions()
+{
+	return { TEXT("auto"), TEXT("zh"), TEXT("en") };
+}

@@ -1,0 +1,156 @@
+#include "Service/KolvexSystemSecretStore.h"
+
+#include "Service/KolvexHttp.h"
+
+#include "Windows/AllowWindowsPlatformTypes.h"
+#include "Windows/WindowsHWrapper.h"
+THIRD_PARTY_INCLUDES_START
+#include <wincred.h>
+THIRD_PARTY_INCLUDES_END
+#include "Windows/HideWindowsPlatformTypes.h"
+
+namespace
+{
+	/** The user name every credential of the plugin carries. */
+	const TCHAR* const CredentialUserName = TEXT("Kolvex");
+
+	/** "host" or "host:port" of an http or https address, lower case, the scheme's default port left out; false when the address has none. */
+	bool TryGetSiteAuthority(const FString& SiteBaseUrl, FString& OutAuthority)
+	{
+		// The authority is cut out as the address policy cuts it, so the credential is named after the host that
+		// requests really go to.
+		FString Scheme;
+		FString Authority;
+		if (!KolvexHttp::SplitAuthority(SiteBaseUrl, Scheme, Authority))
+		{
+			return false;
+		}
+		int32 DefaultPort = 0;
+		if (Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase))
+		{
+			DefaultPort = 443;
+		}
+		else if (Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase))
+		{
+			DefaultPort = 80;
+		}
+		else
+		{
+			return false;
+		}
+
+		for (const TCHAR Character : Authority)
+		{
+			// User information, separators that parsers disagree on, and blanks make the host ambiguous.
+			if (Character <= TEXT(' ') || Character == 0x7F || Character == TEXT('@') || Character == TEXT('\\'))
+			{
+				return false;
+			}
+		}
+
+		// The port follows the last colon, unless that colon sits inside a bracketed IPv6 literal.
+		FString Host = Authority;
+		FString Port;
+		const int32 LastColon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+		const int32 CloseBracket = Authority.Find(TEXT("]"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+		if (LastColon != INDEX_NONE && LastColon > CloseBracket)
+		{
+			Host = Authority.Left(LastColon);
+			Port = Authority.Mid(LastColon + 1);
+		}
+		if (Host.IsEmpty())
+		{
+			return false;
+		}
+
+		OutAuthority = Host.ToLower();
+		if (!Port.IsEmpty())
+		{
+			if (!KolvexHttp::IsValidPort(Port))
+			{
+				return false;
+			}
+			const int32 PortNumber = FCString::Atoi(*Port);
+			if (PortNumber != DefaultPort)
+			{
+				OutAuthority += FString::Printf(TEXT(":%d"), PortNumber);
+			}
+		}
+		return true;
+	}
+}
+
+FKolvexSystemSecretStore::FKolvexSystemSecretStore(const FString& InTargetName)
+	: TargetName(InTargetName)
+{
+}
+
+FString FKolvexSystemSecretStore::TargetNameForSite(const FString& SiteBaseUrl)
+{
+	FString Authority;
+	if (TryGetSiteAuthority(SiteBaseUrl, Authority))
+	{
+		return FString(TEXT("Kolvex/")) + Authority;
+	}
+	return FString(TEXT("Kolvex/invalid:")) + SiteBaseUrl;
+}
+
+bool FKolvexSystemSecretStore::Save(const FString& Token)
+{
+	const FTCHARToUTF8 Utf8(*Token, Token.Len());
+
+	CREDENTIALW Credential = {};
+	Credential.Flags = 0;
+	Credential.Type = CRED_TYPE_GENERIC;
+	Credential.TargetName = const_cast<LPWSTR>(*TargetName);
+	Credential.Comment = nullptr;
+	Credential.CredentialBlobSize = static_cast<DWORD>(Utf8.Length());
+	Credential.CredentialBlob = Utf8.Length() > 0 ? reinterpret_cast<LPBYTE>(const_cast<ANSICHAR*>(Utf8.Get())) : nullptr;
+	Credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+	Credential.AttributeCount = 0;
+	Credential.Attributes = nullptr;
+	Credential.TargetAlias = nullptr;
+	Credential.UserName = const_cast<LPWSTR>(CredentialUserName);
+
+	return CredWriteW(&Credential, 0) != FALSE;
+}
+
+bool FKolvexSystemSecretStore::Load(FString& OutToken)
+{
+	PCREDENTIALW Credential = nullptr;
+	if (!CredReadW(*TargetName, CRED_TYPE_GENERIC, 0, &Credential) || Credential == nullptr)
+	{
+		return false;
+	}
+
+	int32 Size = static_cast<int32>(Credential->CredentialBlobSize);
+	const uint8* Blob = Credential->CredentialBlob;
+	// Other writers store the text with its terminating zero byte.
+	if (Size >= 1 && Blob != nullptr && Blob[Size - 1] == 0)
+	{
+		--Size;
+	}
+
+	FString Token;
+	if (Size > 0 && Blob != nullptr)
+	{
+		// A conversion given a length is not zero-terminated: copy exactly its length, then end the text at its
+		// first zero character, as a C string would.
+		const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Blob), Size);
+		Token = FString(Text.Length(), Text.Get());
+		int32 ZeroAt = INDEX_NONE;
+		if (Token.FindChar(TCHAR(0), ZeroAt))
+		{
+			Token.LeftInline(ZeroAt);
+		}
+	}
+	CredFree(Credential);
+
+	OutToken = Token;
+	return !OutToken.IsEmpty();
+}
+
+void FKolvexSystemSecretStore::Delete()
+{
+	CredDeleteW(*TargetName, CRED_TYPE_GENERIC, 0);
+}
