@@ -3,6 +3,8 @@
 #     dependencies, public or private, and definitions (Tools/buildrules/module_rules.py).
 #   kolvex_third_party_includes_test(<Name> <folder>): every third-party include under the folder stands between
 #     THIRD_PARTY_INCLUDES_START and THIRD_PARTY_INCLUDES_END (Tools/buildrules/third_party_includes.py).
+#   kolvex_include_layers_test(<Name> <module folder>): the module's includes point down its layers and form no cycle
+#     between its units (Tools/buildrules/include_layers.py, which gives the layer order).
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -47,4 +49,10 @@ function(kolvex_third_party_includes_test Name Folder)
 	add_test(NAME BuildRules.${Name}ThirdPartyIncludes
 		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/third_party_includes.py ${Folder})
 	set_tests_properties(BuildRules.${Name}ThirdPartyIncludes PROPERTIES LABELS tools)
+endfunction()
+
+function(kolvex_include_layers_test Name ModuleDir)
+	add_test(NAME BuildRules.${Name}IncludeLayers
+		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/include_layers.py ${ModuleDir})
+	set_tests_properties(BuildRules.${Name}IncludeLayers PROPERTIES LABELS tools)
 endfunction()

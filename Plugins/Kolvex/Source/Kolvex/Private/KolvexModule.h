@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KolvexLog.h"
 #include "Misc/Guid.h"
 #include "Modules/ModuleInterface.h"
 #include "Widgets/Notifications/SNotificationList.h"
@@ -12,9 +13,6 @@ class SDockTab;
 struct FKolvexControllerConfig;
 struct FKolvexInstallResult;
 struct FKolvexItemState;
-
-/** The plugin's log category. */
-DECLARE_LOG_CATEGORY_EXTERN(LogKolvex, Log, All);
 
 /** Name of the plugin's style set; every icon of the plugin refers to it. */
 extern const FName KolvexStyle;

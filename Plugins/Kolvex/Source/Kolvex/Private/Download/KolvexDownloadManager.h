@@ -121,10 +121,7 @@ public:
 	 */
 	static FString MakeSafeFileName(const FString& Name);
 
-	/**
-	 * Reads a Content-Range value "bytes <first>-<last>/<total or *>": Start is the first byte, Total the total or -1
-	 * for "*". False when the form is wrong or the first byte is not a number.
-	 */
+	/** Reads a Content-Range value; see KolvexRangeVerdict::ParseContentRange, which it forwards to. */
 	static bool ParseContentRange(const FString& Header, int64& Start, int64& Total);
 
 private:

@@ -37,27 +37,7 @@ namespace
 
 bool FKolvexDownloadManager::ParseContentRange(const FString& Header, int64& Start, int64& Total)
 {
-	if (!Header.StartsWith(TEXT("bytes "), ESearchCase::IgnoreCase))
-	{
-		return false;
-	}
-	const FString Rest = Header.Mid(6);
-	FString RangeText;
-	FString TotalText;
-	if (!Rest.Split(TEXT("/"), &RangeText, &TotalText))
-	{
-		return false;
-	}
-	FString StartText;
-	FString LastText;
-	if (!RangeText.Split(TEXT("-"), &StartText, &LastText))
-	{
-		return false;
-	}
-	// Digits only: a sign or a fraction in the first byte is as wrong as letters.
-	Start = FCString::Atoi64(*StartText);
-	Total = TotalText == TEXT("*") ? -1 : FCString::Atoi64(*TotalText);
-	return KolvexHttp::IsDigits(StartText);
+	return KolvexRangeVerdict::ParseContentRange(Header, Start, Total);
 }
 
 void FKolvexDownloadManager::StartJob(const FGuid& Id)

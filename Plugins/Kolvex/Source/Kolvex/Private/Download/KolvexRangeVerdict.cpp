@@ -1,6 +1,6 @@
 #include "Download/KolvexRangeVerdict.h"
 
-#include "Download/KolvexDownloadManager.h"
+#include "Service/KolvexHttp.h"
 
 namespace
 {
@@ -10,6 +10,31 @@ namespace
 	}
 }
 
+bool KolvexRangeVerdict::ParseContentRange(const FString& Header, int64& Start, int64& Total)
+{
+	if (!Header.StartsWith(TEXT("bytes "), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	const FString Rest = Header.Mid(6);
+	FString RangeText;
+	FString TotalText;
+	if (!Rest.Split(TEXT("/"), &RangeText, &TotalText))
+	{
+		return false;
+	}
+	FString StartText;
+	FString LastText;
+	if (!RangeText.Split(TEXT("-"), &StartText, &LastText))
+	{
+		return false;
+	}
+	// Digits only: a sign or a fraction in the first byte is as wrong as letters.
+	Start = FCString::Atoi64(*StartText);
+	Total = TotalText == TEXT("*") ? -1 : FCString::Atoi64(*TotalText);
+	return KolvexHttp::IsDigits(StartText);
+}
+
 EKolvexRangeVerdict KolvexRangeVerdict::Judge(const FKolvexRangeAnswer& Answer, const FKolvexRangeAsked& Asked)
 {
 	const int32 Status = Answer.Status;
@@ -17,7 +42,7 @@ EKolvexRangeVerdict KolvexRangeVerdict::Judge(const FKolvexRangeAnswer& Answer, 
 	{
 		int64 ContentStart = -1;
 		int64 ContentTotal = -1;
-		const bool bParsed = FKolvexDownloadManager::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
+		const bool bParsed = KolvexRangeVerdict::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
 		const bool bInRange = (Status == 206 && bParsed && ContentStart == Asked.First) || (Status == 200 && Asked.First == 0);
 		if (bInRange)
 		{

@@ -66,6 +66,12 @@ enum class EKolvexRangeVerdict : uint8
 namespace KolvexRangeVerdict
 {
 	/**
+	 * Reads a Content-Range value "bytes <first>-<last>/<total or *>": Start is the first byte, Total the total or -1
+	 * for "*". False when the form is wrong or the first byte is not a number.
+	 */
+	bool ParseContentRange(const FString& Header, int64& Start, int64& Total);
+
+	/**
 	 * Judges one range answer by its status, Content-Range, body length and ETag alone. A 206 is accepted when its
 	 * range starts at the byte asked for, a 200 only for a range from byte 0; either must carry at least one byte and
 	 * no more than the range, and a later range must keep the ETag known from earlier ones.

@@ -6,7 +6,7 @@
 #include "Service/KolvexHttp.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexJsonFile.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"

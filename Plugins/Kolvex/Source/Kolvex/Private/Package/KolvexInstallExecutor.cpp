@@ -5,7 +5,7 @@
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexInstallRecords.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Package/KolvexConflictChoice.h"
 #include "Package/KolvexExecuteResult.h"
 #include "Package/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlan.h"
-#include "UI/KolvexInstallChoices.h"
-
-/** The answer for each existing destination, keyed by the plan item's Dest (ignoring case). */
-typedef TMap<FString, EKolvexConflictChoice> FKolvexConflictChoices;
 
 /** Progress of an install: (files done, files in total). */
 typedef TFunction<void(int32, int32)> FKolvexInstallProgress;

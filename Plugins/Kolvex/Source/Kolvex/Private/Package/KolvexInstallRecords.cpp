@@ -4,7 +4,7 @@
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "Service/KolvexJsonFile.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Misc/Paths.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "IHttpRouter.h"
 #include "IPAddress.h"
 #include "Interfaces/IHttpRequest.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Service/KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"

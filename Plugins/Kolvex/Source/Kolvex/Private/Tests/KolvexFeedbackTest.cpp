@@ -5,6 +5,7 @@
 
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
+#include "KolvexLog.h"
 #include "Maintenance/KolvexFeedback.h"
 #include "Service/KolvexServiceHost.h"
 #include "Misc/FileHelper.h"

@@ -8,7 +8,7 @@
 #include "Package/KolvexEditorEnvironment.h"
 #include "Maintenance/KolvexFeedback.h"
 #include "Service/KolvexJson.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Service/KolvexText.h"
 #include "Misc/EngineVersion.h"

@@ -13,7 +13,7 @@
 #include "Archive/KolvexArchiveExtractor.h"
 #include "Download/KolvexDownloadManager.h"
 #include "Package/KolvexInstallOrigin.h"
-#include "KolvexModule.h"
+#include "KolvexLog.h"
 #include "Package/KolvexSourceImport.h"
 #include "Service/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"

@@ -1,20 +1,12 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Package/KolvexConflictChoice.h"
 #include "Package/KolvexExecuteResult.h"
 #include "Misc/EngineVersion.h"
 
 struct FKolvexInstallOrigin;
 struct FKolvexPackageReport;
-
-/** What to do with a plan item whose destination already exists in the project. */
-enum class EKolvexConflictChoice : uint8
-{
-	/** Leave the existing item untouched (the default). */
-	Skip = 0,
-	/** Back the existing item up and replace it. */
-	Replace = 1,
-};
 
 /** Where a checked package goes. */
 enum class EKolvexInstallTarget : uint8
