@@ -23,7 +23,7 @@ target_link_libraries(Kolvex PUBLIC
 	CoreUObject
 )
 # PrivateDependencyModuleNames.
-target_link_libraries(Kolvex PRIVATE
+set(KolvexPrivateModules
 	AssetTools
 	DesktopPlatform
 	EditorStyle
@@ -40,6 +40,7 @@ target_link_libraries(Kolvex PRIVATE
 	UnrealEd
 	WebBrowser
 )
+target_link_libraries(Kolvex PRIVATE ${KolvexPrivateModules})
 # PublicSystemLibraries Advapi32.lib: the Windows API subset (Credential Manager) is a stand-in module here.
 target_link_libraries(Kolvex PUBLIC WindowsPlatform)
 # The engine's OpenSSL third-party module (SHA-256 and random bytes): OpenSSL's libcrypto.
@@ -58,3 +59,17 @@ include(${CMAKE_SOURCE_DIR}/cmake/KolvexBuildRules.cmake)
 kolvex_module_rules_test(Kolvex ${KOLVEX_MODULE_DIR}/Kolvex.Build.cs)
 kolvex_third_party_includes_test(Kolvex ${KOLVEX_PLUGIN_DIR}/Source)
 kolvex_include_layers_test(Kolvex ${KOLVEX_MODULE_DIR})
+
+# UnrealBuildTool also compiles a source on its own: one that is being edited leaves the unity file (adaptive unity),
+# and -DisableUnity compiles every one alone. So every source must include what it uses. This library compiles each
+# source as its own translation unit (nothing is linked); the sanitizer builds leave it out, the plain build has it.
+if(NOT KOLVEX_SANITIZE)
+	add_library(KolvexEachSource OBJECT ${KolvexSources} ${CMAKE_CURRENT_BINARY_DIR}/Generated/Kolvex/Kolvex.gen.cpp)
+	set_target_properties(KolvexEachSource PROPERTIES UNITY_BUILD OFF)
+	target_include_directories(KolvexEachSource PRIVATE ${KOLVEX_MODULE_DIR}/Public ${KOLVEX_MODULE_DIR}/Private
+		${CMAKE_CURRENT_BINARY_DIR}/Generated/Kolvex/Inc)
+	target_compile_definitions(KolvexEachSource PRIVATE KOLVEX_API= KOLVEX_SERVICE_HOST="${KOLVEX_SERVICE_HOST}")
+	target_link_libraries(KolvexEachSource PRIVATE Core CoreUObject WindowsPlatform ${KolvexPrivateModules}
+		OpenSSL::Crypto PkgConfig::LIBARCHIVE)
+	kolvex_warnings(KolvexEachSource)
+endif()
