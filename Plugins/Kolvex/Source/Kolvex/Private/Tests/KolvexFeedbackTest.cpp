@@ -5,7 +5,6 @@
 
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
-#include "KolvexLog.h"
 #include "Maintenance/KolvexFeedback.h"
 #include "Service/KolvexServiceHost.h"
 #include "Misc/FileHelper.h"
