@@ -141,230 +141,258 @@ SKolvexTab::~SKolvexTab()
 
 TSharedRef<SWidget> SKolvexTab::BuildRows(const FControllerPtr& PinnedController)
 {
-	using namespace KolvexTabPrivate;
-
-	const FKolvexController::FWeakController WeakController = Controller;
-	const TWeakPtr<SKolvexTab> WeakTab = SharedThis(this);
-
 	return SNew(SVerticalBox)
-
-		// Top bar: update check with its dot, and the problem report.
 		+ SVerticalBox::Slot()
 		.AutoHeight()
 		[
-			SNew(SBorder)
-			.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
-			.Padding(FMargin(8.0f, 4.0f))
-			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.FillWidth(1.0f)
-				[
-					SNullWidget::NullWidget
-				]
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				.Padding(0.0f, 0.0f, 6.0f, 0.0f)
-				[
-					SNew(SOverlay)
-					+ SOverlay::Slot()
-					[
-						SNew(SButton)
-						.Text_Lambda([WeakController]()
-						{
-							const FControllerPtr Pinned = WeakController.Pin();
-							return Pinned.IsValid() && Pinned->bUpdateInFlight
-								? KolvexText::Get(TEXT("Updating..."), TEXT("正在更新…"))
-								: KolvexText::Get(TEXT("Check for updates"), TEXT("检查更新"));
-						})
-						.ToolTipText_Lambda([WeakController]()
-						{
-							const FControllerPtr Pinned = WeakController.Pin();
-							if (Pinned.IsValid() && IsUpdateDue(*Pinned) && !Pinned->LatestVersion.IsEmpty())
-							{
-								return FormatTabText(TEXT("Kolvex {0} is available. Click to update."), TEXT("发现 Kolvex 新版本 {0}，点击更新。"), Pinned->LatestVersion);
-							}
-							return KolvexText::Get(TEXT("Check whether a newer version of Kolvex is available."), TEXT("检查是否有新版本的 Kolvex 插件。"));
-						})
-						.IsEnabled_Lambda([WeakController]()
-						{
-							const FControllerPtr Pinned = WeakController.Pin();
-							return Pinned.IsValid() && !Pinned->bUpdateInFlight;
-						})
-						.OnClicked(this, &SKolvexTab::OnCheckForUpdatesClicked)
-					]
-					+ SOverlay::Slot()
-					.HAlign(HAlign_Right)
-					.VAlign(VAlign_Top)
-					.Padding(0.0f, 2.0f, 3.0f, 0.0f)
-					[
-						MakeUpdateDot(WeakController)
-					]
-				]
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				[
-					SNew(SButton)
-					.Text(KolvexText::Get(TEXT("Report a problem"), TEXT("报告问题")))
-					.ToolTipText(KolvexText::Get(TEXT("Tell us what went wrong; we read every report."), TEXT("告诉我们遇到的问题，每条反馈我们都会看。")))
-					.OnClicked(this, &SKolvexTab::OnReportClicked)
-				]
-			]
+			MakeTopBarRow()
 		]
-
-		// Update notice.
 		+ SVerticalBox::Slot()
 		.AutoHeight()
 		[
-			SNew(SBorder)
-			.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
-			.Padding(FMargin(8.0f))
-			.Visibility_Lambda([WeakController]()
-			{
-				const FControllerPtr Pinned = WeakController.Pin();
-				return Pinned.IsValid() && !Pinned->UpdateMessage.IsEmpty() ? EVisibility::Visible : EVisibility::Collapsed;
-			})
-			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.FillWidth(1.0f)
-				.VAlign(VAlign_Center)
-				[
-					SNew(STextBlock)
-					.AutoWrapText(true)
-					.Text_Lambda([WeakController]()
-					{
-						const FControllerPtr Pinned = WeakController.Pin();
-						return Pinned.IsValid() ? Pinned->UpdateMessage : FText::GetEmpty();
-					})
-				]
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				[
-					SNew(SButton)
-					.Text_Lambda([WeakController]()
-					{
-						const FControllerPtr Pinned = WeakController.Pin();
-						if (Pinned.IsValid() && Pinned->bUpdateInFlight)
-						{
-							return KolvexText::Get(TEXT("Updating..."), TEXT("正在更新…"));
-						}
-						if (Pinned.IsValid() && Pinned->CanInstallUpdate())
-						{
-							return KolvexText::Get(TEXT("Update now"), TEXT("立即更新"));
-						}
-						return KolvexText::Get(TEXT("Download"), TEXT("下载新版"));
-					})
-					.Visibility_Lambda([WeakController]()
-					{
-						const FControllerPtr Pinned = WeakController.Pin();
-						return Pinned.IsValid() && (Pinned->CanInstallUpdate() || !Pinned->UpdatePageUrl.IsEmpty()) ? EVisibility::Visible : EVisibility::Collapsed;
-					})
-					.IsEnabled_Lambda([WeakController]()
-					{
-						const FControllerPtr Pinned = WeakController.Pin();
-						return Pinned.IsValid() && !Pinned->bUpdateInFlight;
-					})
-					.OnClicked(this, &SKolvexTab::OnUpdateClicked)
-				]
-			]
+			MakeUpdateNoticeRow()
 		]
-
-		// Install phase of the current download.
 		+ SVerticalBox::Slot()
 		.AutoHeight()
 		[
-			SNew(SBorder)
-			.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
-			.Padding(FMargin(10.0f, 6.0f))
-			.Visibility_Lambda([WeakController]()
-			{
-				const FControllerPtr Pinned = WeakController.Pin();
-				return Pinned.IsValid() && Pinned->GetCurrentItemState().Phase != EKolvexInstallPhase::None ? EVisibility::Visible : EVisibility::Collapsed;
-			})
-			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.FillWidth(1.0f)
-				.VAlign(VAlign_Center)
-				.Padding(0.0f, 0.0f, 12.0f, 0.0f)
-				[
-					SNew(STextBlock)
-					.AutoWrapText(true)
-					.Text(this, &SKolvexTab::GetStatusText)
-				]
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				.VAlign(VAlign_Center)
-				[
-					SNew(SBox)
-					.WidthOverride(180.0f)
-					[
-						SNew(SProgressBar)
-						.Percent(this, &SKolvexTab::GetStatusPercent)
-					]
-				]
-			]
+			MakeStatusRow()
 		]
-
-		// The page, with the error box over it after a failed load.
 		+ SVerticalBox::Slot()
 		.FillHeight(1.0f)
 		[
-			SNew(SOverlay)
-			+ SOverlay::Slot()
-			[
-				Browser.ToSharedRef()
-			]
-			+ SOverlay::Slot()
-			.HAlign(HAlign_Center)
-			.VAlign(VAlign_Center)
-			[
-				SNew(SBorder)
-				.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
-				.Padding(FMargin(24.0f))
-				.Visibility_Lambda([WeakTab]()
-				{
-					const TSharedPtr<SKolvexTab> Tab = WeakTab.Pin();
-					return Tab.IsValid() && Tab->bPageFailed ? EVisibility::Visible : EVisibility::Collapsed;
-				})
-				[
-					SNew(SVerticalBox)
-					+ SVerticalBox::Slot()
-					[
-						SNew(STextBlock)
-						.Text(KolvexText::Get(TEXT("The BRINMAR page could not be loaded. Downloads below keep working."), TEXT("无法加载 BRINMAR 页面，下方的下载不受影响。")))
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					.HAlign(HAlign_Center)
-					.Padding(0.0f, 12.0f, 0.0f, 0.0f)
-					[
-						SNew(SButton)
-						.Text(KolvexText::Get(TEXT("Retry"), TEXT("重试")))
-						.OnClicked(this, &SKolvexTab::OnRetryClicked)
-					]
-				]
-			]
+			MakePageRow()
 		]
-
-		// Downloads.
 		+ SVerticalBox::Slot()
 		.AutoHeight()
 		[
-			SNew(SExpandableArea)
-			.AreaTitle(KolvexText::Get(TEXT("Downloads"), TEXT("下载")))
-			.InitiallyCollapsed(false)
-			.BodyContent()
+			MakeDownloadsRow(PinnedController)
+		];
+}
+
+TSharedRef<SWidget> SKolvexTab::MakeTopBarRow()
+{
+	return SNew(SBorder)
+		.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
+		.Padding(FMargin(8.0f, 4.0f))
+		[
+			SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot()
+			.FillWidth(1.0f)
+			[
+				SNullWidget::NullWidget
+			]
+			+ SHorizontalBox::Slot()
+			.AutoWidth()
+			.Padding(0.0f, 0.0f, 6.0f, 0.0f)
+			[
+				SNew(SOverlay)
+				+ SOverlay::Slot()
+				[
+					SNew(SButton)
+					.Text(this, &SKolvexTab::GetCheckButtonText)
+					.ToolTipText(this, &SKolvexTab::GetCheckButtonToolTip)
+					.IsEnabled(this, &SKolvexTab::IsUpdateIdle)
+					.OnClicked(this, &SKolvexTab::OnCheckForUpdatesClicked)
+				]
+				+ SOverlay::Slot()
+				.HAlign(HAlign_Right)
+				.VAlign(VAlign_Top)
+				.Padding(0.0f, 2.0f, 3.0f, 0.0f)
+				[
+					MakeUpdateDot(Controller)
+				]
+			]
+			+ SHorizontalBox::Slot()
+			.AutoWidth()
+			[
+				SNew(SButton)
+				.Text(KolvexText::Get(TEXT("Report a problem"), TEXT("报告问题")))
+				.ToolTipText(KolvexText::Get(TEXT("Tell us what went wrong; we read every report."), TEXT("告诉我们遇到的问题，每条反馈我们都会看。")))
+				.OnClicked(this, &SKolvexTab::OnReportClicked)
+			]
+		];
+}
+
+TSharedRef<SWidget> SKolvexTab::MakeUpdateNoticeRow()
+{
+	return SNew(SBorder)
+		.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
+		.Padding(FMargin(8.0f))
+		.Visibility(this, &SKolvexTab::GetUpdateNoticeVisibility)
+		[
+			SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot()
+			.FillWidth(1.0f)
+			.VAlign(VAlign_Center)
+			[
+				SNew(STextBlock)
+				.AutoWrapText(true)
+				.Text(this, &SKolvexTab::GetUpdateNoticeText)
+			]
+			+ SHorizontalBox::Slot()
+			.AutoWidth()
+			[
+				SNew(SButton)
+				.Text(this, &SKolvexTab::GetUpdateButtonText)
+				.Visibility(this, &SKolvexTab::GetUpdateButtonVisibility)
+				.IsEnabled(this, &SKolvexTab::IsUpdateIdle)
+				.OnClicked(this, &SKolvexTab::OnUpdateClicked)
+			]
+		];
+}
+
+TSharedRef<SWidget> SKolvexTab::MakeStatusRow()
+{
+	return SNew(SBorder)
+		.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
+		.Padding(FMargin(10.0f, 6.0f))
+		.Visibility(this, &SKolvexTab::GetStatusRowVisibility)
+		[
+			SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot()
+			.FillWidth(1.0f)
+			.VAlign(VAlign_Center)
+			.Padding(0.0f, 0.0f, 12.0f, 0.0f)
+			[
+				SNew(STextBlock)
+				.AutoWrapText(true)
+				.Text(this, &SKolvexTab::GetStatusText)
+			]
+			+ SHorizontalBox::Slot()
+			.AutoWidth()
+			.VAlign(VAlign_Center)
 			[
 				SNew(SBox)
-				.MaxDesiredHeight(220.0f)
+				.WidthOverride(180.0f)
 				[
-					SNew(SKolvexDownloadsPanel)
-					.Controller(PinnedController)
+					SNew(SProgressBar)
+					.Percent(this, &SKolvexTab::GetStatusPercent)
 				]
 			]
 		];
+}
+
+TSharedRef<SWidget> SKolvexTab::MakePageRow()
+{
+	return SNew(SOverlay)
+		+ SOverlay::Slot()
+		[
+			Browser.ToSharedRef()
+		]
+		+ SOverlay::Slot()
+		.HAlign(HAlign_Center)
+		.VAlign(VAlign_Center)
+		[
+			SNew(SBorder)
+			.BorderImage(FEditorStyle::GetBrush(TEXT("ToolPanel.GroupBorder")))
+			.Padding(FMargin(24.0f))
+			.Visibility(this, &SKolvexTab::GetPageErrorVisibility)
+			[
+				SNew(SVerticalBox)
+				+ SVerticalBox::Slot()
+				[
+					SNew(STextBlock)
+					.Text(KolvexText::Get(TEXT("The BRINMAR page could not be loaded. Downloads below keep working."), TEXT("无法加载 BRINMAR 页面，下方的下载不受影响。")))
+				]
+				+ SVerticalBox::Slot()
+				.AutoHeight()
+				.HAlign(HAlign_Center)
+				.Padding(0.0f, 12.0f, 0.0f, 0.0f)
+				[
+					SNew(SButton)
+					.Text(KolvexText::Get(TEXT("Retry"), TEXT("重试")))
+					.OnClicked(this, &SKolvexTab::OnRetryClicked)
+				]
+			]
+		];
+}
+
+TSharedRef<SWidget> SKolvexTab::MakeDownloadsRow(const FControllerPtr& PinnedController)
+{
+	return SNew(SExpandableArea)
+		.AreaTitle(KolvexText::Get(TEXT("Downloads"), TEXT("下载")))
+		.InitiallyCollapsed(false)
+		.BodyContent()
+		[
+			SNew(SBox)
+			.MaxDesiredHeight(220.0f)
+			[
+				SNew(SKolvexDownloadsPanel)
+				.Controller(PinnedController)
+			]
+		];
+}
+
+FText SKolvexTab::GetCheckButtonText() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() && PinnedController->bUpdateInFlight
+		? KolvexText::Get(TEXT("Updating..."), TEXT("正在更新…"))
+		: KolvexText::Get(TEXT("Check for updates"), TEXT("检查更新"));
+}
+
+FText SKolvexTab::GetCheckButtonToolTip() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	if (PinnedController.IsValid() && KolvexTabPrivate::IsUpdateDue(*PinnedController) && !PinnedController->LatestVersion.IsEmpty())
+	{
+		return KolvexTabPrivate::FormatTabText(TEXT("Kolvex {0} is available. Click to update."), TEXT("发现 Kolvex 新版本 {0}，点击更新。"),
+			PinnedController->LatestVersion);
+	}
+	return KolvexText::Get(TEXT("Check whether a newer version of Kolvex is available."), TEXT("检查是否有新版本的 Kolvex 插件。"));
+}
+
+bool SKolvexTab::IsUpdateIdle() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() && !PinnedController->bUpdateInFlight;
+}
+
+EVisibility SKolvexTab::GetUpdateNoticeVisibility() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() && !PinnedController->UpdateMessage.IsEmpty() ? EVisibility::Visible : EVisibility::Collapsed;
+}
+
+FText SKolvexTab::GetUpdateNoticeText() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() ? PinnedController->UpdateMessage : FText::GetEmpty();
+}
+
+FText SKolvexTab::GetUpdateButtonText() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	if (PinnedController.IsValid() && PinnedController->bUpdateInFlight)
+	{
+		return KolvexText::Get(TEXT("Updating..."), TEXT("正在更新…"));
+	}
+	if (PinnedController.IsValid() && PinnedController->CanInstallUpdate())
+	{
+		return KolvexText::Get(TEXT("Update now"), TEXT("立即更新"));
+	}
+	return KolvexText::Get(TEXT("Download"), TEXT("下载新版"));
+}
+
+EVisibility SKolvexTab::GetUpdateButtonVisibility() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() && (PinnedController->CanInstallUpdate() || !PinnedController->UpdatePageUrl.IsEmpty())
+		? EVisibility::Visible
+		: EVisibility::Collapsed;
+}
+
+EVisibility SKolvexTab::GetStatusRowVisibility() const
+{
+	const KolvexTabPrivate::FControllerPtr PinnedController = Controller.Pin();
+	return PinnedController.IsValid() && PinnedController->GetCurrentItemState().Phase != EKolvexInstallPhase::None
+		? EVisibility::Visible
+		: EVisibility::Collapsed;
+}
+
+EVisibility SKolvexTab::GetPageErrorVisibility() const
+{
+	return bPageFailed ? EVisibility::Visible : EVisibility::Collapsed;
 }
 
 FString SKolvexTab::GetPortalUrl() const

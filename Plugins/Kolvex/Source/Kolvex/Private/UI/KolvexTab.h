@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Input/Reply.h"
+#include "Layout/Visibility.h"
 #include "UI/KolvexBridge.h"
 #include "UI/KolvexController.h"
 #include "UObject/StrongObjectPtr.h"
@@ -77,6 +78,27 @@ public:
 private:
 	/** The rows, top to bottom: top bar, update notice, status, page with its error box, downloads. */
 	TSharedRef<SWidget> BuildRows(const FControllerPtr& PinnedController);
+
+	// One builder per row. Their attributes are bound to the getters below, which hold the tab weakly and pin the
+	// controller once per read; the downloads row takes the controller as pinned at construction.
+	TSharedRef<SWidget> MakeTopBarRow();
+	TSharedRef<SWidget> MakeUpdateNoticeRow();
+	TSharedRef<SWidget> MakeStatusRow();
+	TSharedRef<SWidget> MakePageRow();
+	TSharedRef<SWidget> MakeDownloadsRow(const FControllerPtr& PinnedController);
+
+	FText GetCheckButtonText() const;
+	FText GetCheckButtonToolTip() const;
+
+	/** The controller is alive and no update is being installed: the check and update buttons take clicks. */
+	bool IsUpdateIdle() const;
+
+	EVisibility GetUpdateNoticeVisibility() const;
+	FText GetUpdateNoticeText() const;
+	FText GetUpdateButtonText() const;
+	EVisibility GetUpdateButtonVisibility() const;
+	EVisibility GetStatusRowVisibility() const;
+	EVisibility GetPageErrorVisibility() const;
 
 	TWeakPtr<FKolvexController, ESPMode::ThreadSafe> Controller;
 	TSharedPtr<SWebBrowser> Browser;
