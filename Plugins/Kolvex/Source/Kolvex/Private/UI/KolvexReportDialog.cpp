@@ -47,136 +47,168 @@ void SKolvexReport::Construct(const FArguments& InArgs)
 		.Padding(FMargin(16.0f))
 		[
 			SNew(SVerticalBox)
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.Padding(0.0f, 0.0f, 0.0f, 6.0f)
 			[
-				SNew(STextBlock)
-				.AutoWrapText(true)
-				.Text(KolvexText::Get(
-					TEXT("What happened? Which resource, what you clicked, what you expected. We read every report."),
-					TEXT("发生了什么？请写下是哪个资源、你点了什么、原本期望的结果。每条反馈我们都会看。")))
+				MakeIntroduction()
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			[
-				SNew(SBox)
-				.MinDesiredHeight(120.0f)
-				[
-					SAssignNew(DescriptionBox, SMultiLineEditableTextBox)
-					.HintText(KolvexText::Get(TEXT("Describe the problem"), TEXT("请描述遇到的问题")))
-					.AutoWrapText(true)
-				]
+				MakeDescriptionBox()
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.Padding(0.0f, 8.0f, 0.0f, 0.0f)
 			[
-				SNew(SVerticalBox)
-				.Visibility(bSignedIn ? EVisibility::Collapsed : EVisibility::Visible)
-
-				+ SVerticalBox::Slot()
-				.AutoHeight()
-				[
-					SNew(STextBlock)
-					.Text(KolvexText::Get(TEXT("Your email, if you would like a reply (optional)"), TEXT("如需回复，请留下邮箱（可不填）")))
-				]
-
-				+ SVerticalBox::Slot()
-				.AutoHeight()
-				.Padding(0.0f, 4.0f, 0.0f, 0.0f)
-				[
-					SAssignNew(EmailBox, SEditableTextBox)
-				]
+				MakeContactGroup(bSignedIn)
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.Padding(0.0f, 10.0f, 0.0f, 0.0f)
 			[
-				SNew(SCheckBox)
-				.IsChecked_Lambda([this]()
-				{
-					return bAttachDiagnostics ? ECheckBoxState::Checked : ECheckBoxState::Unchecked;
-				})
-				.OnCheckStateChanged_Lambda([this](ECheckBoxState NewState)
-				{
-					bAttachDiagnostics = NewState == ECheckBoxState::Checked;
-				})
-				[
-					SNew(STextBlock)
-					.Text(KolvexText::Get(
-						TEXT("Attach diagnostics (versions, download states, recent plugin log; no paths, tokens or email addresses)"),
-						TEXT("附带诊断信息（版本、下载状态、最近的插件日志；不含路径、令牌和邮箱）")))
-				]
+				MakeAttachCheckBox()
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.Padding(0.0f, 6.0f, 0.0f, 0.0f)
 			[
-				SNew(SExpandableArea)
-				.InitiallyCollapsed(true)
-				.AreaTitle(KolvexText::Get(TEXT("See exactly what is sent"), TEXT("查看将发送的诊断内容")))
-				.BodyContent()
-				[
-					SNew(SBox)
-					.MaxDesiredHeight(220.0f)
-					[
-						SNew(SMultiLineEditableTextBox)
-						.IsReadOnly(true)
-						.AlwaysShowScrollbars(true)
-						.Text(FText::AsCultureInvariant(PreviewText))
-					]
-				]
+				MakePreviewArea(PreviewText)
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.Padding(0.0f, 10.0f, 0.0f, 0.0f)
 			[
-				SNew(STextBlock)
-				.Text_Lambda([this]()
-				{
-					return Status;
-				})
-				.AutoWrapText(true)
-				.ColorAndOpacity(FSlateColor::UseSubduedForeground())
+				MakeStatusLine()
 			]
-
 			+ SVerticalBox::Slot()
 			.AutoHeight()
 			.HAlign(HAlign_Right)
 			.Padding(0.0f, 10.0f, 0.0f, 0.0f)
 			[
-				SNew(SHorizontalBox)
-
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				.Padding(0.0f, 0.0f, 8.0f, 0.0f)
-				[
-					SNew(SButton)
-					.Text(KolvexText::Get(TEXT("Send"), TEXT("发送")))
-					.IsEnabled_Lambda([this]()
-					{
-						return !bSending;
-					})
-					.OnClicked(this, &SKolvexReport::OnSendClicked)
-				]
-
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				[
-					SNew(SButton)
-					.Text(KolvexText::Get(TEXT("Cancel"), TEXT("取消")))
-					.OnClicked(this, &SKolvexReport::CloseWindow)
-				]
+				MakeButtonRow()
 			]
 		]
 	];
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeIntroduction() const
+{
+	return SNew(STextBlock)
+		.AutoWrapText(true)
+		.Text(KolvexText::Get(
+			TEXT("What happened? Which resource, what you clicked, what you expected. We read every report."),
+			TEXT("发生了什么？请写下是哪个资源、你点了什么、原本期望的结果。每条反馈我们都会看。")));
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeDescriptionBox()
+{
+	return SNew(SBox)
+		.MinDesiredHeight(120.0f)
+		[
+			SAssignNew(DescriptionBox, SMultiLineEditableTextBox)
+			.HintText(KolvexText::Get(TEXT("Describe the problem"), TEXT("请描述遇到的问题")))
+			.AutoWrapText(true)
+		];
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeContactGroup(bool bSignedIn)
+{
+	return SNew(SVerticalBox)
+		.Visibility(bSignedIn ? EVisibility::Collapsed : EVisibility::Visible)
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			SNew(STextBlock)
+			.Text(KolvexText::Get(TEXT("Your email, if you would like a reply (optional)"), TEXT("如需回复，请留下邮箱（可不填）")))
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		.Padding(0.0f, 4.0f, 0.0f, 0.0f)
+		[
+			SAssignNew(EmailBox, SEditableTextBox)
+		];
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeAttachCheckBox()
+{
+	return SNew(SCheckBox)
+		.IsChecked(this, &SKolvexReport::GetAttachDiagnosticsState)
+		.OnCheckStateChanged(this, &SKolvexReport::OnAttachDiagnosticsChanged)
+		[
+			SNew(STextBlock)
+			.Text(KolvexText::Get(
+				TEXT("Attach diagnostics (versions, download states, recent plugin log; no paths, tokens or email addresses)"),
+				TEXT("附带诊断信息（版本、下载状态、最近的插件日志；不含路径、令牌和邮箱）")))
+		];
+}
+
+TSharedRef<SWidget> SKolvexReport::MakePreviewArea(const FString& PreviewText) const
+{
+	return SNew(SExpandableArea)
+		.InitiallyCollapsed(true)
+		.AreaTitle(KolvexText::Get(TEXT("See exactly what is sent"), TEXT("查看将发送的诊断内容")))
+		.BodyContent()
+		[
+			SNew(SBox)
+			.MaxDesiredHeight(220.0f)
+			[
+				SNew(SMultiLineEditableTextBox)
+				.IsReadOnly(true)
+				.AlwaysShowScrollbars(true)
+				.Text(FText::AsCultureInvariant(PreviewText))
+			]
+		];
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeStatusLine()
+{
+	return SNew(STextBlock)
+		.Text(this, &SKolvexReport::GetStatusText)
+		.AutoWrapText(true)
+		.ColorAndOpacity(FSlateColor::UseSubduedForeground());
+}
+
+TSharedRef<SWidget> SKolvexReport::MakeButtonRow()
+{
+	return SNew(SHorizontalBox)
+		+ SHorizontalBox::Slot()
+		.AutoWidth()
+		.Padding(0.0f, 0.0f, 8.0f, 0.0f)
+		[
+			SNew(SButton)
+			.Text(KolvexText::Get(TEXT("Send"), TEXT("发送")))
+			.IsEnabled(this, &SKolvexReport::IsSendEnabled)
+			.OnClicked(this, &SKolvexReport::OnSendClicked)
+		]
+		+ SHorizontalBox::Slot()
+		.AutoWidth()
+		[
+			SNew(SButton)
+			.Text(KolvexText::Get(TEXT("Cancel"), TEXT("取消")))
+			.OnClicked(this, &SKolvexReport::CloseWindow)
+		];
+}
+
+ECheckBoxState SKolvexReport::GetAttachDiagnosticsState() const
+{
+	return bAttachDiagnostics ? ECheckBoxState::Checked : ECheckBoxState::Unchecked;
+}
+
+void SKolvexReport::OnAttachDiagnosticsChanged(ECheckBoxState NewState)
+{
+	bAttachDiagnostics = NewState == ECheckBoxState::Checked;
+}
+
+FText SKolvexReport::GetStatusText() const
+{
+	return Status;
+}
+
+bool SKolvexReport::IsSendEnabled() const
+{
+	return !bSending;
 }
 
 FReply SKolvexReport::OnSendClicked()

@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Input/Reply.h"
+#include "Styling/SlateTypes.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
@@ -57,6 +58,20 @@ public:
 	}
 
 private:
+	// One builder per section of the form, top to bottom; the two boxes are remembered as they are made.
+	TSharedRef<SWidget> MakeIntroduction() const;
+	TSharedRef<SWidget> MakeDescriptionBox();
+	TSharedRef<SWidget> MakeContactGroup(bool bSignedIn);
+	TSharedRef<SWidget> MakeAttachCheckBox();
+	TSharedRef<SWidget> MakePreviewArea(const FString& PreviewText) const;
+	TSharedRef<SWidget> MakeStatusLine();
+	TSharedRef<SWidget> MakeButtonRow();
+
+	ECheckBoxState GetAttachDiagnosticsState() const;
+	void OnAttachDiagnosticsChanged(ECheckBoxState NewState);
+	FText GetStatusText() const;
+	bool IsSendEnabled() const;
+
 	FControllerPtr Controller;
 	TWeakPtr<SWindow> Window;
 	TSharedPtr<SMultiLineEditableTextBox> DescriptionBox;
