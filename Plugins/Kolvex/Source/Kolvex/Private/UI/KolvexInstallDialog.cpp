@@ -39,24 +39,6 @@ void SKolvexInstallDialog::Construct(const FArguments& InArgs)
 	OnDone = InArgs._OnDone;
 	Choices = KolvexInstallDialog::MakeDefaultChoices(Report);
 
-	TArray<FString> PlacedLines;
-	for (const FKolvexPlanItem& Item : Report.Plan.Items)
-	{
-		PlacedLines.Add(Item.Dest);
-	}
-	if (Report.Plan.SourceMedia.Num() > 0)
-	{
-		// Media are imported under a folder named by the word; the count tells the user how many files go there.
-		const FString Word = KolvexText::Get(TEXT("import"), TEXT("导入")).ToString();
-		PlacedLines.Add(FString::Printf(TEXT("/Game/%s (%d)"), *Word, Report.Plan.SourceMedia.Num()));
-	}
-
-	TArray<FString> FindingLines;
-	for (const FKolvexFinding& Finding : Report.Compatibility.Findings)
-	{
-		FindingLines.Add(Finding.File + TEXT(": ") + Finding.Message);
-	}
-
 	ChildSlot
 	[
 		SNew(SBorder)
@@ -70,52 +52,7 @@ void SKolvexInstallDialog::Construct(const FArguments& InArgs)
 				SNew(SScrollBox)
 				+ SScrollBox::Slot()
 				[
-					SNew(SVerticalBox)
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					.Padding(0.0f, 0.0f, 0.0f, 8.0f)
-					[
-						SNew(STextBlock)
-						.Text(InArgs._Title)
-						.Font(FCoreStyle::GetDefaultFontStyle(TEXT("Bold"), 12))
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeListSection(KolvexText::Get(TEXT("Will be placed in this project:"), TEXT("将放到本工程：")), PlacedLines)
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeConflictsSection()
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeProjectSection()
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakePluginsSection()
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeListSection(KolvexText::Get(TEXT("Notes:"), TEXT("提示：")), FindingLines)
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeListSection(
-							KolvexText::Get(TEXT("Settings this project will not get (from its Config):"), TEXT("不会带过来的设置（来自其 Config）：")),
-							Report.Plan.ConfigSections)
-					]
-					+ SVerticalBox::Slot()
-					.AutoHeight()
-					[
-						MakeListSection(KolvexText::Get(TEXT("Not installed:"), TEXT("不安装的文件：")), Report.Plan.Leftovers)
-					]
+					MakeContentColumn(InArgs._Title)
 				]
 			]
 			+ SVerticalBox::Slot()
@@ -123,25 +60,106 @@ void SKolvexInstallDialog::Construct(const FArguments& InArgs)
 			.HAlign(HAlign_Right)
 			.Padding(0.0f, 12.0f, 0.0f, 0.0f)
 			[
-				SNew(SHorizontalBox)
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				[
-					SNew(SButton)
-					.Text(KolvexText::Get(TEXT("Install"), TEXT("安装")))
-					.OnClicked(this, &SKolvexInstallDialog::ClickInstall)
-				]
-				+ SHorizontalBox::Slot()
-				.AutoWidth()
-				.Padding(8.0f, 0.0f, 0.0f, 0.0f)
-				[
-					SNew(SButton)
-					.Text(KolvexText::Get(TEXT("Cancel"), TEXT("取消")))
-					.OnClicked(this, &SKolvexInstallDialog::ClickCancel)
-				]
+				MakeButtonRow()
 			]
 		]
 	];
+}
+
+TSharedRef<SWidget> SKolvexInstallDialog::MakeContentColumn(const FText& Title)
+{
+	return SNew(SVerticalBox)
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		.Padding(0.0f, 0.0f, 0.0f, 8.0f)
+		[
+			SNew(STextBlock)
+			.Text(Title)
+			.Font(FCoreStyle::GetDefaultFontStyle(TEXT("Bold"), 12))
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeListSection(KolvexText::Get(TEXT("Will be placed in this project:"), TEXT("将放到本工程：")), MakePlacedLines())
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeConflictsSection()
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeProjectSection()
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakePluginsSection()
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeListSection(KolvexText::Get(TEXT("Notes:"), TEXT("提示：")), MakeFindingLines())
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeListSection(
+				KolvexText::Get(TEXT("Settings this project will not get (from its Config):"), TEXT("不会带过来的设置（来自其 Config）：")),
+				Report.Plan.ConfigSections)
+		]
+		+ SVerticalBox::Slot()
+		.AutoHeight()
+		[
+			MakeListSection(KolvexText::Get(TEXT("Not installed:"), TEXT("不安装的文件：")), Report.Plan.Leftovers)
+		];
+}
+
+TArray<FString> SKolvexInstallDialog::MakePlacedLines() const
+{
+	TArray<FString> Lines;
+	for (const FKolvexPlanItem& Item : Report.Plan.Items)
+	{
+		Lines.Add(Item.Dest);
+	}
+	if (Report.Plan.SourceMedia.Num() > 0)
+	{
+		// Media are imported under a folder named by the word; the count tells the user how many files go there.
+		const FString Word = KolvexText::Get(TEXT("import"), TEXT("导入")).ToString();
+		Lines.Add(FString::Printf(TEXT("/Game/%s (%d)"), *Word, Report.Plan.SourceMedia.Num()));
+	}
+	return Lines;
+}
+
+TArray<FString> SKolvexInstallDialog::MakeFindingLines() const
+{
+	TArray<FString> Lines;
+	for (const FKolvexFinding& Finding : Report.Compatibility.Findings)
+	{
+		Lines.Add(Finding.File + TEXT(": ") + Finding.Message);
+	}
+	return Lines;
+}
+
+TSharedRef<SWidget> SKolvexInstallDialog::MakeButtonRow()
+{
+	return SNew(SHorizontalBox)
+		+ SHorizontalBox::Slot()
+		.AutoWidth()
+		[
+			SNew(SButton)
+			.Text(KolvexText::Get(TEXT("Install"), TEXT("安装")))
+			.OnClicked(this, &SKolvexInstallDialog::ClickInstall)
+		]
+		+ SHorizontalBox::Slot()
+		.AutoWidth()
+		.Padding(8.0f, 0.0f, 0.0f, 0.0f)
+		[
+			SNew(SButton)
+			.Text(KolvexText::Get(TEXT("Cancel"), TEXT("取消")))
+			.OnClicked(this, &SKolvexInstallDialog::ClickCancel)
+		];
 }
 
 FReply SKolvexInstallDialog::ClickInstall()

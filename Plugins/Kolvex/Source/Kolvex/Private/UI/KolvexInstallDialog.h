@@ -55,6 +55,18 @@ public:
 	FSimpleDelegate OnDone;
 
 private:
+	/** The scrolled part of the window: the title over the sections, top to bottom. */
+	TSharedRef<SWidget> MakeContentColumn(const FText& Title);
+
+	/** Each plan item's destination, then one line for the source media when there are any. */
+	TArray<FString> MakePlacedLines() const;
+
+	/** Each compatibility finding as "file: message". */
+	TArray<FString> MakeFindingLines() const;
+
+	/** Install, then Cancel. */
+	TSharedRef<SWidget> MakeButtonRow();
+
 	/** A heading over up to 50 lines and an overflow line; the null widget when there are no lines. */
 	TSharedRef<SWidget> MakeListSection(const FText& Heading, const TArray<FString>& Lines) const;
 
