@@ -36,10 +36,6 @@ void SKolvexReport::Construct(const FArguments& InArgs)
 	Controller = InArgs._Controller;
 	Window = InArgs._Window;
 
-	// Both are taken once: the form does not change shape or preview while it is open.
-	const bool bSignedIn = Controller.IsValid() && !Controller->AccountId.IsEmpty();
-	const FString PreviewText = GetDiagnosticsPreview();
-
 	ChildSlot
 	[
 		SNew(SBorder)
@@ -62,7 +58,7 @@ void SKolvexReport::Construct(const FArguments& InArgs)
 			.AutoHeight()
 			.Padding(0.0f, 8.0f, 0.0f, 0.0f)
 			[
-				MakeContactGroup(bSignedIn)
+				MakeContactGroup()
 			]
 			+ SVerticalBox::Slot()
 			.AutoHeight()
@@ -74,7 +70,7 @@ void SKolvexReport::Construct(const FArguments& InArgs)
 			.AutoHeight()
 			.Padding(0.0f, 6.0f, 0.0f, 0.0f)
 			[
-				MakePreviewArea(PreviewText)
+				MakePreviewArea()
 			]
 			+ SVerticalBox::Slot()
 			.AutoHeight()
@@ -113,8 +109,10 @@ TSharedRef<SWidget> SKolvexReport::MakeDescriptionBox()
 		];
 }
 
-TSharedRef<SWidget> SKolvexReport::MakeContactGroup(bool bSignedIn)
+TSharedRef<SWidget> SKolvexReport::MakeContactGroup()
 {
+	// Taken once: the form does not change shape while it is open.
+	const bool bSignedIn = Controller.IsValid() && !Controller->AccountId.IsEmpty();
 	return SNew(SVerticalBox)
 		.Visibility(bSignedIn ? EVisibility::Collapsed : EVisibility::Visible)
 		+ SVerticalBox::Slot()
@@ -144,8 +142,10 @@ TSharedRef<SWidget> SKolvexReport::MakeAttachCheckBox()
 		];
 }
 
-TSharedRef<SWidget> SKolvexReport::MakePreviewArea(const FString& PreviewText) const
+TSharedRef<SWidget> SKolvexReport::MakePreviewArea() const
 {
+	// Made once: the preview is not refreshed while the form is open.
+	const FString PreviewText = GetDiagnosticsPreview();
 	return SNew(SExpandableArea)
 		.InitiallyCollapsed(true)
 		.AreaTitle(KolvexText::Get(TEXT("See exactly what is sent"), TEXT("查看将发送的诊断内容")))

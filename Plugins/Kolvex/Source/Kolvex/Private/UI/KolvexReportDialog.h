@@ -61,9 +61,9 @@ private:
 	// One builder per section of the form, top to bottom; the two boxes are remembered as they are made.
 	TSharedRef<SWidget> MakeIntroduction() const;
 	TSharedRef<SWidget> MakeDescriptionBox();
-	TSharedRef<SWidget> MakeContactGroup(bool bSignedIn);
+	TSharedRef<SWidget> MakeContactGroup();
 	TSharedRef<SWidget> MakeAttachCheckBox();
-	TSharedRef<SWidget> MakePreviewArea(const FString& PreviewText) const;
+	TSharedRef<SWidget> MakePreviewArea() const;
 	TSharedRef<SWidget> MakeStatusLine();
 	TSharedRef<SWidget> MakeButtonRow();
 
