@@ -6,6 +6,7 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Download/KolvexActiveDownload.h"
 #include "Download/KolvexDownloadJob.h"
+#include "Download/KolvexRangeVerdict.h"
 #include "Service/KolvexInstallTicket.h"
 #include "Download/KolvexTransferState.h"
 #include "Templates/SharedPointer.h"
@@ -148,6 +149,25 @@ private:
 	void RequestNextRange(const FGuid& Id);
 	void OnRangeProgress(const FGuid& Id, const FHttpRequestPtr& Request, int64 BytesReceived);
 	void OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request);
+
+	/** A finished range request as its slot held it, with the verdict on its answer. */
+	struct FRangeOutcome
+	{
+		EKolvexRangeVerdict Verdict = EKolvexRangeVerdict::Retry;
+		FHttpResponsePtr Response;
+		FString ETag;
+		TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer;
+		int64 RangeStart = 0;
+	};
+	/** Takes the answer out of the job's slot (which stays taken, without a request) and judges it. */
+	FRangeOutcome TakeRangeAnswer(const FKolvexDownloadJob& Job, FKolvexActiveDownload& Slot, const FHttpRequestPtr& Request);
+	/**
+	 * Writes an accepted body (unless the job was cancelled), closes the part file and moves the job's received count
+	 * as the verdict says. True when the part file refused the body.
+	 */
+	bool ApplyRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome, bool bCancelled);
+	/** What follows a handled answer of a running job: a new ticket, a retry, the next range or the verification. */
+	void ContinueAfterRange(const FGuid& Id, EKolvexRangeVerdict Verdict);
 	/**
 	 * Broadcasts the saved progress of a job that holds its slot after a range answer. False, after a Pump, when a
 	 * handler paused, cancelled or restarted the job, which then must not go on.

@@ -244,67 +244,9 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 	{
 		return;
 	}
-	// The slot stays taken (without a request) until the answer is handled: a handler of the progress event below
-	// must not see a free slot and start a second download beside this one.
-	const TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer = Slot->Writer;
-	const int64 RangeStart = Slot->RangeStart;
-	const bool bCut = Slot->bCut;
-	const int32 CutStatus = Slot->CutStatus;
-	FKolvexRangeAsked Asked;
-	Asked.First = RangeStart;
-	Asked.Length = Slot->RangeLength;
-	Asked.FileSize = Job->Size;
-	Asked.KnownETag = Job->ETag;
-	Slot->Request.Reset();
-	Slot->Writer.Reset();
-	Slot->bCut = false;
-
-	const FHttpResponsePtr Response = Request->GetResponse();
-	FKolvexRangeAnswer Answer;
-	Answer.bCut = bCut;
-	Answer.Status = Response.IsValid() ? Response->GetResponseCode() : (bCut ? CutStatus : 0);
-	if (Response.IsValid())
-	{
-		Answer.ContentRange = Response->GetHeader(TEXT("Content-Range"));
-		Answer.ETag = Response->GetHeader(TEXT("ETag"));
-		Answer.BodyLength = Response->GetContent().Num();
-	}
-	const EKolvexRangeVerdict Verdict = KolvexRangeVerdict::Judge(Answer, Asked);
+	const FRangeOutcome Outcome = TakeRangeAnswer(*Job, *Slot, Request);
 	const bool bCancelled = Job->State == EKolvexDownloadState::Cancelled;
-
-	bool bWriteFailed = false;
-	if (Verdict == EKolvexRangeVerdict::Accept && !bCancelled)
-	{
-		const TArray<uint8>& Body = Response->GetContent();
-		Writer->Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
-		bWriteFailed = Writer->IsError();
-	}
-	Writer->Close();
-
-	if (Verdict == EKolvexRangeVerdict::Accept && !bWriteFailed)
-	{
-		Job->Received = RangeStart + Writer->GetBytesWritten();
-		if (!Answer.ETag.IsEmpty())
-		{
-			Job->ETag = Answer.ETag;
-		}
-		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
-		if (Writer->GetBytesWritten() >= 1 && Job->Received > Transfer.Furthest)
-		{
-			Transfer.Furthest = Job->Received;
-			Transfer.NetworkRetries = 0;
-			Transfer.TicketRejections = 0;
-		}
-	}
-	else if (Verdict == EKolvexRangeVerdict::Restart)
-	{
-		Job->Received = 0;
-		Job->ETag.Reset();
-	}
-	else
-	{
-		Job->Received = RangeStart;
-	}
+	const bool bWriteFailed = ApplyRangeAnswer(Id, *Job, Outcome, bCancelled);
 
 	if (bCancelled)
 	{
@@ -330,7 +272,85 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		FailJob(Id, TEXT("write_failed"));
 		return;
 	}
+	ContinueAfterRange(Id, Outcome.Verdict);
+}
 
+FKolvexDownloadManager::FRangeOutcome FKolvexDownloadManager::TakeRangeAnswer(const FKolvexDownloadJob& Job,
+	FKolvexActiveDownload& Slot, const FHttpRequestPtr& Request)
+{
+	// The slot stays taken (without a request) until the answer is handled: a handler of the progress event that
+	// follows must not see a free slot and start a second download beside this one.
+	FRangeOutcome Outcome;
+	Outcome.Writer = Slot.Writer;
+	Outcome.RangeStart = Slot.RangeStart;
+	FKolvexRangeAsked Asked;
+	Asked.First = Slot.RangeStart;
+	Asked.Length = Slot.RangeLength;
+	Asked.FileSize = Job.Size;
+	Asked.KnownETag = Job.ETag;
+	const bool bCut = Slot.bCut;
+	const int32 CutStatus = Slot.CutStatus;
+	Slot.Request.Reset();
+	Slot.Writer.Reset();
+	Slot.bCut = false;
+
+	Outcome.Response = Request->GetResponse();
+	FKolvexRangeAnswer Answer;
+	Answer.bCut = bCut;
+	Answer.Status = Outcome.Response.IsValid() ? Outcome.Response->GetResponseCode() : (bCut ? CutStatus : 0);
+	if (Outcome.Response.IsValid())
+	{
+		Answer.ContentRange = Outcome.Response->GetHeader(TEXT("Content-Range"));
+		Answer.ETag = Outcome.Response->GetHeader(TEXT("ETag"));
+		Answer.BodyLength = Outcome.Response->GetContent().Num();
+	}
+	Outcome.ETag = Answer.ETag;
+	Outcome.Verdict = KolvexRangeVerdict::Judge(Answer, Asked);
+	return Outcome;
+}
+
+bool FKolvexDownloadManager::ApplyRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome,
+	bool bCancelled)
+{
+	FKolvexPartFileWriter& Writer = *Outcome.Writer;
+	bool bWriteFailed = false;
+	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && !bCancelled)
+	{
+		const TArray<uint8>& Body = Outcome.Response->GetContent();
+		Writer.Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
+		bWriteFailed = Writer.IsError();
+	}
+	Writer.Close();
+
+	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && !bWriteFailed)
+	{
+		Job.Received = Outcome.RangeStart + Writer.GetBytesWritten();
+		if (!Outcome.ETag.IsEmpty())
+		{
+			Job.ETag = Outcome.ETag;
+		}
+		FKolvexTransferState& Transfer = Transfers.FindOrAdd(Id);
+		if (Writer.GetBytesWritten() >= 1 && Job.Received > Transfer.Furthest)
+		{
+			Transfer.Furthest = Job.Received;
+			Transfer.NetworkRetries = 0;
+			Transfer.TicketRejections = 0;
+		}
+	}
+	else if (Outcome.Verdict == EKolvexRangeVerdict::Restart)
+	{
+		Job.Received = 0;
+		Job.ETag.Reset();
+	}
+	else
+	{
+		Job.Received = Outcome.RangeStart;
+	}
+	return bWriteFailed;
+}
+
+void FKolvexDownloadManager::ContinueAfterRange(const FGuid& Id, EKolvexRangeVerdict Verdict)
+{
 	switch (Verdict)
 	{
 	case EKolvexRangeVerdict::RenewTicket:
@@ -348,15 +368,18 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		return;
 	}
 	case EKolvexRangeVerdict::Complete:
+	{
 		// The answer is judged by the byte the range asked for; the part file may have lost bytes while the answer
 		// was on its way. Then the job is not complete after all, and a range past its end was a failed attempt.
-		if (Job->Received < Job->Size)
+		const FKolvexDownloadJob& Job = Jobs.FindChecked(Id);
+		if (Job.Received < Job.Size)
 		{
 			CountNetworkFailure(Id);
 			return;
 		}
 		StartVerification(Id);
 		return;
+	}
 	case EKolvexRangeVerdict::Restart:
 		// A part file that starts again from byte 0 is news for the panel, which still shows the bytes of before.
 		if (ReportRangeProgress(Id))
@@ -375,8 +398,10 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 	{
 		return;
 	}
-	Job = Jobs.Find(Id);
-	if (Job->Size >= 1 && Job->Received >= Job->Size)
+	// Looked up again: the progress handlers may have added or removed jobs, and a change to the table can move the
+	// job the earlier pointer pointed to.
+	const FKolvexDownloadJob& Job = Jobs.FindChecked(Id);
+	if (Job.Size >= 1 && Job.Received >= Job.Size)
 	{
 		StartVerification(Id);
 	}
