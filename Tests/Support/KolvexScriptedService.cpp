@@ -20,11 +20,11 @@ namespace
 const TCHAR* const FKolvexScriptedService::TokenRoute = TEXT("/api/plugin/oauth/token");
 const TCHAR* const FKolvexScriptedService::RevokeRoute = TEXT("/api/plugin/oauth/revoke");
 const TCHAR* const FKolvexScriptedService::MeRoute = TEXT("/api/plugin/me");
-const TCHAR* const FKolvexScriptedService::TicketRoute = TEXT("/api/plugin/resources/:id/install-ticket");
+const TCHAR* const FKolvexScriptedService::TicketRoute = TEXT("/api/plugin/resources/<id>/install-ticket");
 const TCHAR* const FKolvexScriptedService::FeedbackRoute = TEXT("/api/plugin/feedback");
 const TCHAR* const FKolvexScriptedService::VersionRoute = TEXT("/api/plugin/version");
 const TCHAR* const FKolvexScriptedService::ResourcesRoute = TEXT("/api/plugin/resources");
-const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/resources/:id");
+const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/resources/<id>");
 
 FString FKolvexScriptedRequest::FormField(const FString& Name) const
 {

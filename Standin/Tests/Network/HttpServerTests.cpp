@@ -68,8 +68,10 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 		const FString RouteName = Name;
 		return [RouteName](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
-			const bool bOneOne = Request.HttpVersion == HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_1;
-			OnComplete(TextAnswer(RouteName + TEXT(" ") + Request.RelativePath.GetPath() + (bOneOne ? TEXT(" 1.1") : TEXT(" ?"))));
+			const TCHAR* const Version = Request.HttpVersion == HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_1 ? TEXT(" 1.1")
+				: Request.HttpVersion == HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_0 ? TEXT(" 1.0")
+				: TEXT(" ?");
+			OnComplete(TextAnswer(RouteName + TEXT(" ") + Request.RelativePath.GetPath() + Version));
 			return true;
 		};
 	};
@@ -125,6 +127,13 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 		EXPECT_EQ(Answer.Code, Case.Code);
 		EXPECT_EQ(Answer.Body, Case.Expected);
 	}
+
+	FRawClient Client(static_cast<int32>(Server.GetPort()));
+	ASSERT_TRUE(Client.IsConnected());
+	Client.SendAll("GET /d/x HTTP/1.0\r\nHost: x\r\n\r\n");
+	ASSERT_TRUE(RunFramesUntil([&]() { return Client.Pump(); }, 10.0));
+	EXPECT_EQ(StatusOf(Client.Received()), 200);
+	EXPECT_NE(Client.Received().find("\r\n\r\nd /x 1.0"), std::string::npos) << Client.Received();
 }
 
 TEST(HttpServerTest, ARouteAtTheRootTakesWhatNoLongerPrefixTakesWithTheWholePath)

@@ -336,7 +336,9 @@ void FHttpConnection::Dispatch()
 			Pinned->QueueResponse(MoveTemp(Answer));
 		}
 	};
-	// A route that declines passes the request on to the route at the next shorter prefix.
+	// A route that declines passes the request on to the route at the next shorter prefix. A handler may stop the
+	// listeners, which drops this connection; it stays alive until the loop is done.
+	const TSharedRef<FHttpConnection> KeepAlive = AsShared();
 	for (const FHttpRouter::FMatch& Match : Router->FindRoutes(Request.Verb, RequestPath.GetPath()))
 	{
 		Request.RelativePath = Match.RelativePath;

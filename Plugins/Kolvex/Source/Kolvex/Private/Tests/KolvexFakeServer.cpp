@@ -289,7 +289,7 @@ bool FKolvexFakeServer::ReadRest(ERouteRest Rest, const FHttpPath& RelativePath,
 	if (Rest == ERouteRest::TicketSlug)
 	{
 		// The literal part of an address matches ignoring case, as the server's own path matching does.
-		static const FString Suffix = TEXT("/install-ticket");
+		const FString Suffix = TEXT("/install-ticket");
 		if (!Value.EndsWith(Suffix, ESearchCase::IgnoreCase))
 		{
 			return false;
