@@ -334,3 +334,58 @@ TEST(FakeServerContent, FeedbackIsKeptOrRefusedByTheStatusKnob)
 	EXPECT_TRUE(Fake.FeedbackBodies[0].Equals(First, ESearchCase::CaseSensitive));
 	EXPECT_TRUE(Fake.FeedbackBodies[1].Equals(Second, ESearchCase::CaseSensitive));
 }
+
+// The ticket and download routes are bound at their prefixes; only the forms "/<slug>/install-ticket" and "/<token>"
+// after them are theirs. Every other address below those prefixes, and every address beyond another route's path,
+// gets the server's plain 404, alive or destroyed, and counts nothing.
+TEST(FakeServerContent, OnlyTheTicketAndDownloadFormsBelowTheirPrefixesAreServed)
+{
+	const FTestHeaders Device = { { TEXT("X-Brinmar-Device"), TEXT("device-0001") } };
+	const struct
+	{
+		const TCHAR* Verb;
+		const TCHAR* Path;
+	} Unknown[] = {
+		{ TEXT("POST"), TEXT("/api/plugin/resources") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/pack") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/install-ticket") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/a/b/install-ticket") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/pack/install-ticket/x") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/pack/install-tickets") },
+		{ TEXT("GET"), TEXT("/api/plugin/resources/pack/install-ticket") },
+		{ TEXT("GET"), TEXT("/d") },
+		{ TEXT("GET"), TEXT("/d/tk-1/x") },
+		{ TEXT("POST"), TEXT("/d/tk-1") },
+		{ TEXT("GET"), TEXT("/api/plugin/version/x") },
+		{ TEXT("GET"), TEXT("/files/release/x") },
+		{ TEXT("POST"), TEXT("/api/plugin/oauth/token/x") },
+	};
+
+	FString Base;
+	{
+		FKolvexFakeServer Fake;
+		Base = Fake.BaseUrl();
+		const FString Url = IssueTicket(Fake);
+		ASSERT_EQ(ToStd(Url), ToStd(Base + TEXT("/d/tk-1")));
+		for (const auto& Case : Unknown)
+		{
+			const FFakeAnswer Answer = SendToFake(Case.Verb, Base + Case.Path, Device, TEXT("{}"));
+			EXPECT_EQ(Answer.Code, 404) << ToStd(Case.Path);
+			EXPECT_TRUE(Answer.Text.IsEmpty()) << ToStd(Case.Path);
+		}
+		EXPECT_EQ(Fake.TicketRequests, 1);
+		EXPECT_EQ(Fake.DownloadRequests, 0);
+		EXPECT_EQ(Fake.VersionRequests, 0);
+
+		// The forms themselves, with the literal part in another case and the slug's and token's case kept.
+		const FFakeAnswer Ticket = SendToFake(TEXT("POST"), Base + TEXT("/API/plugin/resources/My_Pack/INSTALL-TICKET"), Device, TEXT("{}"));
+		EXPECT_EQ(Ticket.Code, 200);
+		EXPECT_NE(ToStd(Ticket.Text).find("\"slug\":\"My_Pack\""), std::string::npos) << ToStd(Ticket.Text);
+		EXPECT_EQ(Download(Base + TEXT("/D/TK-1/"), TEXT("bytes=0-9")).Code, 206);
+		EXPECT_EQ(Fake.DownloadRequests, 1);
+	}
+	for (const auto& Case : Unknown)
+	{
+		EXPECT_EQ(SendToFake(Case.Verb, Base + Case.Path, Device, TEXT("{}")).Code, 404) << ToStd(Case.Path);
+	}
+}

@@ -127,15 +127,16 @@ TEST(KolvexPlatform, DefaultDownloadFolderLiesInTheUserSettingsFolder)
 	EXPECT_EQ(ToStd(KolvexPlatform::DefaultDownloadDirectory()), ToStd(Expected));
 }
 
-TEST(KolvexPlatform, LaunchUrlHandsTheAddressToTheBrowserWithoutParameters)
+TEST(KolvexPlatform, LaunchUrlHandsTheAddressToTheBrowserWithoutParametersOnlyWithoutBlanksQuotesOrControls)
 {
 	ASSERT_TRUE(StandinLaunch::IsRecording());
 	StandinLaunch::ClearRecords();
-	KolvexPlatform::LaunchUrl(TEXT("https://brinmar.example/oauth/plugin/authorize/?state=a&b=c d"));
+	EXPECT_TRUE(KolvexPlatform::LaunchUrl(TEXT("https://brinmar.example/oauth/plugin/authorize/?state=a&b=c%20d")));
+	EXPECT_FALSE(KolvexPlatform::LaunchUrl(TEXT("https://brinmar.example/oauth/plugin/authorize/?state=a&b=c d")));
 	const TArray<StandinLaunch::FRecord> Records = StandinLaunch::GetRecords();
 	ASSERT_EQ(Records.Num(), 1);
 	EXPECT_EQ(Records[0].Kind, StandinLaunch::EKind::Url);
-	EXPECT_EQ(ToStd(Records[0].Target), "https://brinmar.example/oauth/plugin/authorize/?state=a&b=c d");
+	EXPECT_EQ(ToStd(Records[0].Target), "https://brinmar.example/oauth/plugin/authorize/?state=a&b=c%20d");
 	EXPECT_TRUE(Records[0].Parms.IsEmpty());
 	StandinLaunch::ClearRecords();
 }

@@ -20,11 +20,11 @@ namespace
 const TCHAR* const FKolvexScriptedService::TokenRoute = TEXT("/api/plugin/oauth/token");
 const TCHAR* const FKolvexScriptedService::RevokeRoute = TEXT("/api/plugin/oauth/revoke");
 const TCHAR* const FKolvexScriptedService::MeRoute = TEXT("/api/plugin/me");
-const TCHAR* const FKolvexScriptedService::TicketRoute = TEXT("/api/plugin/resources/:id/install-ticket");
+const TCHAR* const FKolvexScriptedService::TicketRoute = TEXT("/api/plugin/resources/<id>/install-ticket");
 const TCHAR* const FKolvexScriptedService::FeedbackRoute = TEXT("/api/plugin/feedback");
 const TCHAR* const FKolvexScriptedService::VersionRoute = TEXT("/api/plugin/version");
 const TCHAR* const FKolvexScriptedService::ResourcesRoute = TEXT("/api/plugin/resources");
-const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/resources/:id");
+const TCHAR* const FKolvexScriptedService::ResourceRoute = TEXT("/api/plugin/resources/<id>");
 
 FString FKolvexScriptedRequest::FormField(const FString& Name) const
 {
@@ -70,13 +70,27 @@ FKolvexScriptedService::FKolvexScriptedService()
 	check(Router.IsValid());
 
 	const TWeakPtr<FState> WeakState = State;
-	const TCHAR* const Routes[] = { TokenRoute, RevokeRoute, MeRoute, TicketRoute, FeedbackRoute, VersionRoute, ResourcesRoute, ResourceRoute, ProbeRoute };
-	for (const TCHAR* const Route : Routes)
+	// The server routes by path prefix: the resources prefix also takes one resource and its install ticket, told
+	// apart by the rest of the path; every other prefix takes its whole path only.
+	const TCHAR* const Prefixes[] = { TokenRoute, RevokeRoute, MeRoute, FeedbackRoute, VersionRoute, ResourcesRoute, ProbeRoute };
+	for (const TCHAR* const Prefix : Prefixes)
 	{
-		const FString RouteName = Route;
-		const FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(RouteName), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST,
-			[WeakState, RouteName](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		const FString BoundPath = Prefix;
+		const FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(BoundPath), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST,
+			[WeakState, BoundPath](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 			{
+				const FString& Rest = Request.RelativePath.GetPath();
+				const FString TicketSuffix = TEXT("/install-ticket");
+				FString RouteName = BoundPath;
+				if (Rest != TEXT("/"))
+				{
+					if (BoundPath != ResourcesRoute)
+					{
+						return false;
+					}
+					RouteName = Rest.EndsWith(TicketSuffix) && Rest.Len() > TicketSuffix.Len() + 1 ? TicketRoute : ResourceRoute;
+				}
+
 				const TSharedPtr<FState> Service = WeakState.Pin();
 				if (!Service.IsValid())
 				{
@@ -92,7 +106,7 @@ FKolvexScriptedService::FKolvexScriptedService()
 				FKolvexScriptedRequest& Seen = Service->Requests.Emplace_GetRef();
 				Seen.Route = RouteName;
 				Seen.Verb = Request.Verb == EHttpServerRequestVerbs::VERB_POST ? TEXT("POST") : TEXT("GET");
-				Seen.Path = Request.RelativePath.GetPath();
+				Seen.Path = Rest == TEXT("/") ? BoundPath : BoundPath + Rest;
 				Seen.Query = Request.QueryParams;
 				for (const TPair<FString, TArray<FString>>& Header : Request.Headers)
 				{

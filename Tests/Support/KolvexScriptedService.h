@@ -13,7 +13,7 @@ class IHttpRouter;
 /** What the scripted service saw of one request. */
 struct FKolvexScriptedRequest
 {
-	/** The route it reached, as bound ("/api/plugin/resources/:id/install-ticket"). */
+	/** The route it reached, by its name ("/api/plugin/resources/<id>/install-ticket"). */
 	FString Route;
 
 	/** "GET" or "POST". */

@@ -71,6 +71,41 @@ TEST(Platform, LaunchesAreRecordedByDefault)
 	EXPECT_EQ(StandinLaunch::GetRecords().Num(), 0);
 }
 
+TEST(Platform, LaunchedAddressesArePastedUnquotedIntoTheBrowserCommand)
+{
+	struct FCase
+	{
+		const TCHAR* Url;
+		const TCHAR* Parms;
+		TArray<FString> Expected;
+	};
+	const FCase Cases[] = {
+		{ TEXT("https://a.example/p?q=1&r=%20%22"), nullptr, { TEXT("https://a.example/p?q=1&r=%20%22") } },
+		{ TEXT("https://a.example/%1"), nullptr, { TEXT("https://a.example/%1") } },
+		{ TEXT("https://a.example/ --new-window"), nullptr, { TEXT("https://a.example/"), TEXT("--new-window") } },
+		{ TEXT("https://a.example/\" --x \""), nullptr, { TEXT("https://a.example/ --x ") } },
+		{ TEXT("https://a.example/\"x\"\t-y"), nullptr, { TEXT("https://a.example/x"), TEXT("-y") } },
+		{ TEXT("https://a.example/  "), TEXT(""), { TEXT("https://a.example/") } },
+		{ TEXT("https://a.example/"), TEXT("-private"), { TEXT("https://a.example/"), TEXT("-private") } },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Url));
+		StandinLaunch::ClearRecords();
+		FPlatformProcess::LaunchURL(Case.Url, Case.Parms, nullptr);
+		const TArray<StandinLaunch::FRecord> Records = StandinLaunch::GetRecords();
+		ASSERT_EQ(Records.Num(), 1);
+		EXPECT_TRUE(Records[0].CommandLine.StartsWith(TEXT("\"C:\\Program Files\\Browser\\browser.exe\" "), ESearchCase::CaseSensitive))
+			<< TCHAR_TO_UTF8(*Records[0].CommandLine);
+		ASSERT_EQ(Records[0].Arguments.Num(), Case.Expected.Num());
+		for (int32 Index = 0; Index < Case.Expected.Num(); ++Index)
+		{
+			ExpectExact(Records[0].Arguments[Index], *Case.Expected[Index]);
+		}
+	}
+	StandinLaunch::ClearRecords();
+}
+
 TEST(Platform, CommandLineSplitsByTheWindowsRules)
 {
 	struct FCase

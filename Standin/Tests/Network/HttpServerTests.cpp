@@ -58,35 +58,124 @@ namespace
 	}
 }
 
-TEST(HttpServerTest, RoutesByVerbPathParametersAndDecodedQuery)
+TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRoute)
 {
 	FTestHttpServer Server;
 	IHttpRouter& Router = Server.Router();
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/:id")), EHttpServerRequestVerbs::VERB_GET,
+	// Each route answers with its name, the relative path it was given, and the verb and version for the last column.
+	const auto Echo = [](const TCHAR* Name)
+	{
+		const FString RouteName = Name;
+		return [RouteName](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			const TCHAR* const Version = Request.HttpVersion == HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_1 ? TEXT(" 1.1")
+				: Request.HttpVersion == HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_0 ? TEXT(" 1.0")
+				: TEXT(" ?");
+			OnComplete(TextAnswer(RouteName + TEXT(" ") + Request.RelativePath.GetPath() + Version));
+			return true;
+		};
+	};
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/d")), EHttpServerRequestVerbs::VERB_GET, Echo(TEXT("d"))).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res")), EHttpServerRequestVerbs::VERB_POST, Echo(TEXT("res"))).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res/special")), EHttpServerRequestVerbs::VERB_POST, Echo(TEXT("special"))).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res")), EHttpServerRequestVerbs::VERB_PUT, Echo(TEXT("put"))).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/:id")), EHttpServerRequestVerbs::VERB_GET, Echo(TEXT("literal"))).IsValid());
+	// Declines everything, so its requests go on to the shorter prefix "/api/res".
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res/declines")), EHttpServerRequestVerbs::VERB_POST,
+		[](const FHttpServerRequest&, const FHttpResultCallback&)
+		{
+			return false;
+		}).IsValid());
+
+	struct FCase
+	{
+		const TCHAR* Verb;
+		const TCHAR* Target;
+		int32 Code;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{ TEXT("GET"), TEXT("/d"), 200, "d / 1.1" },
+		{ TEXT("GET"), TEXT("/d/tk-1"), 200, "d /tk-1 1.1" },
+		{ TEXT("GET"), TEXT("/D/Tk-1"), 200, "d /Tk-1 1.1" },
+		{ TEXT("GET"), TEXT("/d/tk-1/more/"), 200, "d /tk-1/more 1.1" },
+		{ TEXT("GET"), TEXT("//d//tk-1"), 200, "d /tk-1 1.1" },
+		{ TEXT("GET"), TEXT("/d/abc%C3%A9%20x?q=1"), 200, "d /abc\xC3\xA9 x 1.1" },
+		// A decoded "/" is a place to cut like any other.
+		{ TEXT("GET"), TEXT("/d%2Ftk-1"), 200, "d /tk-1 1.1" },
+		{ TEXT("GET"), TEXT("/dx/tk-1"), 404, "" },
+		{ TEXT("POST"), TEXT("/d/tk-1"), 404, "" },
+		{ TEXT("POST"), TEXT("/api/res/slug-1/install-ticket"), 200, "res /slug-1/install-ticket 1.1" },
+		{ TEXT("POST"), TEXT("/api/res"), 200, "res / 1.1" },
+		{ TEXT("PUT"), TEXT("/api/res/x"), 200, "put /x 1.1" },
+		{ TEXT("POST"), TEXT("/api/res/special"), 200, "special / 1.1" },
+		{ TEXT("POST"), TEXT("/api/res/special/a/b"), 200, "special /a/b 1.1" },
+		{ TEXT("POST"), TEXT("/api/res/specialist"), 200, "res /specialist 1.1" },
+		{ TEXT("POST"), TEXT("/api/res/declines/x"), 200, "res /declines/x 1.1" },
+		{ TEXT("DELETE"), TEXT("/api/res/x"), 404, "" },
+		{ TEXT("POST"), TEXT("/api"), 404, "" },
+		// A ":" segment is plain text: it matches only itself.
+		{ TEXT("GET"), TEXT("/:id/7"), 200, "literal /7 1.1" },
+		{ TEXT("GET"), TEXT("/42"), 404, "" },
+		{ TEXT("GET"), TEXT("/"), 404, "" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(FString(Case.Verb) + TEXT(" ") + Case.Target));
+		const FAnswer Answer = Fetch(Server.Url(Case.Target), Case.Verb, Case.Verb == FString(TEXT("GET")) ? FString() : FString(TEXT("x")));
+		ASSERT_TRUE(Answer.bSucceeded);
+		EXPECT_EQ(Answer.Code, Case.Code);
+		EXPECT_EQ(Answer.Body, Case.Expected);
+	}
+
+	FRawClient Client(static_cast<int32>(Server.GetPort()));
+	ASSERT_TRUE(Client.IsConnected());
+	Client.SendAll("GET /d/x HTTP/1.0\r\nHost: x\r\n\r\n");
+	ASSERT_TRUE(RunFramesUntil([&]() { return Client.Pump(); }, 10.0));
+	EXPECT_EQ(StatusOf(Client.Received()), 200);
+	EXPECT_NE(Client.Received().find("\r\n\r\nd /x 1.0"), std::string::npos) << Client.Received();
+}
+
+TEST(HttpServerTest, ARouteAtTheRootTakesWhatNoLongerPrefixTakesWithTheWholePath)
+{
+	FTestHttpServer Server;
+	IHttpRouter& Router = Server.Router();
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/")), EHttpServerRequestVerbs::VERB_GET,
 		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
-			OnComplete(TextAnswer(TEXT("item:") + Request.PathParams.FindRef(TEXT("id"))));
+			OnComplete(TextAnswer(TEXT("root ") + Request.RelativePath.GetPath()));
 			return true;
 		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/special")), EHttpServerRequestVerbs::VERB_GET,
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET,
 		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
-			OnComplete(TextAnswer(TEXT("special")));
+			OnComplete(TextAnswer(TEXT("a ") + Request.RelativePath.GetPath()));
 			return true;
 		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/items/:id")), EHttpServerRequestVerbs::VERB_POST,
-		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
-		{
-			OnComplete(TextAnswer(TEXT("posted:") + Request.PathParams.FindRef(TEXT("id")) + TEXT(":") + BytesToFString(Request.Body)));
-			return true;
-		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/d/:token/install-ticket")), EHttpServerRequestVerbs::VERB_GET,
-		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
-		{
-			OnComplete(TextAnswer(TEXT("ticket:") + Request.PathParams.FindRef(TEXT("token")) + TEXT(" at ") + Request.RelativePath.GetPath()));
-			return true;
-		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/search")), EHttpServerRequestVerbs::VERB_GET,
+	const struct
+	{
+		const TCHAR* Target;
+		const char* Expected;
+	} Cases[] = {
+		{ TEXT("/"), "root /" },
+		{ TEXT("/b/c"), "root /b/c" },
+		{ TEXT("/ab"), "root /ab" },
+		{ TEXT("/a/b"), "a /b" },
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(Case.Target));
+		const FAnswer Answer = Fetch(Server.Url(Case.Target));
+		ASSERT_TRUE(Answer.bSucceeded);
+		EXPECT_EQ(Answer.Code, 200);
+		EXPECT_EQ(Answer.Body, Case.Expected);
+	}
+}
+
+TEST(HttpServerTest, QueryParametersAreDecodedAndTheLastOfANameKept)
+{
+	FTestHttpServer Server;
+	ASSERT_TRUE(Server.Router().BindRoute(FHttpPath(TEXT("/search")), EHttpServerRequestVerbs::VERB_GET,
 		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
 			FString Text;
@@ -97,45 +186,9 @@ TEST(HttpServerTest, RoutesByVerbPathParametersAndDecodedQuery)
 			OnComplete(TextAnswer(Text));
 			return true;
 		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/things")), EHttpServerRequestVerbs::VERB_PUT | EHttpServerRequestVerbs::VERB_DELETE,
-		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
-		{
-			OnComplete(TextAnswer(Request.Verb == EHttpServerRequestVerbs::VERB_PUT ? TEXT("put") : TEXT("delete")));
-			return true;
-		}).IsValid());
-
-	struct FCase
-	{
-		const TCHAR* Verb;
-		const TCHAR* Target;
-		const TCHAR* Body;
-		int32 Code;
-		const char* Expected;
-	};
-	const FCase Cases[] = {
-		{ TEXT("GET"), TEXT("/items/42"), TEXT(""), 200, "item:42" },
-		{ TEXT("GET"), TEXT("/items/special"), TEXT(""), 200, "special" },
-		{ TEXT("GET"), TEXT("/ITEMS/Special"), TEXT(""), 200, "special" },
-		{ TEXT("GET"), TEXT("/items/MiXed%20Case%2Fslash"), TEXT(""), 200, "item:MiXed Case/slash" },
-		{ TEXT("POST"), TEXT("/items/7"), TEXT("payload"), 200, "posted:7:payload" },
-		{ TEXT("GET"), TEXT("/d/abc%C3%A9/install-ticket"), TEXT(""), 200, "ticket:abc\xC3\xA9 at /d/abc\xC3\xA9/install-ticket" },
-		{ TEXT("GET"), TEXT("/search?q=a%2Bb&x=1+2&x=3&&flag&%65mpty="), TEXT(""), 200, "q=a+b;x=3;flag=;empty=;" },
-		{ TEXT("PUT"), TEXT("/things"), TEXT(""), 200, "put" },
-		{ TEXT("DELETE"), TEXT("/things"), TEXT(""), 200, "delete" },
-		{ TEXT("GET"), TEXT("/things"), TEXT(""), 404, "" },
-		{ TEXT("PATCH"), TEXT("/items/1"), TEXT("x"), 404, "" },
-		{ TEXT("GET"), TEXT("/items"), TEXT(""), 404, "" },
-		{ TEXT("GET"), TEXT("/items/1/2"), TEXT(""), 404, "" },
-		{ TEXT("GET"), TEXT("/nothing"), TEXT(""), 404, "" },
-	};
-	for (const FCase& Case : Cases)
-	{
-		SCOPED_TRACE(ToStd(FString(Case.Verb) + TEXT(" ") + Case.Target));
-		const FAnswer Answer = Fetch(Server.Url(Case.Target), Case.Verb, Case.Body);
-		ASSERT_TRUE(Answer.bSucceeded);
-		EXPECT_EQ(Answer.Code, Case.Code);
-		EXPECT_EQ(Answer.Body, Case.Expected);
-	}
+	const FAnswer Answer = Fetch(Server.Url(TEXT("/search?q=a%2Bb&x=1+2&x=3&&flag&%65mpty=")));
+	ASSERT_TRUE(Answer.bSucceeded);
+	EXPECT_EQ(Answer.Body, "q=a+b;x=3;flag=;empty=;");
 }
 
 TEST(HttpServerTest, BindRouteRefusesInvalidAndConflictingRoutes)
@@ -147,17 +200,17 @@ TEST(HttpServerTest, BindRouteRefusesInvalidAndConflictingRoutes)
 		OnComplete(TextAnswer(TEXT("x")));
 		return true;
 	};
-	const FHttpRouteHandle First = Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_GET, Handler);
+	const FHttpRouteHandle First = Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET, Handler);
 	ASSERT_TRUE(First.IsValid());
 	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("no-slash")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
 	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/b")), EHttpServerRequestVerbs::VERB_NONE, Handler).IsValid());
-	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/a/:other")), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
-	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/A/:id")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
-	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/A/")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
+	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
 
 	Router.UnbindRoute(First);
 	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1"))).Code, 404);
-	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a/:id")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
+	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
 	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1"))).Code, 200);
 }
 

@@ -255,7 +255,7 @@ void FHttpConnection::OnHeadComplete(int32 HeadLength)
 		QueueError(ParseResult);
 		return;
 	}
-	if (!HttpRequestParser::ParseTarget(Head.Target, PathSegments, Request.RelativePath, Request.QueryParams))
+	if (!HttpRequestParser::ParseTarget(Head.Target, RequestPath, Request.QueryParams))
 	{
 		QueueError(EHttpServerResponseCodes::BadRequest);
 		return;
@@ -266,6 +266,7 @@ void FHttpConnection::OnHeadComplete(int32 HeadLength)
 		QueueError(EHttpServerResponseCodes::BadMethod);
 		return;
 	}
+	Request.HttpVersion = Head.Version;
 	Request.Headers = MoveTemp(Head.Headers);
 
 	// The body is read straight into a buffer of its declared size.
@@ -319,14 +320,6 @@ void FHttpConnection::ReadBody()
 void FHttpConnection::Dispatch()
 {
 	State = EState::AwaitingResponse;
-	TMap<FString, FString> PathParams;
-	const FHttpRouteHandle Route = Router->FindRoute(Request.Verb, PathSegments, PathParams);
-	if (!Route.IsValid())
-	{
-		QueueError(EHttpServerResponseCodes::NotFound);
-		return;
-	}
-	Request.PathParams = MoveTemp(PathParams);
 
 	// The callback may outlive the connection (a handler that answers later); only its first call counts.
 	TWeakPtr<FHttpConnection> WeakThis = AsShared();
@@ -343,12 +336,19 @@ void FHttpConnection::Dispatch()
 			Pinned->QueueResponse(MoveTemp(Answer));
 		}
 	};
-	const bool bHandled = Route->Handler(Request, OnComplete);
-	if (!bHandled && !*bAnswered)
+	// A route that declines passes the request on to the route at the next shorter prefix. A handler may stop the
+	// listeners, which drops this connection; it stays alive until the loop is done.
+	const TSharedRef<FHttpConnection> KeepAlive = AsShared();
+	for (const FHttpRouter::FMatch& Match : Router->FindRoutes(Request.Verb, RequestPath.GetPath()))
 	{
-		*bAnswered = true;
-		QueueError(EHttpServerResponseCodes::NotFound);
+		Request.RelativePath = Match.RelativePath;
+		if (Match.Handle->Handler(Request, OnComplete) || *bAnswered)
+		{
+			return;
+		}
 	}
+	*bAnswered = true;
+	QueueError(EHttpServerResponseCodes::NotFound);
 }
 
 void FHttpConnection::QueueError(EHttpServerResponseCodes Code)

@@ -64,7 +64,8 @@ private:
 
 	TArray<uint8> HeadBuffer;
 	FHttpServerRequest Request;
-	TArray<FString> PathSegments;
+	/** The request's whole decoded path; the handler sees it relative to its route. */
+	FHttpPath RequestPath;
 	int64 BodyReceived;
 
 	/** Bytes owed before the answer's head: an interim "100 Continue". */

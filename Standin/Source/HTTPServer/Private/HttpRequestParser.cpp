@@ -135,7 +135,15 @@ EHttpServerResponseCodes HttpRequestParser::ParseHead(const uint8* Data, int32 L
 			}
 			const uint8* Version = Line + SecondSpace + 1;
 			const int32 VersionLength = LineLength - SecondSpace - 1;
-			if (!EqualsAscii(Version, VersionLength, "HTTP/1.1") && !EqualsAscii(Version, VersionLength, "HTTP/1.0"))
+			if (EqualsAscii(Version, VersionLength, "HTTP/1.1"))
+			{
+				OutHead.Version = HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_1;
+			}
+			else if (EqualsAscii(Version, VersionLength, "HTTP/1.0"))
+			{
+				OutHead.Version = HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_1_0;
+			}
+			else
 			{
 				return EHttpServerResponseCodes::BadRequest;
 			}
@@ -203,9 +211,8 @@ EHttpServerResponseCodes HttpRequestParser::ParseHead(const uint8* Data, int32 L
 	return EHttpServerResponseCodes::Ok;
 }
 
-bool HttpRequestParser::ParseTarget(const FString& Target, TArray<FString>& OutSegments, FHttpPath& OutPath, TMap<FString, FString>& OutQuery)
+bool HttpRequestParser::ParseTarget(const FString& Target, FHttpPath& OutPath, TMap<FString, FString>& OutQuery)
 {
-	OutSegments.Reset();
 	OutQuery.Reset();
 	if (!Target.StartsWith(TEXT("/"), ESearchCase::CaseSensitive))
 	{
@@ -220,10 +227,8 @@ bool HttpRequestParser::ParseTarget(const FString& Target, TArray<FString>& OutS
 	FString DecodedPath;
 	for (const FString& RawSegment : RawSegments)
 	{
-		FString Segment = FGenericPlatformHttp::UrlDecode(RawSegment);
 		DecodedPath += TEXT("/");
-		DecodedPath += Segment;
-		OutSegments.Add(MoveTemp(Segment));
+		DecodedPath += FGenericPlatformHttp::UrlDecode(RawSegment);
 	}
 	OutPath = FHttpPath(DecodedPath.IsEmpty() ? FString(TEXT("/")) : DecodedPath);
 

@@ -16,6 +16,7 @@ struct FHttpRequestHead
 {
 	FString Verb;
 	FString Target;
+	HttpVersion::EHttpServerHttpVersion Version = HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_UNKNOWN;
 	TMap<FString, TArray<FString>> Headers;
 	int64 ContentLength = 0;
 	bool bExpectContinue = false;
@@ -30,10 +31,10 @@ namespace HttpRequestParser
 	EHttpServerResponseCodes ParseHead(const uint8* Data, int32 Length, FHttpRequestHead& OutHead);
 
 	/**
-	 * Splits a target ("/a/b?x=1") into decoded path segments, the decoded path and the query parameters. False
-	 * for a target that does not start with "/".
+	 * Splits a target ("/a/b?x=1") into the decoded path (segments decoded one by one, empty ones dropped) and the
+	 * query parameters. False for a target that does not start with "/".
 	 */
-	bool ParseTarget(const FString& Target, TArray<FString>& OutSegments, FHttpPath& OutPath, TMap<FString, FString>& OutQuery);
+	bool ParseTarget(const FString& Target, FHttpPath& OutPath, TMap<FString, FString>& OutQuery);
 
 	/** The verb flag for a method name; VERB_NONE for a method the server does not route. */
 	EHttpServerRequestVerbs VerbFromString(const FString& Verb);

@@ -1,26 +1,11 @@
 #include "HttpRouter.h"
 
-bool FHttpRouter::IsParameter(const FString& Segment)
+FString FHttpRouter::MakeKey(const FHttpPath& Path)
 {
-	return Segment.Len() > 1 && Segment[0] == TEXT(':');
-}
-
-bool FHttpRouter::SameShape(const TArray<FString>& A, const TArray<FString>& B)
-{
-	if (A.Num() != B.Num())
-	{
-		return false;
-	}
-	for (int32 Index = 0; Index < A.Num(); ++Index)
-	{
-		const bool bParamA = IsParameter(A[Index]);
-		const bool bParamB = IsParameter(B[Index]);
-		if (bParamA != bParamB || (!bParamA && A[Index] != B[Index]))
-		{
-			return false;
-		}
-	}
-	return true;
+	// Requests reach the router with empty segments dropped, so bound paths are kept the same way.
+	TArray<FString> Segments;
+	Path.ParsePathTokens(Segments);
+	return TEXT("/") + FString::Join(Segments, TEXT("/"));
 }
 
 FHttpRouteHandle FHttpRouter::BindRoute(const FHttpPath& HttpPath, const EHttpServerRequestVerbs& HttpVerbs, const FHttpRequestHandler& Handler)
@@ -30,17 +15,11 @@ FHttpRouteHandle FHttpRouter::BindRoute(const FHttpPath& HttpPath, const EHttpSe
 		return nullptr;
 	}
 	FRoute Route;
-	HttpPath.ParsePathTokens(Route.Segments);
-	for (const FString& Segment : Route.Segments)
-	{
-		if (Segment == TEXT(":"))
-		{
-			return nullptr;
-		}
-	}
+	Route.Key = MakeKey(HttpPath);
 	for (const FRoute& Existing : Routes)
 	{
-		if (EnumHasAnyFlags(Existing.Handle->Verbs, HttpVerbs) && SameShape(Existing.Segments, Route.Segments))
+		// FString equality ignores case: "/A" and "/a" are one path.
+		if (EnumHasAnyFlags(Existing.Handle->Verbs, HttpVerbs) && Existing.Key == Route.Key)
 		{
 			return nullptr;
 		}
@@ -59,55 +38,32 @@ void FHttpRouter::UnbindRoute(const FHttpRouteHandle& RouteHandle)
 	});
 }
 
-FHttpRouteHandle FHttpRouter::FindRoute(EHttpServerRequestVerbs Verb, const TArray<FString>& Segments, TMap<FString, FString>& OutPathParams) const
+TArray<FHttpRouter::FMatch> FHttpRouter::FindRoutes(EHttpServerRequestVerbs Verb, const FString& Path) const
 {
-	const FRoute* Best = nullptr;
-	for (const FRoute& Route : Routes)
+	TArray<FMatch> Matches;
+	FString Prefix = Path.IsEmpty() ? FString(TEXT("/")) : Path;
+	for (;;)
 	{
-		if (!EnumHasAnyFlags(Route.Handle->Verbs, Verb) || Route.Segments.Num() != Segments.Num())
+		const bool bRoot = Prefix == TEXT("/");
+		for (const FRoute& Route : Routes)
 		{
-			continue;
-		}
-		bool bMatches = true;
-		for (int32 Index = 0; Index < Segments.Num() && bMatches; ++Index)
-		{
-			// FString equality ignores case: literal segments match whatever the case of the request.
-			bMatches = IsParameter(Route.Segments[Index]) ? !Segments[Index].IsEmpty() : Route.Segments[Index] == Segments[Index];
-		}
-		if (!bMatches)
-		{
-			continue;
-		}
-		if (!Best)
-		{
-			Best = &Route;
-			continue;
-		}
-		for (int32 Index = 0; Index < Segments.Num(); ++Index)
-		{
-			const bool bBestIsParameter = IsParameter(Best->Segments[Index]);
-			const bool bRouteIsParameter = IsParameter(Route.Segments[Index]);
-			if (bBestIsParameter != bRouteIsParameter)
+			if (!EnumHasAnyFlags(Route.Handle->Verbs, Verb) || Route.Key != Prefix)
 			{
-				if (bBestIsParameter)
-				{
-					Best = &Route;
-				}
-				break;
+				continue;
 			}
+			FMatch& Match = Matches.AddDefaulted_GetRef();
+			Match.Handle = Route.Handle;
+			// Cuts fall on a "/", so the rest starts with one; the whole path matched leaves the root.
+			const FString Rest = bRoot ? Path : Path.RightChop(Prefix.Len());
+			Match.RelativePath = FHttpPath(Rest.IsEmpty() ? FString(TEXT("/")) : Rest);
 		}
-	}
-	OutPathParams.Reset();
-	if (!Best)
-	{
-		return nullptr;
-	}
-	for (int32 Index = 0; Index < Segments.Num(); ++Index)
-	{
-		if (IsParameter(Best->Segments[Index]))
+		if (bRoot)
 		{
-			OutPathParams.Add(Best->Segments[Index].RightChop(1), Segments[Index]);
+			break;
 		}
+		int32 LastSlash = INDEX_NONE;
+		Prefix.FindLastChar(TEXT('/'), LastSlash);
+		Prefix = LastSlash > 0 ? Prefix.Left(LastSlash) : FString(TEXT("/"));
 	}
-	return Best->Handle;
+	return Matches;
 }

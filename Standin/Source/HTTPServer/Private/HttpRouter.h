@@ -3,30 +3,37 @@
 #include "CoreMinimal.h"
 #include "IHttpRouter.h"
 
-/** The routes of one port, matched segment by segment. Game thread only. */
+/** The routes of one port, found by path and then by each shorter prefix. Game thread only. */
 class FHttpRouter : public IHttpRouter
 {
 public:
+	/** A route that may take a request, with the request's path relative to it. */
+	struct FMatch
+	{
+		FHttpRouteHandle Handle;
+		FHttpPath RelativePath;
+	};
+
 	//~ Begin IHttpRouter Interface
 	virtual FHttpRouteHandle BindRoute(const FHttpPath& HttpPath, const EHttpServerRequestVerbs& HttpVerbs, const FHttpRequestHandler& Handler) override;
 	virtual void UnbindRoute(const FHttpRouteHandle& RouteHandle) override;
 	//~ End IHttpRouter Interface
 
 	/**
-	 * The route for a verb and a request's decoded path segments, or null. Fills OutPathParams with the values of
-	 * the route's ":name" segments. Among matches a literal segment beats a parameter at the first place they differ.
+	 * The routes that may take a request of Verb at the decoded Path, in the order they are offered it: the route
+	 * at the whole path first, then at each shorter prefix cut at the last "/", the root "/" last. Empty when none.
 	 */
-	FHttpRouteHandle FindRoute(EHttpServerRequestVerbs Verb, const TArray<FString>& Segments, TMap<FString, FString>& OutPathParams) const;
+	TArray<FMatch> FindRoutes(EHttpServerRequestVerbs Verb, const FString& Path) const;
 
 private:
 	struct FRoute
 	{
 		FHttpRouteHandle Handle;
-		TArray<FString> Segments;
+		/** The bound path without empty segments: "/a/b" for "/a//b/", "/" for the root. */
+		FString Key;
 	};
 
-	static bool IsParameter(const FString& Segment);
-	static bool SameShape(const TArray<FString>& A, const TArray<FString>& B);
+	static FString MakeKey(const FHttpPath& Path);
 
 	TArray<FRoute> Routes;
 };

@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 
-/** A request path relative to the server's root ("/api/items/:id"). */
+/** A request path relative to the server's root ("/api/items"). */
 struct HTTPSERVER_API FHttpPath
 {
 public:

@@ -3,25 +3,30 @@
 #include "CoreMinimal.h"
 #include "HttpPath.h"
 #include "HttpServerConstants.h"
+#include "HttpServerHttpVersion.h"
 
 /** A parsed request, as route handlers receive it. */
 struct FHttpServerRequest : public TSharedFromThis<FHttpServerRequest, ESPMode::ThreadSafe>
 {
 public:
+	/**
+	 * The decoded path relative to the route that handles the request: what follows the route's own path, starting
+	 * with "/" ("/tk-1" for "/d/tk-1" served by "/d"); "/" when the route's path is the whole path. A route bound at
+	 * "/" sees the whole path.
+	 */
+	FHttpPath RelativePath;
+
 	/** The verb. */
 	EHttpServerRequestVerbs Verb = EHttpServerRequestVerbs::VERB_NONE;
 
-	/** The path, its segments URL-decoded. */
-	FHttpPath RelativePath;
+	/** The version of the request line. */
+	HttpVersion::EHttpServerHttpVersion HttpVersion = HttpVersion::EHttpServerHttpVersion::HTTP_VERSION_UNKNOWN;
 
 	/** Headers by name as sent (look-up ignores case through FString); values in arrival order, trimmed. */
 	TMap<FString, TArray<FString>> Headers;
 
 	/** The query's parameters, names and values URL-decoded ("+" stays "+"); a repeated name keeps the last value. */
 	TMap<FString, FString> QueryParams;
-
-	/** Values of the route's ":name" segments, decoded, case kept. */
-	TMap<FString, FString> PathParams;
 
 	/** Exactly Content-Length bytes of body (none without that header). */
 	TArray<uint8> Body;

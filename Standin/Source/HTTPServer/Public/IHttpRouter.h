@@ -7,9 +7,10 @@
 #include "HttpServerConstants.h"
 
 /**
- * The routes of one listening port. Game thread only. Segments of a bound path that start with ":" match any one
- * non-empty segment and hand it to the handler in PathParams; literal segments match ignoring case, and a route
- * with a literal segment is preferred to one with a parameter in its place.
+ * The routes of one listening port. Game thread only. A request goes to the route bound at its decoded path; when
+ * there is none for its verb, or that route's handler declines, to the route at the next shorter prefix, cut at the
+ * last "/" each time, down to "/". Paths compare ignoring case; a bound path is plain text (no parameter segments).
+ * The handler gets the rest of the path as the request's RelativePath.
  */
 class IHttpRouter
 {

@@ -244,6 +244,14 @@ void FWindowsPlatformProcess::LaunchURL(const TCHAR* URL, const TCHAR* Parms, FS
 		Record.Kind = StandinLaunch::EKind::Url;
 		Record.Target = URL;
 		Record.Parms = Parms ? Parms : TEXT("");
+		// What Windows would run: the address and the parameters, joined by a blank and trimmed at the end, pasted
+		// unquoted over the browser command's "%1"; so every blank or quote in them shapes the browser's arguments.
+		Record.CommandLine = FString(StandinLaunch::BrowserOpenCommand()).Replace(TEXT("%1"), *(Record.Target + TEXT(" ") + Record.Parms).TrimEnd(), ESearchCase::CaseSensitive);
+		Record.Arguments = StandinLaunch::SplitCommandLine(Record.CommandLine);
+		if (Record.Arguments.Num() > 0)
+		{
+			Record.Arguments.RemoveAt(0);
+		}
 		StandinLaunchPrivate::AddRecord(MoveTemp(Record));
 		// The address is not logged: sign-in addresses carry request state.
 		UE_LOG(LogStandin, Display, TEXT("LaunchURL recorded; no browser was opened."));

@@ -78,6 +78,11 @@ void StandinLaunchPrivate::MarkClosed(int32 Handle)
 	}
 }
 
+const TCHAR* StandinLaunch::BrowserOpenCommand()
+{
+	return TEXT("\"C:\\Program Files\\Browser\\browser.exe\" %1");
+}
+
 TArray<FString> StandinLaunch::SplitCommandLine(const FString& Parms)
 {
 	// The rules of CommandLineToArgvW: blanks separate arguments outside double quotes; 2n backslashes before a quote

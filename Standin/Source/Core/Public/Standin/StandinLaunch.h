@@ -25,7 +25,15 @@ namespace StandinLaunch
 		FString Target;
 		/** Parms as given. */
 		FString Parms;
-		/** For a process: Parms split into arguments by the Windows rules. */
+		/**
+		 * For a URL: the command line Windows would run, the default browser's open command with the address (and
+		 * Parms after a blank) pasted in place of "%1", unquoted: see BrowserOpenCommand.
+		 */
+		FString CommandLine;
+		/**
+		 * For a process: Parms split into arguments by the Windows rules. For a URL: the browser's arguments, that is
+		 * CommandLine after the quoted program, split by the same rules.
+		 */
 		TArray<FString> Arguments;
 		/** For a process: the working folder given, or "". */
 		FString WorkingDirectory;
@@ -48,6 +56,14 @@ namespace StandinLaunch
 
 	/** Forgets the recorded calls. */
 	CORE_API void ClearRecords();
+
+	/**
+	 * The open command the stand-in takes as the default browser's, as Windows keeps it for the http handler: the
+	 * program's path in double quotes, a blank and %1 (C:\Program Files\Browser\browser.exe quoted, then %1). The
+	 * engine's LaunchURL of a web address pastes the address (and Parms after a blank) over "%1" as it is, unquoted,
+	 * and starts that command line.
+	 */
+	CORE_API const TCHAR* BrowserOpenCommand();
 
 	/** Splits a command-line text into arguments by the Windows rules (what CreateProc does with Parms). */
 	CORE_API TArray<FString> SplitCommandLine(const FString& Parms);

@@ -6,6 +6,7 @@
 #include "Service/KolvexHttp.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexLoopbackServer.h"
+#include "Service/KolvexPlatform.h"
 #include "Service/KolvexSecretStore.h"
 #include "Misc/Timespan.h"
 #include "Platform/KolvexCrypto.h"
@@ -117,7 +118,9 @@ TFuture<bool> FKolvexAuthSession::StartLogin()
 		+ TEXT("&redirect_uri=") + FGenericPlatformHttp::UrlEncode(RedirectUri)
 		+ TEXT("&code_challenge=") + KolvexCrypto::PkceChallenge(CodeVerifier)
 		+ TEXT("&code_challenge_method=S256&state=") + FGenericPlatformHttp::UrlEncode(State);
-	OpenUrl(AuthorizeUrl);
+	// The site address comes from the project's settings as written; whatever it holds, the address handed to the
+	// browser carries no blank, quote or control character.
+	OpenUrl(KolvexPlatform::EncodeForLaunch(AuthorizeUrl));
 	return Result;
 }
 

@@ -238,32 +238,70 @@ void FKolvexFakeServer::RegisterRoutes()
 	Bind(TEXT("/api/plugin/version"), EHttpServerRequestVerbs::VERB_GET, &FKolvexFakeServer::HandleVersion);
 	Bind(TEXT("/api/plugin/feedback"), EHttpServerRequestVerbs::VERB_POST, &FKolvexFakeServer::HandleFeedback);
 	Bind(TEXT("/files/release"), EHttpServerRequestVerbs::VERB_GET, &FKolvexFakeServer::HandleRelease);
-	Bind(TEXT("/api/plugin/resources/:slug/install-ticket"), EHttpServerRequestVerbs::VERB_POST, &FKolvexFakeServer::HandleInstallTicket);
-	Bind(TEXT("/d/:token"), EHttpServerRequestVerbs::VERB_GET, &FKolvexFakeServer::HandleDownload);
+	// The server routes by path prefix, so these two take the slug or token from the rest of the path.
+	Bind(TEXT("/api/plugin/resources"), EHttpServerRequestVerbs::VERB_POST, &FKolvexFakeServer::HandleInstallTicket, ERouteRest::TicketSlug);
+	Bind(TEXT("/d"), EHttpServerRequestVerbs::VERB_GET, &FKolvexFakeServer::HandleDownload, ERouteRest::DownloadToken);
 }
 
-void FKolvexFakeServer::Bind(const TCHAR* Path, EHttpServerRequestVerbs Verbs, FRouteHandler Handler)
+void FKolvexFakeServer::Bind(const TCHAR* Path, EHttpServerRequestVerbs Verbs, FRouteHandler Handler, ERouteRest Rest)
 {
 	// The route outlives this object (the router keeps it for the process); the shared flag tells it when to stop
 	// touching the plain pointer.
 	const TSharedPtr<bool> SharedAlive = Alive;
 	FKolvexFakeServer* const Server = this;
 	const FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(Path), Verbs,
-		[SharedAlive, Server, Handler](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		[SharedAlive, Server, Handler, Rest](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
-			return ServeIfAlive(SharedAlive, Server, Handler, Request, OnComplete);
+			return ServeIfAlive(SharedAlive, Server, Handler, Rest, Request, OnComplete);
 		});
 	ensureMsgf(Handle.IsValid(), TEXT("The fake service could not bind one of its routes."));
 	RouteHandles.Add(Handle);
 }
 
 bool FKolvexFakeServer::ServeIfAlive(const TSharedPtr<bool>& SharedAlive, FKolvexFakeServer* Server, FRouteHandler Handler,
-	const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+	ERouteRest Rest, const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 {
+	FString Value;
+	if (!ReadRest(Rest, Request.RelativePath, Value))
+	{
+		return false;
+	}
 	TUniquePtr<FHttpServerResponse> Response = *SharedAlive
 		? (Server->*Handler)(Request)
 		: KolvexTest::JsonResponse(410, TEXT("{\"error\":\"gone\"}"));
 	OnComplete(MoveTemp(Response));
+	return true;
+}
+
+bool FKolvexFakeServer::ReadRest(ERouteRest Rest, const FHttpPath& RelativePath, FString& OutValue)
+{
+	OutValue.Reset();
+	const FString& Path = RelativePath.GetPath();
+	if (Rest == ERouteRest::None)
+	{
+		return Path == TEXT("/");
+	}
+	if (!Path.StartsWith(TEXT("/"), ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+	FString Value = Path.RightChop(1);
+	if (Rest == ERouteRest::TicketSlug)
+	{
+		// The literal part of an address matches ignoring case, as the server's own path matching does.
+		const FString Suffix = TEXT("/install-ticket");
+		if (!Value.EndsWith(Suffix, ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		Value.LeftChopInline(Suffix.Len());
+	}
+	int32 Slash = INDEX_NONE;
+	if (Value.IsEmpty() || Value.FindChar(TEXT('/'), Slash))
+	{
+		return false;
+	}
+	OutValue = MoveTemp(Value);
 	return true;
 }
 
@@ -474,8 +512,8 @@ TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleInstallTicket(const FHt
 	++TicketRequests;
 
 	const FString& Sha256 = TicketSha256.IsEmpty() ? PayloadSha256 : TicketSha256;
-	const FString* SlugParam = Request.PathParams.Find(TEXT("slug"));
-	const FString Slug = SlugParam ? *SlugParam : FString();
+	FString Slug;
+	ReadRest(ERouteRest::TicketSlug, Request.RelativePath, Slug);
 	return KolvexTest::JsonResponse(200, FString::Printf(
 		TEXT("{\"ticket\":{\"url\":\"%s/d/%s\",\"tier\":\"%s\",\"size\":%d,\"sha256\":\"%s\",\"filename\":\"pack.zip\"},")
 		TEXT("\"resource\":{\"slug\":\"%s\",\"title\":\"Pack\",\"version\":\"2026-10-01T00:00:00Z\"}}"),
@@ -486,8 +524,9 @@ TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleDownload(const FHttpSer
 {
 	++DownloadRequests;
 
-	const FString* TokenParam = Request.PathParams.Find(TEXT("token"));
-	int32* UsesLeft = TokenParam ? TicketUsesLeft.Find(*TokenParam) : nullptr;
+	FString Token;
+	ReadRest(ERouteRest::DownloadToken, Request.RelativePath, Token);
+	int32* UsesLeft = TicketUsesLeft.Find(Token);
 	if (!UsesLeft || *UsesLeft <= 0)
 	{
 		return KolvexTest::JsonResponse(410, TEXT("{\"error\":\"ticket_expired\"}"));

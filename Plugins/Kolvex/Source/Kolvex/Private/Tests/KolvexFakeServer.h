@@ -154,12 +154,30 @@ public:
 	int32 NextId = 1;
 
 private:
-	void RegisterRoutes();
-	void Bind(const TCHAR* Path, EHttpServerRequestVerbs Verbs, FRouteHandler Handler);
+	/** What a route takes after its own path, in the request's RelativePath. */
+	enum class ERouteRest : uint8
+	{
+		/** Nothing: the route's path is the whole path. */
+		None,
+		/** "/<slug>/install-ticket". */
+		TicketSlug,
+		/** "/<token>". */
+		DownloadToken,
+	};
 
-	/** The request handler of every bound route: the route's answer while the fake lives, 410 {"error":"gone"} after. */
+	void RegisterRoutes();
+	void Bind(const TCHAR* Path, EHttpServerRequestVerbs Verbs, FRouteHandler Handler, ERouteRest Rest = ERouteRest::None);
+
+	/**
+	 * The request handler of every bound route. A request whose path goes on beyond the route in another form than
+	 * Rest is declined, so it gets the server's plain 404 as any unknown address does. Otherwise: the route's answer
+	 * while the fake lives, 410 {"error":"gone"} after.
+	 */
 	static bool ServeIfAlive(const TSharedPtr<bool>& SharedAlive, FKolvexFakeServer* Server, FRouteHandler Handler,
-		const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete);
+		ERouteRest Rest, const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete);
+
+	/** Whether RelativePath has the form Rest; the slug or token it names goes to OutValue (empty for None). */
+	static bool ReadRest(ERouteRest Rest, const FHttpPath& RelativePath, FString& OutValue);
 
 	/** Takes the current NextId for an identifier or grant number and advances it. */
 	int32 TakeNextId();

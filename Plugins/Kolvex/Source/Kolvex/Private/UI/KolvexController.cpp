@@ -267,7 +267,8 @@ TFuture<void> FKolvexController::Logout()
 
 bool FKolvexController::OpenExternal(const FString& Url)
 {
-	if (!KolvexBridgeRules::IsAllowedExternalUrl(Url, Config.SiteBaseUrl))
+	// The opener may be the system browser, which must never be handed an address it could read as more arguments.
+	if (!KolvexBridgeRules::IsAllowedExternalUrl(Url, Config.SiteBaseUrl) || !KolvexPlatform::IsLaunchableUrl(Url))
 	{
 		return false;
 	}

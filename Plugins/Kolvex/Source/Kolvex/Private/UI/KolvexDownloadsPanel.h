@@ -8,8 +8,8 @@
 #include "UI/KolvexInstallQueue.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
-#include "Widgets/Views/ITableRow.h"
 #include "Widgets/Views/SListView.h"
+#include "Widgets/Views/STableRow.h"
 #include "Widgets/Views/STableViewBase.h"
 
 class FKolvexController;

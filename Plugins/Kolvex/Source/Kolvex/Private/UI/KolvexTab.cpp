@@ -3,8 +3,9 @@
 #include "EditorStyleSet.h"
 #include "Framework/Notifications/NotificationManager.h"
 #include "GenericPlatform/GenericPlatformHttp.h"
-#include "HAL/PlatformProcess.h"
 #include "IWebBrowserWindow.h"
+#include "KolvexLog.h"
+#include "Service/KolvexPlatform.h"
 #include "Service/KolvexText.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
@@ -439,7 +440,11 @@ void SKolvexTab::OpenInSystemBrowser(const FString& Url) const
 	// Other schemes (javascript:, file:, custom protocol handlers) would run something on this machine.
 	if (Url.StartsWith(TEXT("https://"), ESearchCase::IgnoreCase) || Url.StartsWith(TEXT("http://"), ESearchCase::IgnoreCase))
 	{
-		FPlatformProcess::LaunchURL(*Url, nullptr, nullptr);
+		// The page chose the address, and the system browser would read a blank or quote in it as more arguments.
+		if (!KolvexPlatform::LaunchUrl(Url))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("The store page asked to open an address with blanks, quotes or control characters; it was not opened."));
+		}
 	}
 }
 

@@ -3,7 +3,6 @@
 #include "CoreMinimal.h"
 #include "Types/SlateEnums.h"
 #include "Widgets/SCompoundWidget.h"
-#include "Widgets/Views/ITableRow.h"
 #include "Widgets/Views/STableRow.h"
 #include "Widgets/Views/STableViewBase.h"
 

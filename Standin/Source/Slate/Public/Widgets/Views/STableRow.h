@@ -2,8 +2,18 @@
 
 #include "CoreMinimal.h"
 #include "Widgets/SCompoundWidget.h"
-#include "Widgets/Views/ITableRow.h"
+#include "Widgets/SWidget.h"
 #include "Widgets/Views/STableViewBase.h"
+
+/** A row of a list view, as the list sees it. */
+class ITableRow
+{
+public:
+	virtual ~ITableRow() = default;
+
+	/** The row as a widget. */
+	virtual TSharedRef<SWidget> AsWidget() = 0;
+};
 
 /** One row of a list view, holding its content with padding. */
 template <typename ItemType>
