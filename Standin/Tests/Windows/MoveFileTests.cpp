@@ -111,6 +111,8 @@ TEST_F(FMoveFileTest, RefusalsKeepBothFiles)
 			[&PlatformFile](FMoveFileTest& Test) { PlatformFile.SetReadOnly(*Test.PathOf("to.json"), true); return INVALID_HANDLE_VALUE; }},
 		{"target held without delete sharing", "from.tmp", "to.json", MOVEFILE_REPLACE_EXISTING, ERROR_SHARING_VIOLATION, HoldTarget(FILE_SHARE_READ)},
 		{"target held with delete sharing", "from.tmp", "to.json", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED, HoldTarget(FILE_SHARE_READ | FILE_SHARE_DELETE)},
+		{"target folder made to refuse moves (a test's stand-in for a locked file)", "from.tmp", "to.json", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED,
+			[](FMoveFileTest& Test) { StandinFileFaults::SetFailMovesInto(FString(UTF8_TO_TCHAR(Test.Root.c_str()))); return INVALID_HANDLE_VALUE; }},
 		{"source held without delete sharing", "from.tmp", "to.json", MOVEFILE_REPLACE_EXISTING, ERROR_SHARING_VIOLATION,
 			[](FMoveFileTest& Test) { return CreateFileW(*Test.PathOf("from.tmp"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr); }},
 	};

@@ -1,5 +1,6 @@
 #include "windows.h"
 #include "Containers/StringConv.h"
+#include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
 
 #include <cerrno>
@@ -193,6 +194,10 @@ BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Fla
 	if (!StandinFileHolds::Allows(uint64(FromInfo.st_dev), uint64(FromInfo.st_ino), StandinFileHolds::UseDelete))
 	{
 		return Fail(ERROR_SHARING_VIOLATION);
+	}
+	if (StandinFileFaults::RefusesMoveTo(To.c_str()))
+	{
+		return Fail(ERROR_ACCESS_DENIED);
 	}
 	const bool bReplace = (Flags & MOVEFILE_REPLACE_EXISTING) != 0;
 	struct stat ToInfo;

@@ -123,3 +123,8 @@ bool StandinFileSystem::RunReplaceHook(const TCHAR* Dest, const TCHAR* Src)
 	}
 	return !Hook || Hook(Dest, Src);
 }
+
+bool StandinFileFaults::RefusesMoveTo(const char* NativeDest)
+{
+	return NativeDest != nullptr && StandinFileSystem::IsMoveRefused(NativeDest);
+}

@@ -12,10 +12,13 @@
 namespace StandinFileFaults
 {
 	/**
-	 * From now on every IFileManager::Move and IPlatformFile::MoveFile whose destination is Folder or lies below it
-	 * fails (the source stays). Any thread.
+	 * From now on every IFileManager::Move, IPlatformFile::MoveFile and MoveFileExW whose destination is Folder or
+	 * lies below it fails (the source stays). Any thread.
 	 */
 	CORE_API void SetFailMovesInto(const FString& Folder);
+
+	/** Whether SetFailMovesInto makes a move to the Linux path NativeDest fail (for the Windows module's moves). */
+	CORE_API bool RefusesMoveTo(const char* NativeDest);
 
 	/**
 	 * From now on Callback runs (on the walking thread) each time IPlatformFile::IterateDirectoryRecursively starts a
