@@ -41,7 +41,8 @@ set(KolvexPrivateModules
 	WebBrowser
 )
 target_link_libraries(Kolvex PRIVATE ${KolvexPrivateModules})
-# PublicSystemLibraries Advapi32.lib: the Windows API subset (Credential Manager) is a stand-in module here.
+# PublicSystemLibraries Advapi32.lib: the Windows API subset (Credential Manager; and kernel32's CreateFileW and
+# MoveFileExW, which every Windows module links anyway) is a stand-in module here.
 target_link_libraries(Kolvex PUBLIC WindowsPlatform)
 # The engine's OpenSSL third-party module (SHA-256 and random bytes): OpenSSL's libcrypto.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

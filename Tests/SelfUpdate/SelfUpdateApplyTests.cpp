@@ -7,6 +7,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"
 #include "Platform/KolvexCrypto.h"
+#include "Standin/StandinFileHolds.h"
 #include "Windows/WindowsHWrapper.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +190,61 @@ TEST(KolvexSelfUpdateFiles, RollbackThatCannotRepairIsReported)
 	// Everything else is back.
 	EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "old module");
 	EXPECT_EQ(Fixture.Plugin("Zed/held.txt"), "old held");
+}
+
+// A second update while the first one's set-aside module is still held: the leftover is neither backed up nor set
+// aside again, however it is held, and it goes at the next start once it is let go.
+TEST(KolvexSelfUpdateFiles, HeldLeftoverOfAnEarlierUpdateIsLeftAlone)
+{
+	const char* const Leftover = "Binaries/Win64/UnrealEditor-Kolvex.dll.kolvex-old";
+	struct FCase
+	{
+		const char* Name;
+		/** Takes the hold; returns the function that lets it go. */
+		TFunction<TFunction<void()>(const FString&)> Hold;
+	};
+	const auto HoldByHandle = [](DWORD Share)
+	{
+		return [Share](const FString& Path) -> TFunction<void()>
+		{
+			const HANDLE Handle = CreateFileW(*Path, GENERIC_READ, Share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+			EXPECT_NE(Handle, INVALID_HANDLE_VALUE);
+			return [Handle]() { CloseHandle(Handle); };
+		};
+	};
+	const FCase Cases[] = {
+		// This editor still runs the module the first update moved aside: it may be renamed, not removed.
+		{"loaded here", [](const FString& Path) -> TFunction<void()>
+			{
+				const uint64 Id = StandinFileHolds::AddModuleHold(TCHAR_TO_UTF8(*Path));
+				EXPECT_NE(Id, 0u);
+				return [Id]() { StandinFileHolds::Remove(Id); };
+			}},
+		// Another process has it open without delete sharing: it cannot even be renamed.
+		{"open elsewhere, reading shared", HoldByHandle(FILE_SHARE_READ)},
+		// ... or without any sharing: it cannot even be read for a backup.
+		{"open elsewhere, nothing shared", HoldByHandle(0)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FSelfUpdateFixture Fixture({{Leftover, "module of 0.9.0"}}, {});
+		TFunction<void()> Release = Case.Hold(Fixture.PluginDir / UTF8_TO_TCHAR(Leftover));
+		ON_SCOPE_EXIT
+		{
+			Release();
+		};
+
+		const FKolvexSelfUpdateResult Result = Fixture.Apply();
+		EXPECT_EQ(ToStd(Result.Error), "") << Case.Name;
+		EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "new module") << Case.Name;
+		EXPECT_EQ(Fixture.Plugin(Leftover), "module of 0.9.0") << Case.Name << ": the leftover keeps its name";
+		TArray<FString> Aside;
+		IFileManager::Get().FindFilesRecursive(Aside, *Fixture.PluginDir, TEXT("*.kolvex-old?*"), true, false);
+		EXPECT_EQ(Aside.Num(), 0) << Case.Name << ": nothing else is set aside and left";
+
+		Release();
+		Release = []() {};
+		KolvexSelfUpdate::RemoveLeftovers(Fixture.PluginDir);
+		EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/" + std::string(Leftover))) << Case.Name;
+	}
 }

@@ -1,4 +1,7 @@
 #include "CoreMinimal.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
 #include "Misc/EngineVersion.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/MemoryReader.h"
@@ -113,6 +116,17 @@ TEST(ModuleManager, LoadsAModuleLibraryFromTheProgramFolder)
 	EXPECT_TRUE(StandinModules::GetRegisteredModuleNames().Contains(TEXT("StandinCoreAsyncSample")));
 	EXPECT_TRUE(StandinModules::GetLoadedModuleNames().Contains(TEXT("StandinCoreAsyncSample")));
 	EXPECT_TRUE(Manager.UnloadModule(TEXT("StandinCoreAsyncSample")));
+
+	// Its file stays held as Windows holds a loaded module's: it can be moved aside (and back), not written or deleted.
+	IFileManager& FileManager = IFileManager::Get();
+	const FString Library = FString(FPlatformProcess::BaseDir()) + TEXT("UE4Editor-StandinCoreAsyncSample.so");
+	const int64 Size = FileManager.FileSize(*Library);
+	EXPECT_FALSE(FileManager.Delete(*Library, true, true, true));
+	EXPECT_FALSE(FFileHelper::SaveStringToFile(TEXT("over"), *Library));
+	ASSERT_TRUE(FileManager.Move(*(Library + TEXT(".aside")), *Library, true, true, false, true));
+	EXPECT_FALSE(FileManager.Delete(*(Library + TEXT(".aside")), true, true, true)) << "the hold follows the file";
+	ASSERT_TRUE(FileManager.Move(*Library, *(Library + TEXT(".aside")), true, true, false, true));
+	EXPECT_EQ(FileManager.FileSize(*Library), Size);
 }
 
 TEST(EngineVersion, CurrentTextAndParse)

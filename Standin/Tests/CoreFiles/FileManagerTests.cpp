@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -429,4 +431,53 @@ TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
 	EXPECT_EQ(ReadBytes("locked/b.txt"), "b");
 	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
 	EXPECT_EQ(Walks, 1);
+}
+
+// A replacing Move is the engine's two steps: the old Dest is deleted, then Src moved onto its path. Between them
+// neither file is at Dest, which is where a crash leaves the caller.
+TEST_F(FCoreFilesTest, ReplacingMoveDeletesTheTargetBeforeMovingOntoIt)
+{
+	WriteBytes("target.json", "old");
+	WriteBytes("target.json.tmp", "new");
+	std::vector<std::pair<bool, bool>> Seen;
+	FString SeenDest;
+	FString SeenSrc;
+	StandinFileFaults::SetOnReplaceBetweenSteps([this, &Seen, &SeenDest, &SeenSrc](const TCHAR* Dest, const TCHAR* Src)
+	{
+		SeenDest = Dest;
+		SeenSrc = Src;
+		Seen.emplace_back(Exists("target.json"), Exists("target.json.tmp"));
+		// The process dies here.
+		return false;
+	});
+	EXPECT_FALSE(FileManager().Move(*Path("target.json"), *Path("target.json.tmp"), true, false, false, true));
+	ASSERT_EQ(Seen.size(), 1u);
+	EXPECT_FALSE(Seen[0].first) << "the old target is already gone";
+	EXPECT_TRUE(Seen[0].second) << "the new text is still beside it";
+	EXPECT_EQ(ToUtf8(SeenDest), ToUtf8(Path("target.json")));
+	EXPECT_EQ(ToUtf8(SeenSrc), ToUtf8(Path("target.json.tmp")));
+	EXPECT_FALSE(Exists("target.json")) << "what the crash left";
+	EXPECT_EQ(ReadBytes("target.json.tmp"), "new");
+
+	// Let through, the second step completes the move.
+	StandinFileFaults::SetOnReplaceBetweenSteps([&Seen](const TCHAR*, const TCHAR*)
+	{
+		Seen.emplace_back(false, false);
+		return true;
+	});
+	WriteBytes("target.json", "old");
+	EXPECT_TRUE(FileManager().Move(*Path("target.json"), *Path("target.json.tmp"), true, false, false, true));
+	EXPECT_EQ(Seen.size(), 2u);
+	EXPECT_EQ(ReadBytes("target.json"), "new");
+	EXPECT_FALSE(Exists("target.json.tmp"));
+
+	// A move onto a free path has one step only, and a refused replace deletes nothing.
+	WriteBytes("free.tmp", "x");
+	EXPECT_TRUE(FileManager().Move(*Path("free.json"), *Path("free.tmp"), true, false, false, true));
+	WriteBytes("keep.json", "keep");
+	WriteBytes("keep.tmp", "x");
+	EXPECT_FALSE(FileManager().Move(*Path("keep.json"), *Path("keep.tmp"), false, false, false, true));
+	EXPECT_EQ(Seen.size(), 2u);
+	EXPECT_EQ(ReadBytes("keep.json"), "keep");
+	StandinFileFaults::Reset();
 }

@@ -61,9 +61,12 @@ namespace
 	};
 }
 
-// Every way the file layer reads, writes, replaces or removes a file, against every sharing a holder may grant.
+// Every way the file layer reads, writes, replaces or removes a file, against every sharing a holder may grant. A held
+// file is never removed, whatever the sharing: delete sharing lets it be renamed, no more.
 TEST_F(FHeldFileTest, FileLayerHonoursShareModes)
 {
+	// No share mode grants this, so the operation is refused while any handle is open.
+	constexpr DWORD NeverWhileHeld = 0x100;
 	struct FOperation
 	{
 		const char* Name;
@@ -83,12 +86,12 @@ TEST_F(FHeldFileTest, FileLayerHonoursShareModes)
 		{ "OpenWrite", FILE_SHARE_WRITE, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
 		{ "copy onto", FILE_SHARE_WRITE | FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")) == COPY_OK; } },
 		{ "CopyFile onto", FILE_SHARE_WRITE | FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.CopyFile(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")); } },
-		{ "Delete", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Delete(*Test.PathOf("held.dll"), true, true, true); } },
-		{ "DeleteFile", FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.DeleteFile(*Test.PathOf("held.dll")); } },
+		{ "Delete", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { return FileManager.Delete(*Test.PathOf("held.dll"), true, true, true); } },
+		{ "DeleteFile", NeverWhileHeld, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.DeleteFile(*Test.PathOf("held.dll")); } },
 		{ "move away", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("aside.dll"), *Test.PathOf("held.dll"), true, true, false, true); } },
 		{ "MoveFile away", FILE_SHARE_DELETE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.MoveFile(*Test.PathOf("aside.dll"), *Test.PathOf("held.dll")); } },
-		{ "move onto", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("held.dll"), *Test.PathOf("other.dll"), true, true, false, true); } },
-		{ "delete its folder", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.DeleteDirectory(*Test.PathOf("Folder"), false, true); } },
+		{ "move onto", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("held.dll"), *Test.PathOf("other.dll"), true, true, false, true); } },
+		{ "delete its folder", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { return FileManager.DeleteDirectory(*Test.PathOf("Folder"), false, true); } },
 	};
 	const DWORD Shares[] = { 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE };
 
@@ -123,7 +126,8 @@ TEST_F(FHeldFileTest, FileLayerHonoursShareModes)
 	}
 }
 
-// A held module moved aside keeps its hold, and its old path takes a new file; an allowed delete frees the name at once.
+// A held module moved aside keeps its hold, and its old path takes a new file; the file set aside can be deleted only
+// once the handle is closed.
 TEST_F(FHeldFileTest, RenameCarriesTheHoldAndFreesThePath)
 {
 	IFileManager& FileManager = IFileManager::Get();
@@ -143,6 +147,9 @@ TEST_F(FHeldFileTest, RenameCarriesTheHoldAndFreesThePath)
 	EXPECT_EQ(Hold("held.dll.old", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), INVALID_HANDLE_VALUE);
 	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 
+	EXPECT_FALSE(FileManager.Delete(*PathOf("held.dll.old"), true, true, true));
+	EXPECT_EQ(ReadFile("held.dll.old"), "old");
+	EXPECT_TRUE(CloseHandle(Handle));
 	EXPECT_TRUE(FileManager.Delete(*PathOf("held.dll.old"), true, true, true));
 	EXPECT_FALSE(FileManager.FileExists(*PathOf("held.dll.old")));
 	EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("again"), *PathOf("held.dll.old")));

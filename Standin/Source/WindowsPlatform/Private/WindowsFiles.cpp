@@ -1,8 +1,10 @@
 #include "windows.h"
 #include "Containers/StringConv.h"
+#include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -46,6 +48,45 @@ namespace
 			| ((ShareMode & FILE_SHARE_DELETE) != 0 ? StandinFileHolds::UseDelete : 0u);
 	}
 
+	/** The UTF-16 path as a Linux path: "\\" reads as "/". */
+	std::string ToLinuxPath(LPCWSTR FileName)
+	{
+		std::string Path(FTCHARToUTF8(FileName).Get());
+		for (char& Char : Path)
+		{
+			if (Char == '\\')
+			{
+				Char = '/';
+			}
+		}
+		return Path;
+	}
+
+	BOOL Fail(DWORD ErrorCode)
+	{
+		SetLastError(ErrorCode);
+		return FALSE;
+	}
+
+	/** The folder part of Path ("." for a bare name). */
+	std::string FolderOf(const std::string& Path)
+	{
+		const size_t Slash = Path.find_last_of('/');
+		return Slash == std::string::npos ? std::string(".") : (Slash == 0 ? std::string("/") : Path.substr(0, Slash));
+	}
+
+	/** fsync of a file or folder opened read-only; false when it cannot be opened or synced. */
+	bool SyncPath(const std::string& Path, int ExtraFlags)
+	{
+		const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC | ExtraFlags);
+		if (Descriptor < 0)
+		{
+			return false;
+		}
+		const bool bSynced = fsync(Descriptor) == 0;
+		return close(Descriptor) == 0 && bSynced;
+	}
+
 	HANDLE FailHandle(DWORD ErrorCode)
 	{
 		SetLastError(ErrorCode);
@@ -77,14 +118,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 		return FailHandle(ERROR_NOT_SUPPORTED);
 	}
 
-	std::string Path(FTCHARToUTF8(FileName).Get());
-	for (char& Char : Path)
-	{
-		if (Char == '\\')
-		{
-			Char = '/';
-		}
-	}
+	const std::string Path = ToLinuxPath(FileName);
 
 	struct stat Info;
 	if (stat(Path.c_str(), &Info) != 0)
@@ -139,5 +173,84 @@ BOOL WINAPI CloseHandle(HANDLE Object)
 	StandinFileHolds::Remove(Record->HoldId);
 	close(Record->Descriptor);
 	delete Record;
+	return TRUE;
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Flags)
+{
+	if (ExistingFileName == nullptr || ExistingFileName[0] == 0 || NewFileName == nullptr || NewFileName[0] == 0
+		|| (Flags & ~DWORD(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0)
+	{
+		return Fail(ERROR_INVALID_PARAMETER);
+	}
+	const std::string From = ToLinuxPath(ExistingFileName);
+	const std::string To = ToLinuxPath(NewFileName);
+
+	struct stat FromInfo;
+	if (lstat(From.c_str(), &FromInfo) != 0)
+	{
+		return Fail(errno == ENOENT ? MissingError(From) : ERROR_PATH_NOT_FOUND);
+	}
+	if (!StandinFileHolds::Allows(uint64(FromInfo.st_dev), uint64(FromInfo.st_ino), StandinFileHolds::UseDelete))
+	{
+		return Fail(ERROR_SHARING_VIOLATION);
+	}
+	if (StandinFileFaults::RefusesMoveTo(To.c_str()))
+	{
+		return Fail(ERROR_ACCESS_DENIED);
+	}
+	const bool bReplace = (Flags & MOVEFILE_REPLACE_EXISTING) != 0;
+	struct stat ToInfo;
+	const bool bTargetExists = lstat(To.c_str(), &ToInfo) == 0;
+	if (bTargetExists && !(ToInfo.st_dev == FromInfo.st_dev && ToInfo.st_ino == FromInfo.st_ino))
+	{
+		if (!bReplace)
+		{
+			return Fail(ERROR_ALREADY_EXISTS);
+		}
+		// Root ignores permission bits, so a read-only target is refused here, as Windows refuses it.
+		const bool bReadOnly = S_ISREG(ToInfo.st_mode) && (ToInfo.st_mode & S_IWUSR) == 0;
+		if (S_ISDIR(ToInfo.st_mode) || S_ISDIR(FromInfo.st_mode) || bReadOnly)
+		{
+			return Fail(ERROR_ACCESS_DENIED);
+		}
+		if (!StandinFileHolds::Allows(uint64(ToInfo.st_dev), uint64(ToInfo.st_ino), StandinFileHolds::UseDelete))
+		{
+			return Fail(ERROR_SHARING_VIOLATION);
+		}
+		if (!StandinFileHolds::Allows(uint64(ToInfo.st_dev), uint64(ToInfo.st_ino), StandinFileHolds::UseRemove))
+		{
+			return Fail(ERROR_ACCESS_DENIED);
+		}
+	}
+
+	const bool bWriteThrough = (Flags & MOVEFILE_WRITE_THROUGH) != 0;
+	// The data first: a rename that reaches the disk before the data would put an empty file in the old one's place.
+	if (bWriteThrough && S_ISREG(FromInfo.st_mode) && !SyncPath(From, 0))
+	{
+		return Fail(ERROR_ACCESS_DENIED);
+	}
+	const int Result = bReplace ? rename(From.c_str(), To.c_str())
+		: renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE);
+	if (Result != 0)
+	{
+		switch (errno)
+		{
+		case EXDEV:
+			return Fail(ERROR_NOT_SAME_DEVICE);
+		case EEXIST:
+			return Fail(ERROR_ALREADY_EXISTS);
+		case ENOENT:
+		case ENOTDIR:
+			return Fail(ERROR_PATH_NOT_FOUND);
+		default:
+			return Fail(ERROR_ACCESS_DENIED);
+		}
+	}
+	// Then the folder entry itself; a failure here is not reported, as the rename has happened.
+	if (bWriteThrough)
+	{
+		SyncPath(FolderOf(To), O_DIRECTORY);
+	}
 	return TRUE;
 }

@@ -49,9 +49,11 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_NO_SUCH_LOGON_SESSION 1312L
@@ -71,6 +73,11 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+
 /** The calling thread's last error code (the same value FPlatformMisc::GetLastError reads). */
 WINDOWSPLATFORM_API DWORD WINAPI GetLastError();
 
@@ -87,3 +94,14 @@ WINDOWSPLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAcc
 
 /** Closes a handle from CreateFileW; FALSE with ERROR_INVALID_HANDLE for any other value. Any thread. */
 WINDOWSPLATFORM_API BOOL WINAPI CloseHandle(HANDLE Object);
+
+/**
+ * Renames ExistingFileName to NewFileName on one volume, as one step: with MOVEFILE_REPLACE_EXISTING an existing file
+ * at NewFileName is replaced atomically (readers see the old file or the new one, never neither), without it an
+ * existing NewFileName fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH returns only once the moved file's
+ * data and the rename are on disk. Missing folders are not made (ERROR_PATH_NOT_FOUND). Fails with
+ * ERROR_ACCESS_DENIED for a read-only or held (CreateFileW, loaded module) target or a folder in its place,
+ * ERROR_SHARING_VIOLATION for a source held without delete sharing, ERROR_NOT_SAME_DEVICE across volumes, and
+ * ERROR_INVALID_PARAMETER for flags other than the two above. "\" reads as "/". Any thread.
+ */
+WINDOWSPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Flags);

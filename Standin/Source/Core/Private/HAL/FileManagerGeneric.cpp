@@ -186,7 +186,7 @@ bool FFileManagerGeneric::Delete(const TCHAR* Filename, bool bRequireExists, boo
 	if (!S_ISDIR(Stat.st_mode))
 	{
 		const bool bReadOnly = S_ISREG(Stat.st_mode) && IsReadOnlyMode(Stat.st_mode);
-		if (HoldsAllow(Native, StandinFileHolds::UseDelete, false) && (!bReadOnly || (bEvenReadOnly && StandinFileSystem::SetReadOnly(Native, false))))
+		if (HoldsAllow(Native, StandinFileHolds::UseDelete | StandinFileHolds::UseRemove, false) && (!bReadOnly || (bEvenReadOnly && StandinFileSystem::SetReadOnly(Native, false))))
 		{
 			bDeleted = unlink(Native.c_str()) == 0;
 		}
@@ -258,11 +258,16 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 		// Only a file replaces a file; a folder moves only to a free path.
 		const bool bReadOnlyDest = S_ISREG(DestStat.st_mode) && IsReadOnlyMode(DestStat.st_mode);
 		const bool bAllowed = bReplace && !bSrcIsFolder && !S_ISDIR(DestStat.st_mode)
-			&& HoldsAllow(NativeSrc, StandinFileHolds::UseDelete, false) && HoldsAllow(NativeDest, StandinFileHolds::UseDelete, false)
+			&& HoldsAllow(NativeSrc, StandinFileHolds::UseDelete, false)
+			&& HoldsAllow(NativeDest, StandinFileHolds::UseDelete | StandinFileHolds::UseRemove, false)
 			&& (!bReadOnlyDest || (bEvenIfReadOnly && StandinFileSystem::SetReadOnly(NativeDest, false)));
-		// rename() replaces the old file atomically: readers see the old or the new file, never neither.
+		// As in the engine, replacing is two steps, the old file deleted and then the new one moved onto its path: a
+		// crash between them leaves neither file at Dest. Callers that need an atomic replace must not use Move.
 		errno = EEXIST;
-		bMoved = bAllowed && rename(NativeSrc.c_str(), NativeDest.c_str()) == 0;
+		if (bAllowed && unlink(NativeDest.c_str()) == 0)
+		{
+			bMoved = RunReplaceHook(Dest, Src) && RenameNoReplace(NativeSrc, NativeDest);
+		}
 	}
 	else
 	{

@@ -34,6 +34,14 @@ namespace
 		static FFileFaultsWalkHook Hook;
 		return Hook;
 	}
+
+	std::atomic<bool> GFileFaultsReplaceArmed{false};
+
+	TFunction<bool(const TCHAR*, const TCHAR*)>& FileFaultsReplaceHook()
+	{
+		static TFunction<bool(const TCHAR*, const TCHAR*)> Hook;
+		return Hook;
+	}
 }
 
 void StandinFileFaults::SetFailMovesInto(const FString& Folder)
@@ -51,9 +59,18 @@ void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> 
 	GFileFaultsWalkArmed = true;
 }
 
+void StandinFileFaults::SetOnReplaceBetweenSteps(TFunction<bool(const TCHAR* Dest, const TCHAR* Src)> Hook)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	GFileFaultsReplaceArmed = static_cast<bool>(Hook);
+	FileFaultsReplaceHook() = MoveTemp(Hook);
+}
+
 void StandinFileFaults::Reset()
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsReplaceHook() = nullptr;
+	GFileFaultsReplaceArmed = false;
 	FileFaultsMoveFolder().clear();
 	GFileFaultsMoveArmed = false;
 	FileFaultsWalkHook() = FFileFaultsWalkHook();
@@ -90,4 +107,24 @@ bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
 	const std::string& Folder = FileFaultsMoveFolder();
 	return !Folder.empty() && NativeDest.compare(0, Folder.size(), Folder) == 0
 		&& (NativeDest.size() == Folder.size() || NativeDest[Folder.size()] == '/');
+}
+
+bool StandinFileSystem::RunReplaceHook(const TCHAR* Dest, const TCHAR* Src)
+{
+	if (!GFileFaultsReplaceArmed)
+	{
+		return true;
+	}
+	// A copy, called outside the lock: the hook may move files itself or replace the hook.
+	TFunction<bool(const TCHAR*, const TCHAR*)> Hook;
+	{
+		std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+		Hook = FileFaultsReplaceHook();
+	}
+	return !Hook || Hook(Dest, Src);
+}
+
+bool StandinFileFaults::RefusesMoveTo(const char* NativeDest)
+{
+	return NativeDest != nullptr && StandinFileSystem::IsMoveRefused(NativeDest);
 }

@@ -129,8 +129,8 @@ namespace StandinFileSystem
 			}
 			if (!S_ISDIR(Stat.st_mode))
 			{
-				// A file held without delete sharing stays, and so does every folder above it.
-				if (!StandinFileHolds::Allows(uint64(Stat.st_dev), uint64(Stat.st_ino), StandinFileHolds::UseDelete))
+				// A held file stays, and so does every folder above it.
+				if (!StandinFileHolds::Allows(uint64(Stat.st_dev), uint64(Stat.st_ino), StandinFileHolds::UseDelete | StandinFileHolds::UseRemove))
 				{
 					return false;
 				}

@@ -106,6 +106,12 @@ namespace StandinFileSystem
 	/** Runs a test's callback for a walk that starts at NativeFolder (Standin/StandinFileFaults.h). */
 	void NotifyWalkStart(const std::string& NativeFolder);
 
+	/**
+	 * Runs a test's hook between the two steps of a replacing move; false when the hook ends the move there
+	 * (Standin/StandinFileFaults.h).
+	 */
+	bool RunReplaceHook(const TCHAR* Dest, const TCHAR* Src);
+
 	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
 	bool IsMoveRefused(const std::string& NativeDest);
 

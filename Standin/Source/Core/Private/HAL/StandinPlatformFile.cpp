@@ -76,7 +76,7 @@ bool FStandinPlatformFile::DeleteFile(const TCHAR* Filename)
 	{
 		return false;
 	}
-	return HoldsAllow(Native, StandinFileHolds::UseDelete, false) && unlink(Native.c_str()) == 0;
+	return HoldsAllow(Native, StandinFileHolds::UseDelete | StandinFileHolds::UseRemove, false) && unlink(Native.c_str()) == 0;
 }
 
 bool FStandinPlatformFile::IsReadOnly(const TCHAR* Filename)

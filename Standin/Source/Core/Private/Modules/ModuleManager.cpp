@@ -4,6 +4,7 @@
 #include "CoreGlobals.h"
 #include "HAL/PlatformProcess.h"
 #include "Logging/LogMacros.h"
+#include "Standin/StandinFileHolds.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -230,6 +231,9 @@ IModuleInterface* FModuleManager::LoadModuleWithFailureReason(const FName InModu
 			std::lock_guard<std::recursive_mutex> Lock(Impl->Mutex);
 			Impl->Libraries.push_back(Library);
 		}
+		// Windows keeps a loaded module's file for as long as the module is loaded: it may be renamed (a self-update
+		// moves it aside) but not written or deleted. Libraries are never unloaded here, so the hold lasts until exit.
+		StandinFileHolds::AddModuleHold(Path.c_str());
 		Factory = FindFactory(Key);
 		if (Factory == nullptr)
 		{

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace
@@ -31,7 +32,8 @@ namespace
 
 	bool HoldSharesUses(const FFileHold& Hold, uint32 Uses)
 	{
-		return (Uses & ~Hold.Share & (StandinFileHolds::UseRead | StandinFileHolds::UseWrite | StandinFileHolds::UseDelete)) == 0;
+		return (Uses & ~Hold.Share & (StandinFileHolds::UseRead | StandinFileHolds::UseWrite | StandinFileHolds::UseDelete
+			| StandinFileHolds::UseRemove)) == 0;
 	}
 }
 
@@ -52,6 +54,16 @@ uint64 StandinFileHolds::Add(uint64 Device, uint64 Inode, uint32 Access, uint32 
 	Table.Holds.emplace(Id, FFileHold{Device, Inode, Access, Share});
 	Table.Count.store(uint32(Table.Holds.size()), std::memory_order_release);
 	return Id;
+}
+
+uint64 StandinFileHolds::AddModuleHold(const char* Path)
+{
+	struct stat Info;
+	if (Path == nullptr || stat(Path, &Info) != 0)
+	{
+		return 0;
+	}
+	return Add(uint64(Info.st_dev), uint64(Info.st_ino), UseRead, UseRead | UseDelete);
 }
 
 bool StandinFileHolds::Remove(uint64 Id)

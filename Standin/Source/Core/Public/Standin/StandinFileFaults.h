@@ -5,16 +5,20 @@
 #include "Templates/Function.h"
 
 /**
- * Stand-in hooks on the file layer: moves into one folder fail, and a test's callback runs when a walk starts. Tests and CI run as root, whom permission bits do not stop, so a
+ * Stand-in hooks on the file layer: moves into one folder fail, a test's callback runs when a walk starts, and one
+ * runs between the two steps of a replacing move. Tests and CI run as root, whom permission bits do not stop, so a
  * failing move (a locked file on Windows) cannot be arranged through the file system itself.
  */
 namespace StandinFileFaults
 {
 	/**
-	 * From now on every IFileManager::Move and IPlatformFile::MoveFile whose destination is Folder or lies below it
-	 * fails (the source stays). Any thread.
+	 * From now on every IFileManager::Move, IPlatformFile::MoveFile and MoveFileExW whose destination is Folder or
+	 * lies below it fails (the source stays). Any thread.
 	 */
 	CORE_API void SetFailMovesInto(const FString& Folder);
+
+	/** Whether SetFailMovesInto makes a move to the Linux path NativeDest fail (for the Windows module's moves). */
+	CORE_API bool RefusesMoveTo(const char* NativeDest);
 
 	/**
 	 * From now on Callback runs (on the walking thread) each time IPlatformFile::IterateDirectoryRecursively starts a
@@ -22,6 +26,14 @@ namespace StandinFileFaults
 	 */
 	CORE_API void SetOnWalkStart(const FString& Folder, TFunction<void()> Callback);
 
-	/** Moves work normally again; no walk runs a callback. */
+	/**
+	 * From now on Hook runs inside every IFileManager::Move that replaces a file, between its two steps: the old Dest
+	 * is deleted and Src is not yet moved onto it, which is where a crash leaves neither file at Dest. Hook gets Move's
+	 * Dest and Src, runs on the moving thread and may use the file layer. Returning false ends the move there, as a
+	 * crash would: Move returns false and the files stay as the hook saw them. An empty function removes the hook.
+	 */
+	CORE_API void SetOnReplaceBetweenSteps(TFunction<bool(const TCHAR* Dest, const TCHAR* Src)> Hook);
+
+	/** Moves work normally again; no walk or replacing move runs a callback. */
 	CORE_API void Reset();
 }

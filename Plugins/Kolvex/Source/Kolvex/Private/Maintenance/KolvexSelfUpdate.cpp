@@ -336,7 +336,14 @@ FKolvexSelfUpdateResult KolvexSelfUpdate::Apply(const FString& ArchivePath, cons
 		return MakeResult(TEXT("update_not_writable"));
 	}
 
-	const TArray<FString> BackedUp = ListFilesRelative(PluginDir);
+	// Leftovers of an earlier update are neither backed up nor set aside again, as Rollback leaves them: the module
+	// that update replaced may still be loaded (here or in another editor), and such a file can be renamed at best,
+	// never removed. The next start-up removes them.
+	TArray<FString> BackedUp = ListFilesRelative(PluginDir);
+	BackedUp.RemoveAll([](const FString& Relative)
+	{
+		return Relative.Contains(KolvexSelfUpdatePrivate::AsideSuffix);
+	});
 	const FString BackupDir = RunDir / TEXT("backup");
 	for (const FString& Relative : BackedUp)
 	{

@@ -3,9 +3,14 @@
 #include "HAL/FileManager.h"
 #include "Service/KolvexJson.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+
+#include "Windows/AllowWindowsPlatformTypes.h"
+#include "Windows/WindowsHWrapper.h"
+#include "Windows/HideWindowsPlatformTypes.h"
 
 FString KolvexJsonFile::GetTempPath(const FString& Path)
 {
@@ -16,9 +21,12 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path)
 {
 	const FString TempPath = GetTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
-	// Move refuses to replace a read-only file, so a protected target stays as it is.
+	// The engine's file layer reads relative paths from the base folder, Windows from the working folder.
+	const FString FullTempPath = FPaths::ConvertRelativePathToFull(TempPath);
+	const FString FullPath = FPaths::ConvertRelativePathToFull(Path);
+	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
-		&& FileManager.Move(*Path, *TempPath, true, false, false, true))
+		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
 	{
 		return true;
 	}

@@ -5,8 +5,10 @@
 
 /**
  * Replacing a file's text without ever leaving it half-written: the text goes to a file beside the target, which is
- * then renamed over it, so a crash or a full disk leaves the old file or the new one whole. Writers of one target must
- * not overlap (the temporary name is fixed, so a leftover is reused rather than piling up). Any thread.
+ * then renamed over it in one step, so a crash or a full disk leaves the old file or the new one whole. The engine's
+ * replacing move (IFileManager::Move) deletes the target before it moves the new file in, and a crash between the two
+ * leaves no file at all, so the rename is the platform's own atomic replace. Writers of one target must not overlap
+ * (the temporary name is fixed, so a leftover is reused rather than piling up). Any thread.
  */
 namespace KolvexJsonFile
 {
@@ -17,9 +19,9 @@ namespace KolvexJsonFile
 	FString GetTempPath(const FString& Path);
 
 	/**
-	 * Writes Text (UTF-8 without byte-order mark) to the temporary file and renames it over Path. False, with the old
-	 * file untouched and the temporary file (not a folder in its place) removed, when the write or the rename fails;
-	 * a read-only Path is refused.
+	 * Writes Text (UTF-8 without byte-order mark) to the temporary file and renames it over Path, waiting until both
+	 * are on disk. False, with the old file untouched and the temporary file (not a folder in its place) removed, when
+	 * the write or the rename fails; a read-only Path is refused, and so is a Path whose folder does not exist.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path);
 }
