@@ -9,6 +9,7 @@
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexFileLinks.h"
 
 namespace KolvexInstallExecutor
 {
@@ -82,6 +83,23 @@ namespace KolvexInstallExecutor
 		TArray<FOperation*> Journal;
 		int32 Done = 0;
 		int32 Total = 0;
+		/** A link was met in a source: copying again cannot help. */
+		bool bMetLink = false;
+
+		/**
+		 * Links are never installed: a link in a package folder on disk would bring its target's content (any file of
+		 * the machine) into the project, or a link that points out of it.
+		 */
+		bool RefuseLink(const FString& Path)
+		{
+			if (!KolvexFileLinks::IsLink(Path))
+			{
+				return false;
+			}
+			bMetLink = true;
+			UE_LOG(LogKolvex, Warning, TEXT("Install refused a link in the package: %s"), *Path);
+			return true;
+		}
 
 		void ReportFileWritten(const FString& RelativePath)
 		{
@@ -121,6 +139,11 @@ namespace KolvexInstallExecutor
 						bFailed = true;
 						return false;
 					}
+					if (RefuseLink(Path))
+					{
+						bFailed = true;
+						return false;
+					}
 					const FString Relative = Path.RightChop(Prefix.Len());
 					const FString To = Dest / Relative;
 					if (bIsDirectory)
@@ -156,6 +179,10 @@ namespace KolvexInstallExecutor
 		{
 			IFileManager& FileManager = IFileManager::Get();
 			const FKolvexPlanItem& Item = *Operation.Item;
+			if (RefuseLink(Item.Source))
+			{
+				return false;
+			}
 			if (FileManager.DirectoryExists(*Item.Source))
 			{
 				const FString Source = MakeFullPath(Item.Source);
@@ -174,7 +201,7 @@ namespace KolvexInstallExecutor
 					FileManager.DeleteDirectory(*StageDir, false, true);
 					Result.Files.SetNum(FilesBefore);
 					Done = DoneBefore;
-					if (IsCancelled())
+					if (IsCancelled() || bMetLink)
 					{
 						return false;
 					}
