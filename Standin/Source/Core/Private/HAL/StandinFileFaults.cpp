@@ -21,6 +21,21 @@ namespace
 		return Folder;
 	}
 
+	std::atomic<bool> GFileFaultsCopyArmed{false};
+
+	std::string& FileFaultsCopyFolder()
+	{
+		static std::string Folder;
+		return Folder;
+	}
+
+	/** Whether Path is Folder or lies below it. */
+	bool IsAtOrBelow(const std::string& Path, const std::string& Folder)
+	{
+		return !Folder.empty() && Path.compare(0, Folder.size(), Folder) == 0
+			&& (Path.size() == Folder.size() || Path[Folder.size()] == '/');
+	}
+
 	std::atomic<bool> GFileFaultsWalkArmed{false};
 
 	struct FFileFaultsWalkHook
@@ -43,6 +58,13 @@ void StandinFileFaults::SetFailMovesInto(const FString& Folder)
 	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
 }
 
+void StandinFileFaults::SetFailCopiesInto(const FString& Folder)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsCopyFolder() = StandinFileSystem::ToNative(*Folder);
+	GFileFaultsCopyArmed = !FileFaultsCopyFolder().empty();
+}
+
 void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> Callback)
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
@@ -56,6 +78,8 @@ void StandinFileFaults::Reset()
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
 	FileFaultsMoveFolder().clear();
 	GFileFaultsMoveArmed = false;
+	FileFaultsCopyFolder().clear();
+	GFileFaultsCopyArmed = false;
 	FileFaultsWalkHook() = FFileFaultsWalkHook();
 	GFileFaultsWalkArmed = false;
 }
@@ -87,7 +111,15 @@ bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
 		return false;
 	}
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
-	const std::string& Folder = FileFaultsMoveFolder();
-	return !Folder.empty() && NativeDest.compare(0, Folder.size(), Folder) == 0
-		&& (NativeDest.size() == Folder.size() || NativeDest[Folder.size()] == '/');
+	return IsAtOrBelow(NativeDest, FileFaultsMoveFolder());
+}
+
+bool StandinFileSystem::IsCopyRefused(const std::string& NativeDest)
+{
+	if (!GFileFaultsCopyArmed)
+	{
+		return false;
+	}
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	return IsAtOrBelow(NativeDest, FileFaultsCopyFolder());
 }

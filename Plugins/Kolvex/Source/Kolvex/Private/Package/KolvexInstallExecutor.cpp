@@ -260,6 +260,7 @@ namespace KolvexInstallExecutor
 				return;
 			}
 			Result.Error += TEXT("; backup kept: ") + Result.BackupDir;
+			Result.bBackupKept = true;
 			UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Result.BackupDir);
 		}
 
@@ -276,10 +277,12 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
-		void Fail(const FString& Error)
+		void Fail(const EKolvexExecuteFailure Failure, const FString& Error, const FString& Dest)
 		{
 			Result.bCancelled = IsCancelled();
 			Result.Error = Result.bCancelled ? FString(TEXT("cancelled")) : Error;
+			Result.Failure = Result.bCancelled ? EKolvexExecuteFailure::Cancelled : Failure;
+			Result.FailedDest = Result.bCancelled ? FString() : Dest;
 			RollBack();
 			CleanUp();
 		}
@@ -374,6 +377,7 @@ namespace KolvexInstall
 		{
 			Result.bCancelled = true;
 			Result.Error = TEXT("cancelled");
+			Result.Failure = EKolvexExecuteFailure::Cancelled;
 			return Result;
 		};
 
@@ -384,12 +388,15 @@ namespace KolvexInstall
 		if (Plan.Problems.Num() > 0)
 		{
 			Result.Error = TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; "));
+			Result.Failure = EKolvexExecuteFailure::PlanProblems;
+			Result.Problems = Plan.Problems;
 			return Result;
 		}
 		const FString ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
 		if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
 		{
 			Result.Error = TEXT("nothing to install");
+			Result.Failure = EKolvexExecuteFailure::NothingToInstall;
 			return Result;
 		}
 		Run.ProjectDir = ProjectDir;
@@ -405,6 +412,8 @@ namespace KolvexInstall
 				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
 				Result.Conflicts.Empty();
 				Result.Error = TEXT("outside the project: ") + Item.Dest;
+				Result.Failure = EKolvexExecuteFailure::OutsideProject;
+				Result.FailedDest = Item.Dest;
 				return Result;
 			}
 			if (PathExists(Operation.Target))
@@ -426,6 +435,7 @@ namespace KolvexInstall
 		if (Result.Conflicts.Num() > 0)
 		{
 			Result.Error = TEXT("conflicts without a choice");
+			Result.Failure = EKolvexExecuteFailure::Conflicts;
 			return Result;
 		}
 
@@ -469,11 +479,13 @@ namespace KolvexInstall
 		if (Result.ReadOnlyFiles.Num() > 0)
 		{
 			Result.Error = TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", "));
+			Result.Failure = EKolvexExecuteFailure::ReadOnly;
 			return Result;
 		}
 		if (Result.TooLongPaths.Num() > 0)
 		{
 			Result.Error = TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", "));
+			Result.Failure = EKolvexExecuteFailure::PathTooLong;
 			return Result;
 		}
 
@@ -493,7 +505,7 @@ namespace KolvexInstall
 			const FString& Dest = Operation.Item->Dest;
 			if (Run.IsCancelled())
 			{
-				Run.Fail(FString());
+				Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
 				return Result;
 			}
 			Run.Journal.Add(&Operation);
@@ -502,7 +514,7 @@ namespace KolvexInstall
 				const FString BackupPath = Result.BackupDir / Dest;
 				if (!FileManager.Move(*BackupPath, *Operation.Target, false, false, true, true))
 				{
-					Run.Fail(TEXT("cannot move to the backup: ") + Dest);
+					Run.Fail(EKolvexExecuteFailure::CannotMoveToBackup, TEXT("cannot move to the backup: ") + Dest, Dest);
 					return Result;
 				}
 				Operation.BackupPath = BackupPath;
@@ -510,7 +522,7 @@ namespace KolvexInstall
 			Operation.CreatedPath = Run.FindCreatedPath(Operation.Target);
 			if (!Run.WriteOperation(Operation, Index) || Run.IsCancelled())
 			{
-				Run.Fail(TEXT("cannot copy: ") + Dest);
+				Run.Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
 				return Result;
 			}
 		}
@@ -520,7 +532,7 @@ namespace KolvexInstall
 		{
 			// The temporary folder is gone already; only the writes need undoing.
 			Run.TempDir.Empty();
-			Run.Fail(FString());
+			Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
 			return Result;
 		}
 
@@ -535,6 +547,7 @@ namespace KolvexInstall
 		{
 			Run.TempDir.Empty();
 			Result.Error = TEXT("cannot write the install record");
+			Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
 			Run.RollBack();
 			return Result;
 		}

@@ -17,6 +17,7 @@
 #include "Package/KolvexSourceImport.h"
 #include "Service/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"
+#include "UI/KolvexInstallFailureNotice.h"
 
 namespace KolvexControllerInstallPrivate
 {
@@ -246,8 +247,8 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
 		const FString Code = TEXT("install_problems");
-		const FString Message = KolvexText::ErrorText(Code).ToString() + TEXT("\n") + FString::Join(Report.Plan.Problems, TEXT("\n"));
-		ReportInstallFailed(Slug, Code, FText::FromString(Message));
+		ReportInstallFailed(Slug, Code,
+			KolvexInstallFailureNotice::MakeListNotice(KolvexText::ErrorText(Code), Report.Plan.Problems));
 		return;
 	}
 
@@ -464,7 +465,10 @@ void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, cons
 	}
 	else if (!Final.bCancelled)
 	{
-		ReportInstallFailed(Pending.Job.Slug, Final.Code, KolvexText::ErrorText(Final.Code));
+		// The executor's reason is the only account of what went wrong (and of where a kept backup is): the user
+		// reads it under the message, while the page still gets only the code.
+		ReportInstallFailed(Pending.Job.Slug, Final.Code,
+			KolvexInstallFailureNotice::MakeExecuteNotice(KolvexText::ErrorText(Final.Code), Final.Execute));
 	}
 
 	const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;
