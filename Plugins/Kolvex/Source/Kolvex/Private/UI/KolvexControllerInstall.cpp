@@ -255,8 +255,18 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::ReadyToInstall, Name, 0, 0});
 
 	const FWeakController WeakThis = AsShared();
-	TFunction<void(const FKolvexInstallChoices&)> Done = [WeakThis, Id, StageDir, Report](const FKolvexInstallChoices& Choices)
+	// Only the first answer counts. A host that calls the completion again would queue the same staging folder a
+	// second time, and that copy would fail for a package that did install; copies of the completion share the flag.
+	const TSharedRef<bool, ESPMode::ThreadSafe> bAnswered = MakeShared<bool, ESPMode::ThreadSafe>(false);
+	TFunction<void(const FKolvexInstallChoices&)> Done = [WeakThis, Id, StageDir, Report, bAnswered](const FKolvexInstallChoices& Choices)
 	{
+		if (*bAnswered)
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("The install confirmation of %s was answered again; only the first answer counts"),
+				*Report.Plan.PackageDir);
+			return;
+		}
+		*bAnswered = true;
 		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
 			This->OnInstallChoice(Id, StageDir, Report, Choices);
