@@ -96,11 +96,20 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 		std::string Chinese;
 	};
 	const FCase Cases[] = {
-		{"a copy that fails: a full disk or a folder that cannot be written",
+		{"a full disk",
 			[this]()
 			{
 				StandinFileFaults::SetFailCopiesInto(Root.Path("proj"));
 				return Run(MakePlan({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}}));
+			},
+			"cannot copy: Content/Big", "无法复制：Content/Big"},
+		{"a folder that cannot be written: neither the staged move nor the direct copy gets into it",
+			[this]()
+			{
+				Root.Write("proj/Content/Keep.txt", "keep");
+				StandinFileFaults::SetFailCopiesInto(Root.Path("proj/Content"));
+				StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
+				return Run(MakePlan({{TEXT("Small.txt"), TEXT("Saved/Small.txt")}, {TEXT("Big"), TEXT("Content/Big")}}));
 			},
 			"cannot copy: Content/Big", "无法复制：Content/Big"},
 		{"the install record cannot be written",
