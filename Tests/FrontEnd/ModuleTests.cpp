@@ -16,6 +16,7 @@
 #include "Standin/StandinProjects.h"
 #include "Standin/StandinSettings.h"
 #include "Standin/StandinSlate.h"
+#include "Standin/StandinSlateCore.h"
 #include "Standin/StandinToolMenus.h"
 #include "Standin/StandinUnrealEdMisc.h"
 #include "Styling/SlateStyle.h"
@@ -518,6 +519,35 @@ TEST_F(KolvexModuleShutdown, ShutdownTakesEverythingBackInOrderBeforeTheControll
 	EXPECT_TRUE(bMenusGone);
 	EXPECT_TRUE(bStyleStillThere);
 	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle(TEXT("KolvexStyle")), nullptr);
+}
+
+// Shut-down closes the open store tab, so that after a reload the next open spawns a tab of the new controller
+// instead of bringing back one whose controller is gone.
+TEST_F(KolvexModuleShutdown, AfterAReloadTheStoreTabOpensAnewAndWorks)
+{
+	const FTabId StoreTabId(TEXT("Kolvex"));
+	Load();
+	const TSharedPtr<SDockTab> First = FGlobalTabmanager::Get()->TryInvokeTab(StoreTabId);
+	ASSERT_TRUE(First.IsValid());
+	const TWeakPtr<SDockTab> FirstWeak = First;
+	Unload();
+	EXPECT_TRUE(StandinSlate::GetLiveTabs().IsEmpty()) << "the open tab is closed with the module";
+
+	FKolvexModule& Reloaded = Load();
+	const TSharedPtr<SDockTab> Second = FGlobalTabmanager::Get()->TryInvokeTab(StoreTabId);
+	ASSERT_TRUE(Second.IsValid());
+	EXPECT_NE(Second, First);
+	ASSERT_EQ(StandinSlate::GetLiveTabs().Num(), 1);
+	ASSERT_EQ(Second->GetContent()->GetType(), FName(TEXT("SKolvexTab")));
+	const TSharedRef<SKolvexTab> Content = StaticCastSharedRef<SKolvexTab>(Second->GetContent());
+	// A working tab shows the store page of a living controller and takes the page events of the new controller.
+	EXPECT_NE(ToStd(Content->GetPortalUrl()), "about:blank");
+	EXPECT_TRUE(ControllerOf(Reloaded)->OnPageEvent) << "the tab took the new controller's page events";
+	const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Controller = ControllerOf(Reloaded);
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Controller]() { return !Controller->bUpdateInFlight; }));
+	const TArray<TSharedRef<SWidget>> Buttons = StandinSlateCore::FindWidgetsOfType(Content, TEXT("SButton"));
+	ASSERT_FALSE(Buttons.IsEmpty());
+	EXPECT_TRUE(StandinSlateCore::CanInteract(Buttons[0])) << "the check-for-updates button";
 }
 
 TEST_F(KolvexModuleShutdown, ControllerThatOutlivesTheModuleKeepsNoHookIntoIt)

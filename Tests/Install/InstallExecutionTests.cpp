@@ -387,3 +387,47 @@ TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
 	EXPECT_TRUE(Result.BackupDir.IsEmpty());
 	EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
 }
+
+// A link in a package folder on disk is never followed: the item fails as a copy does, and the run is undone.
+TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
+{
+	Root.Write("proj/Content/Props/Mine.uasset", "mine");
+	Root.Write("secret/passwords.txt", "hunter2");
+	std::filesystem::create_symlink(ToStd(Root.Path("secret/passwords.txt")), ToStd(Root.Path("pkg/Linked.txt")));
+	Root.Write("pkg/WithFileLink/A.uasset", "a");
+	std::filesystem::create_symlink(ToStd(Root.Path("secret/passwords.txt")), ToStd(Root.Path("pkg/WithFileLink/Z.txt")));
+	Root.Write("pkg/WithFolderLink/A.uasset", "a");
+	std::filesystem::create_directory_symlink(ToStd(Root.Path("secret")), ToStd(Root.Path("pkg/WithFolderLink/Secret")));
+	struct FCase
+	{
+		const char* Name;
+		std::vector<std::pair<std::string, std::string>> Items;
+		std::string Project;
+		std::string Error;
+	};
+	const std::vector<FCase> Cases = {
+		{"a link to a file in a folder item", {{"Readme.txt", "Content/Readme.txt"}, {"WithFileLink", "Content/Props"}},
+			"proj", "cannot copy: Content/Props"},
+		{"a link to a folder in a folder item", {{"WithFolderLink", "Content/Props"}}, "proj", "cannot copy: Content/Props"},
+		{"a file item that is a link", {{"Props", "Content/Props"}, {"Linked.txt", "Content/Linked.txt"}}, "proj",
+			"cannot copy: Content/Linked.txt"},
+		{"a link in a new project, copied without staging", {{"Readme.txt", "Readme.txt"}, {"WithFileLink", "Content"}},
+			"Projects/Game", "cannot copy: Content"},
+	};
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FKolvexExecuteResult Result =
+			Run(MakePlan(Case.Items, Case.Project), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}});
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_EQ(ToStd(Result.Error), Case.Error);
+		std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+		After.erase("Saved/Kolvex/Backups");
+		After.erase("Saved/Kolvex");
+		After.erase("Saved");
+		EXPECT_EQ(After, Before);
+		EXPECT_FALSE(Root.Exists("Projects/Game"));
+		EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 0);
+	}
+}

@@ -1,6 +1,7 @@
 #include "DetectTestSupport.h"
 #include "HAL/FileManager.h"
 #include "InstallTestSupport.h"
+#include "Package/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
@@ -106,6 +107,21 @@ TEST(KolvexInstallPlanning, PlacesPackagesByTheirContents)
 			{TEXT("B1/.uplugin"), TEXT("B2/..uplugin"), TEXT("B2/Content/A.txt"), TEXT("Good/Good.uplugin")},
 			PluginsFlag, {"Good -> Plugins/Good"}, {},
 			{"B1/.uplugin: unusable plugin name ", "B2/..uplugin: unusable plugin name ."}},
+		{"a loose file that a content folder brings as well, in another letter case",
+			{TEXT("Pack/content/props/ROCK.uasset"), TEXT("Loose/Rock.uasset=/Game/Props/Rock")}, ContentFlag | LooseFlag,
+			{"Pack/content/props -> Content/props", "Loose/Rock.uasset -> Content/Props/Rock.uasset"}, {},
+			{"Content/Props/Rock.uasset: two files in the package go to the same place"}},
+		{"a loose file inside a content folder, where the project has it already",
+			{TEXT("Pack/Content/Props/Tree.txt"), TEXT("Loose/Rock.uasset=/Game/Props/Rock"), TEXT("Loose/Rock.uexp")},
+			ContentFlag | LooseFlag,
+			{"Pack/Content/Props -> Content/Props", "Loose/Rock.uasset -> Content/Props/Rock.uasset",
+				"Loose/Rock.uexp -> Content/Props/Rock.uexp"},
+			{}, {"Content/Props/Rock.uasset: lies inside Content/Props, which the package also installs"}, {},
+			{TEXT("Content/Props/Rock.uasset")}},
+		{"a loose file that only adds to a content folder",
+			{TEXT("Pack/Content/Props/Tree.txt"), TEXT("Loose/Rock.uasset=/Game/Props/Rock")}, ContentFlag | LooseFlag,
+			{"Pack/Content/Props -> Content/Props", "Loose/Rock.uasset -> Content/Props/Rock.uasset"}, {}, {}, {},
+			{TEXT("Content/Props/Tree.txt"), TEXT("Content/Rock.uasset")}},
 		{"a plugin inside a content folder is placed once",
 			{TEXT("Pack/Content/MyPlug/MyPlug.uplugin"), TEXT("Pack/Content/MyPlug/Binaries/Win64/UE4Editor-MyPlug.dll"),
 				TEXT("Pack/Content/Partly/Sub/Inner.uplugin"), TEXT("Pack/Content/Partly/Keep.txt"),
@@ -220,6 +236,93 @@ TEST(KolvexInstallPlanning, NewProjectTakesTheTopLevelEntriesOfThePackagedProjec
 	EXPECT_EQ(Refused.Contents, ProjectFlag);
 	EXPECT_TRUE(Refused.Items.IsEmpty());
 	EXPECT_EQ(Exact(Refused.Problems), (Lines{"kept", "the package is not a complete project"}));
+}
+
+// A project file without a usable base name would make the new project's folder the parent folder, or one outside it.
+TEST(KolvexInstallPlanning, NewProjectNeedsAProjectFileWithAUsableName)
+{
+	const std::pair<const TCHAR*, const char*> Cases[] = {
+		{TEXT("Game/.uproject"), "Game/.uproject: unusable project name "},
+		{TEXT("Game/..uproject"), "Game/..uproject: unusable project name ."},
+		{TEXT("Game/CON.uproject"), "Game/CON.uproject: unusable project name CON"},
+		{TEXT("Game/Game..uproject"), "Game/Game..uproject: unusable project name Game."},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(KolvexTestUtil::ToStd(Case.first));
+		FScratch Scratch;
+		const FString Stage = Scratch.Folder(TEXT("stage"));
+		LayOut(Stage, {Case.first, TEXT("Game/Content/A.txt")});
+		const FKolvexInstallPlan Source = KolvexInstall::Classify(Stage, Scratch.Folder(TEXT("project")));
+		ASSERT_TRUE(Source.Problems.IsEmpty()) << Source.Problems[0];
+
+		const FKolvexInstallPlan Fresh = KolvexInstall::ClassifyAsNewProject(Source, Scratch.Folder(TEXT("projects")));
+		EXPECT_EQ(Exact(Fresh.Problems), Lines{Case.second});
+		EXPECT_TRUE(Fresh.ProjectDir.IsEmpty()) << KolvexTestUtil::ToStd(Fresh.ProjectDir);
+		EXPECT_TRUE(Fresh.Items.IsEmpty());
+	}
+}
+
+// A loose package file inside a folder item: refused before anything is touched when the folder brings it too or the
+// project has it, whatever the user would choose; installed once when it only adds to the folder.
+TEST(KolvexInstallPlanning, NestedDestinationsAreRefusedUnlessTheyOnlyAdd)
+{
+	struct FCase
+	{
+		const char* Name;
+		TArray<FString> Package;
+		/** Whether the project has its own Content/Props/Rock.uasset. */
+		bool bProjectHasRock;
+		FKolvexConflictChoices Choices;
+		/** Empty when the install goes through. */
+		Lines Problems;
+	};
+	const TArray<FString> BothBringRock = {TEXT("Pack/Content/Props/Rock.uasset"), TEXT("Loose/Rock.uasset=/Game/Props/Rock")};
+	const TArray<FString> OnlyLooseRock = {TEXT("Pack/Content/Props/Tree.txt"), TEXT("Loose/Rock.uasset=/Game/Props/Rock")};
+	const FCase Cases[] = {
+		{"replace both over the project's file", BothBringRock, true,
+			{{TEXT("Content/Props"), EKolvexConflictChoice::Replace},
+				{TEXT("Content/Props/Rock.uasset"), EKolvexConflictChoice::Replace}},
+			{"Content/Props/Rock.uasset: two files in the package go to the same place",
+				"Content/Props/Rock.uasset: lies inside Content/Props, which the package also installs"}},
+		{"replace the folder, keep the file", OnlyLooseRock, true,
+			{{TEXT("Content/Props"), EKolvexConflictChoice::Replace},
+				{TEXT("Content/Props/Rock.uasset"), EKolvexConflictChoice::Skip}},
+			{"Content/Props/Rock.uasset: lies inside Content/Props, which the package also installs"}},
+		{"no conflict, the folder brings the file as well", BothBringRock, false, {},
+			{"Content/Props/Rock.uasset: two files in the package go to the same place"}},
+		{"no conflict, the file only adds to the folder", OnlyLooseRock, false, {}, {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FScratch Scratch;
+		const FString Stage = Scratch.Folder(TEXT("stage"));
+		const FString Project = Scratch.Folder(TEXT("project"));
+		LayOut(Stage, Case.Package);
+		if (Case.bProjectHasRock)
+		{
+			Scratch.Write(TEXT("project/Content/Props/Rock.uasset"), TEXT("mine"));
+		}
+		const FKolvexInstallPlan Plan = KolvexInstall::Classify(Stage, Project);
+		const FKolvexExecuteResult Result =
+			KolvexInstall::Execute(Plan, Case.Choices, FKolvexInstallOrigin{TEXT("props"), TEXT("1")}, nullptr, nullptr);
+		FString Mine;
+		FFileHelper::LoadFileToString(Mine, *(Project / TEXT("Content/Props/Rock.uasset")));
+
+		EXPECT_EQ(Exact(Plan.Problems), Case.Problems);
+		if (!Case.Problems.empty())
+		{
+			EXPECT_FALSE(Result.bOk);
+			EXPECT_TRUE(Result.Files.IsEmpty() && Result.BackupDir.IsEmpty());
+			EXPECT_EQ(KolvexTestUtil::ToStd(Mine), Case.bProjectHasRock ? "mine" : "");
+			continue;
+		}
+		ASSERT_TRUE(Result.bOk) << KolvexTestUtil::ToStd(Result.Error);
+		EXPECT_EQ(Exact(Result.Files), (Lines{"Content/Props/Tree.txt", "Content/Props/Rock.uasset"}));
+		EXPECT_TRUE(IFileManager::Get().FileExists(*(Project / TEXT("Content/Props/Tree.txt"))));
+		EXPECT_GT(IFileManager::Get().FileSize(*(Project / TEXT("Content/Props/Rock.uasset"))), 100);
+	}
 }
 
 // The package files a plan copies: everything with a package extension below folder items, and package file items.

@@ -15,6 +15,7 @@
 #include "Standin/StandinAssetTools.h"
 #include "Standin/StandinEditorSaving.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinFrame.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"
@@ -329,6 +330,60 @@ TEST(KolvexInstallPipeline, PlanProblemsAreNoticedLineByLine)
 	EXPECT_TRUE(Rig.ConfirmedJobs.IsEmpty());
 	EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
 	EXPECT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return !FPaths::DirectoryExists(Rig.StageOf(Id)); }));
+}
+
+// A host that answers the confirmation twice, at once or after the install, gets one install and no failure.
+TEST(KolvexInstallPipeline, OnlyTheFirstAnswerToAConfirmationCounts)
+{
+	for (const bool bAgainAfterInstall : {false, true})
+	{
+		SCOPED_TRACE(bAgainAfterInstall ? "again after the install" : "twice at once");
+		std::atomic<int> Warnings{0};
+		const int32 Listener = StandinLog::AddListener([&Warnings](const TCHAR* Category, ELogVerbosity::Type Verbosity, const FString& Message)
+		{
+			if (FString(Category) == TEXT("LogKolvex") && Verbosity == ELogVerbosity::Warning
+				&& Message.Contains(TEXT("answered again")))
+			{
+				++Warnings;
+			}
+		});
+		FPipelineRig Rig;
+		Rig.Start();
+		FPipelineRig::FDone Kept;
+		FKolvexInstallChoices KeptChoices;
+		Rig.Confirm = [&Kept, &KeptChoices, bAgainAfterInstall](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+		{
+			KeptChoices = KolvexInstallDialog::MakeDefaultChoices(Report);
+			Done(KeptChoices);
+			if (bAgainAfterInstall)
+			{
+				Kept = MoveTemp(Done);
+			}
+			else
+			{
+				Done(KeptChoices);
+			}
+		};
+		Rig.Request(TEXT("forest-pack"), Rig.Zip(PipelineAlphaPack));
+		ASSERT_TRUE(Rig.WaitFinished(1));
+		if (bAgainAfterInstall)
+		{
+			ASSERT_TRUE(Kept);
+			Kept(KeptChoices);
+		}
+		// Time for a second install to run and fail, had it been queued.
+		EXPECT_FALSE(StandinFrame::RunUntil([&Rig]() { return Rig.Finished.Num() > 1 || Rig.Notices.Num() > 0; }, 1.0));
+
+		StandinLog::RemoveListener(Listener);
+		EXPECT_EQ(Rig.Finished.Num(), 1);
+		EXPECT_TRUE(Rig.Finished[0].bOk) << ToStd(Rig.Finished[0].Execute.Error);
+		EXPECT_EQ(Rig.Events(TEXT("installed")), TArray<FString>{TEXT("{\"slug\":\"forest-pack\"}")});
+		EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+		EXPECT_TRUE(Rig.Notices.IsEmpty());
+		EXPECT_TRUE(Rig.Controller().ItemStates.Num() == 0);
+		EXPECT_FALSE(Rig.Controller().bInstallRunning);
+		EXPECT_EQ(Warnings.load(), 1);
+	}
 }
 
 // The second confirmed install waits for the first; the status row shows the one being installed.

@@ -405,7 +405,7 @@ TEST_F(FCoreFilesTest, DotSegmentsAndDoubledSeparatorsResolveButDotNamesAreFiles
 	}
 }
 
-TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
+TEST_F(FCoreFilesTest, TestHooksFailMovesAndCopiesIntoAFolderAndReportWalks)
 {
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	WriteBytes("a.txt", "a");
@@ -426,7 +426,14 @@ TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
 	PlatformFile.IterateDirectoryRecursively(*Path(""), [](const TCHAR*, bool) { return true; });
 	EXPECT_EQ(Walks, 1) << "only a walk that starts at the folder";
 
+	StandinFileFaults::SetFailCopiesInto(Path("full"));
+	EXPECT_NE(FileManager().Copy(*Path("full/a.txt"), *Path("locked2/a.txt")), COPY_OK);
+	EXPECT_FALSE(PlatformFile.CopyFile(*Path("full/sub/a.txt"), *Path("locked2/a.txt")));
+	EXPECT_FALSE(Exists("full/a.txt") || Exists("full/sub/a.txt"));
+	EXPECT_EQ(FileManager().Copy(*Path("fuller/a.txt"), *Path("locked2/a.txt")), COPY_OK) << "a sibling that shares the name's start";
+
 	StandinFileFaults::Reset();
+	EXPECT_EQ(FileManager().Copy(*Path("full/a.txt"), *Path("locked2/a.txt")), COPY_OK);
 	EXPECT_TRUE(FileManager().Move(*Path("locked/b.txt"), *Path("b.txt")));
 	EXPECT_EQ(ReadBytes("locked/b.txt"), "b");
 	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });

@@ -90,3 +90,39 @@ TEST_F(FCreateFileTest, ShareModesBetweenHandles)
 	EXPECT_NE(Writer, INVALID_HANDLE_VALUE);
 	EXPECT_TRUE(CloseHandle(Writer));
 }
+
+// Attributes name a link as a reparse point without following it, whatever it points to.
+TEST_F(FCreateFileTest, AttributesShowLinksWithoutFollowingThem)
+{
+	std::filesystem::create_directory(Root + "/folder");
+	std::ofstream(Root + "/locked.txt") << "x";
+	std::filesystem::permissions(Root + "/locked.txt", std::filesystem::perms::owner_read);
+	std::filesystem::create_symlink(Root + "/held.dll", Root + "/file-link");
+	std::filesystem::create_directory_symlink(Root + "/folder", Root + "/folder-link");
+	std::filesystem::create_symlink(Root + "/gone", Root + "/dangling-link");
+	struct FCase
+	{
+		const char* Path;
+		DWORD Attributes;
+		DWORD Error;
+	};
+	const FCase Cases[] =
+	{
+		{ "held.dll", FILE_ATTRIBUTE_NORMAL, 0 },
+		{ "locked.txt", FILE_ATTRIBUTE_READONLY, 0 },
+		{ "folder", FILE_ATTRIBUTE_DIRECTORY, 0 },
+		{ "file-link", FILE_ATTRIBUTE_REPARSE_POINT, 0 },
+		{ "folder-link", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, 0 },
+		{ "dangling-link", FILE_ATTRIBUTE_REPARSE_POINT, 0 },
+		{ "missing.txt", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND },
+		{ "nofolder/missing.txt", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SetLastError(0);
+		EXPECT_EQ(GetFileAttributesW(*PathOf(Case.Path)), Case.Attributes) << Case.Path;
+		EXPECT_EQ(GetLastError(), Case.Error) << Case.Path;
+	}
+	EXPECT_EQ(GetFileAttributesW(*PathOf("folder-link").Replace(TEXT("/"), TEXT("\\"))),
+		DWORD(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+}

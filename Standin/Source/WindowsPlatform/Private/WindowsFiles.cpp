@@ -107,6 +107,33 @@ namespace
 	}
 }
 
+DWORD WINAPI GetFileAttributesW(LPCWSTR FileName)
+{
+	if (FileName == nullptr || FileName[0] == 0)
+	{
+		SetLastError(ERROR_INVALID_PARAMETER);
+		return INVALID_FILE_ATTRIBUTES;
+	}
+	const std::string Path = ToLinuxPath(FileName);
+	struct stat Info;
+	if (lstat(Path.c_str(), &Info) != 0)
+	{
+		SetLastError(errno == ENOENT ? MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
+		return INVALID_FILE_ATTRIBUTES;
+	}
+	if (S_ISLNK(Info.st_mode))
+	{
+		struct stat Target;
+		const bool bFolder = stat(Path.c_str(), &Target) == 0 && S_ISDIR(Target.st_mode);
+		return FILE_ATTRIBUTE_REPARSE_POINT | (bFolder ? FILE_ATTRIBUTE_DIRECTORY : 0u);
+	}
+	if (S_ISDIR(Info.st_mode))
+	{
+		return FILE_ATTRIBUTE_DIRECTORY;
+	}
+	return (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
 HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition, DWORD FlagsAndAttributes, HANDLE TemplateFile)
 {
 	if (FileName == nullptr || FileName[0] == 0 || SecurityAttributes != nullptr || TemplateFile != nullptr)

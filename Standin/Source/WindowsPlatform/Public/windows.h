@@ -3,7 +3,7 @@
 #include "CoreTypes.h"
 
 // The Windows API subset the plugin calls, for Linux: its types, error codes, the thread's last error and
-// CreateFileW / CloseHandle. Nothing here is a macro that could rewrite an engine name: no TEXT, no min/max, no
+// CreateFileW / CloseHandle and GetFileAttributesW. Nothing here is a macro that could rewrite an engine name: no TEXT, no min/max, no
 // unsuffixed function names (CreateFile, DeleteFile, MoveFile would rewrite IPlatformFile members).
 
 typedef int32 BOOL;
@@ -71,7 +71,11 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002
@@ -105,3 +109,12 @@ WINDOWSPLATFORM_API BOOL WINAPI CloseHandle(HANDLE Object);
  * ERROR_INVALID_PARAMETER for flags other than the two above. "\" reads as "/". Any thread.
  */
 WINDOWSPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Flags);
+
+/**
+ * The attributes of a file or folder, without following a link at the path itself: a symbolic link carries
+ * FILE_ATTRIBUTE_REPARSE_POINT (with FILE_ATTRIBUTE_DIRECTORY when it points to a folder, as a Windows folder link
+ * does); a folder FILE_ATTRIBUTE_DIRECTORY; a file FILE_ATTRIBUTE_READONLY when no one may write it, else
+ * FILE_ATTRIBUTE_NORMAL. "\" reads as "/". INVALID_FILE_ATTRIBUTES with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+ * when nothing is there. Any thread.
+ */
+WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);

@@ -145,8 +145,15 @@ void FKolvexModule::ShutdownModule()
 
 	if (FSlateApplication::IsInitialized())
 	{
+		// A tab left open would outlive its controller: disabled buttons and a frozen list, brought back as it is by
+		// the next open after a reload. Closed now, the next open spawns a new tab with the new controller.
+		if (const TSharedPtr<SDockTab> Tab = StoreTab.Pin())
+		{
+			Tab->RequestCloseTab();
+		}
 		FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(KolvexTabId);
 	}
+	StoreTab.Reset();
 
 	if (ISettingsModule* SettingsModule = FModuleManager::GetModulePtr<ISettingsModule>(TEXT("Settings")))
 	{
@@ -231,12 +238,14 @@ void FKolvexModule::BindControllerHooks(const TSharedRef<FKolvexController, ESPM
 
 TSharedRef<SDockTab> FKolvexModule::SpawnTab(const FSpawnTabArgs& Args)
 {
-	return SNew(SDockTab)
+	const TSharedRef<SDockTab> Tab = SNew(SDockTab)
 		.TabRole(ETabRole::NomadTab)
 		[
 			SNew(SKolvexTab)
 			.Controller(Controller)
 		];
+	StoreTab = Tab;
+	return Tab;
 }
 
 void FKolvexModule::RegisterMenus()

@@ -21,6 +21,21 @@ namespace
 		return Folder;
 	}
 
+	std::atomic<bool> GFileFaultsCopyArmed{false};
+
+	std::string& FileFaultsCopyFolder()
+	{
+		static std::string Folder;
+		return Folder;
+	}
+
+	/** Whether Path is Folder or lies below it. */
+	bool IsAtOrBelow(const std::string& Path, const std::string& Folder)
+	{
+		return !Folder.empty() && Path.compare(0, Folder.size(), Folder) == 0
+			&& (Path.size() == Folder.size() || Path[Folder.size()] == '/');
+	}
+
 	std::atomic<bool> GFileFaultsWalkArmed{false};
 
 	struct FFileFaultsWalkHook
@@ -51,6 +66,13 @@ void StandinFileFaults::SetFailMovesInto(const FString& Folder)
 	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
 }
 
+void StandinFileFaults::SetFailCopiesInto(const FString& Folder)
+{
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	FileFaultsCopyFolder() = StandinFileSystem::ToNative(*Folder);
+	GFileFaultsCopyArmed = !FileFaultsCopyFolder().empty();
+}
+
 void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> Callback)
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
@@ -73,6 +95,8 @@ void StandinFileFaults::Reset()
 	GFileFaultsReplaceArmed = false;
 	FileFaultsMoveFolder().clear();
 	GFileFaultsMoveArmed = false;
+	FileFaultsCopyFolder().clear();
+	GFileFaultsCopyArmed = false;
 	FileFaultsWalkHook() = FFileFaultsWalkHook();
 	GFileFaultsWalkArmed = false;
 }
@@ -104,9 +128,17 @@ bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
 		return false;
 	}
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
-	const std::string& Folder = FileFaultsMoveFolder();
-	return !Folder.empty() && NativeDest.compare(0, Folder.size(), Folder) == 0
-		&& (NativeDest.size() == Folder.size() || NativeDest[Folder.size()] == '/');
+	return IsAtOrBelow(NativeDest, FileFaultsMoveFolder());
+}
+
+bool StandinFileSystem::IsCopyRefused(const std::string& NativeDest)
+{
+	if (!GFileFaultsCopyArmed)
+	{
+		return false;
+	}
+	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	return IsAtOrBelow(NativeDest, FileFaultsCopyFolder());
 }
 
 bool StandinFileSystem::RunReplaceHook(const TCHAR* Dest, const TCHAR* Src)

@@ -466,6 +466,11 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
+		if (IsCopyRefused(To))
+		{
+			errno = ENOSPC;
+			return false;
+		}
 		if (!HoldsAllow(From, StandinFileHolds::UseRead) || !HoldsAllow(To, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
 		{
 			return false;

@@ -115,6 +115,9 @@ namespace StandinFileSystem
 	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
 	bool IsMoveRefused(const std::string& NativeDest);
 
+	/** True when a test made copies to NativeDest fail (Standin/StandinFileFaults.h). */
+	bool IsCopyRefused(const std::string& NativeDest);
+
 	/** Renames From to To unless To exists (atomic where the file system supports it) or From is held without delete sharing. */
 	bool RenameNoReplace(const std::string& From, const std::string& To);
 

@@ -5,8 +5,8 @@
 #include "Templates/Function.h"
 
 /**
- * Stand-in hooks on the file layer: moves into one folder fail, a test's callback runs when a walk starts, and one
- * runs between the two steps of a replacing move. Tests and CI run as root, whom permission bits do not stop, so a
+ * Stand-in hooks on the file layer: moves or copies into one folder fail, a test's callback runs when a walk starts,
+ * and one runs between the two steps of a replacing move. Tests and CI run as root, whom permission bits do not stop, so a
  * failing move (a locked file on Windows) cannot be arranged through the file system itself.
  */
 namespace StandinFileFaults
@@ -19,6 +19,12 @@ namespace StandinFileFaults
 
 	/** Whether SetFailMovesInto makes a move to the Linux path NativeDest fail (for the Windows module's moves). */
 	CORE_API bool RefusesMoveTo(const char* NativeDest);
+
+	/**
+	 * From now on every file copy (IFileManager::Copy, IPlatformFile::CopyFile, and the copy of a move across file
+	 * systems) whose destination is Folder or lies below it fails as on a full disk, writing nothing. Any thread.
+	 */
+	CORE_API void SetFailCopiesInto(const FString& Folder);
 
 	/**
 	 * From now on Callback runs (on the walking thread) each time IPlatformFile::IterateDirectoryRecursively starts a
@@ -34,6 +40,6 @@ namespace StandinFileFaults
 	 */
 	CORE_API void SetOnReplaceBetweenSteps(TFunction<bool(const TCHAR* Dest, const TCHAR* Src)> Hook);
 
-	/** Moves work normally again; no walk or replacing move runs a callback. */
+	/** Moves and copies work normally again; no walk or replacing move runs a callback. */
 	CORE_API void Reset();
 }

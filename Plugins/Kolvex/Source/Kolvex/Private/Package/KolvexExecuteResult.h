@@ -2,6 +2,29 @@
 
 #include "CoreMinimal.h"
 
+/** Which of the executor's reasons a failed or refused run ended with; Error says the same in English. */
+enum class EKolvexExecuteFailure : uint8
+{
+	None = 0,
+	Cancelled,
+	/** The plan had problems; Problems lists them. */
+	PlanProblems,
+	NothingToInstall,
+	/** FailedDest resolves outside the project. */
+	OutsideProject,
+	/** Conflicts lists the existing destinations that had no choice. */
+	Conflicts,
+	/** ReadOnlyFiles lists them. */
+	ReadOnly,
+	/** TooLongPaths lists them. */
+	PathTooLong,
+	/** FailedDest could not be moved to the backup. */
+	CannotMoveToBackup,
+	/** FailedDest could not be copied (a missing source, a link, a full disk, a folder that cannot be written). */
+	CannotCopy,
+	CannotWriteRecord,
+};
+
 /**
  * The install executor's report. A plain value (the controller's install result embeds one). After a failure or a
  * cancellation Files and BackupDir still hold what had been gathered before the roll-back.
@@ -16,6 +39,18 @@ struct FKolvexExecuteResult
 
 	/** Empty on success, else an English sentence saying why the run was refused or failed. */
 	FString Error;
+
+	/** The kind of that reason, for texts in the user's language. */
+	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
+
+	/** The plan item's Dest that the failure names (outside the project, cannot move to the backup, cannot copy). */
+	FString FailedDest;
+
+	/** The plan's problems when the run was refused for them. */
+	TArray<FString> Problems;
+
+	/** The roll-back could not move every replaced item back: BackupDir holds the only copy of them now. */
+	bool bBackupKept = false;
 
 	/** Destinations (relative to the project) that already exist and have no entry in the choices. */
 	TArray<FString> Conflicts;

@@ -9,6 +9,7 @@
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexFileLinks.h"
 
 namespace KolvexInstallExecutor
 {
@@ -82,6 +83,23 @@ namespace KolvexInstallExecutor
 		TArray<FOperation*> Journal;
 		int32 Done = 0;
 		int32 Total = 0;
+		/** A link was met in a source: copying again cannot help. */
+		bool bMetLink = false;
+
+		/**
+		 * Links are never installed: a link in a package folder on disk would bring its target's content (any file of
+		 * the machine) into the project, or a link that points out of it.
+		 */
+		bool RefuseLink(const FString& Path)
+		{
+			if (!KolvexFileLinks::IsLink(Path))
+			{
+				return false;
+			}
+			bMetLink = true;
+			UE_LOG(LogKolvex, Warning, TEXT("Install refused a link in the package: %s"), *Path);
+			return true;
+		}
 
 		void ReportFileWritten(const FString& RelativePath)
 		{
@@ -121,6 +139,11 @@ namespace KolvexInstallExecutor
 						bFailed = true;
 						return false;
 					}
+					if (RefuseLink(Path))
+					{
+						bFailed = true;
+						return false;
+					}
 					const FString Relative = Path.RightChop(Prefix.Len());
 					const FString To = Dest / Relative;
 					if (bIsDirectory)
@@ -156,6 +179,10 @@ namespace KolvexInstallExecutor
 		{
 			IFileManager& FileManager = IFileManager::Get();
 			const FKolvexPlanItem& Item = *Operation.Item;
+			if (RefuseLink(Item.Source))
+			{
+				return false;
+			}
 			if (FileManager.DirectoryExists(*Item.Source))
 			{
 				const FString Source = MakeFullPath(Item.Source);
@@ -174,7 +201,7 @@ namespace KolvexInstallExecutor
 					FileManager.DeleteDirectory(*StageDir, false, true);
 					Result.Files.SetNum(FilesBefore);
 					Done = DoneBefore;
-					if (IsCancelled())
+					if (IsCancelled() || bMetLink)
 					{
 						return false;
 					}
@@ -233,6 +260,7 @@ namespace KolvexInstallExecutor
 				return;
 			}
 			Result.Error += TEXT("; backup kept: ") + Result.BackupDir;
+			Result.bBackupKept = true;
 			UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Result.BackupDir);
 		}
 
@@ -249,10 +277,12 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
-		void Fail(const FString& Error)
+		void Fail(const EKolvexExecuteFailure Failure, const FString& Error, const FString& Dest)
 		{
 			Result.bCancelled = IsCancelled();
 			Result.Error = Result.bCancelled ? FString(TEXT("cancelled")) : Error;
+			Result.Failure = Result.bCancelled ? EKolvexExecuteFailure::Cancelled : Failure;
+			Result.FailedDest = Result.bCancelled ? FString() : Dest;
 			RollBack();
 			CleanUp();
 		}
@@ -347,6 +377,7 @@ namespace KolvexInstall
 		{
 			Result.bCancelled = true;
 			Result.Error = TEXT("cancelled");
+			Result.Failure = EKolvexExecuteFailure::Cancelled;
 			return Result;
 		};
 
@@ -357,12 +388,15 @@ namespace KolvexInstall
 		if (Plan.Problems.Num() > 0)
 		{
 			Result.Error = TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; "));
+			Result.Failure = EKolvexExecuteFailure::PlanProblems;
+			Result.Problems = Plan.Problems;
 			return Result;
 		}
 		const FString ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
 		if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
 		{
 			Result.Error = TEXT("nothing to install");
+			Result.Failure = EKolvexExecuteFailure::NothingToInstall;
 			return Result;
 		}
 		Run.ProjectDir = ProjectDir;
@@ -378,6 +412,8 @@ namespace KolvexInstall
 				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
 				Result.Conflicts.Empty();
 				Result.Error = TEXT("outside the project: ") + Item.Dest;
+				Result.Failure = EKolvexExecuteFailure::OutsideProject;
+				Result.FailedDest = Item.Dest;
 				return Result;
 			}
 			if (PathExists(Operation.Target))
@@ -399,6 +435,7 @@ namespace KolvexInstall
 		if (Result.Conflicts.Num() > 0)
 		{
 			Result.Error = TEXT("conflicts without a choice");
+			Result.Failure = EKolvexExecuteFailure::Conflicts;
 			return Result;
 		}
 
@@ -442,11 +479,13 @@ namespace KolvexInstall
 		if (Result.ReadOnlyFiles.Num() > 0)
 		{
 			Result.Error = TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", "));
+			Result.Failure = EKolvexExecuteFailure::ReadOnly;
 			return Result;
 		}
 		if (Result.TooLongPaths.Num() > 0)
 		{
 			Result.Error = TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", "));
+			Result.Failure = EKolvexExecuteFailure::PathTooLong;
 			return Result;
 		}
 
@@ -466,7 +505,7 @@ namespace KolvexInstall
 			const FString& Dest = Operation.Item->Dest;
 			if (Run.IsCancelled())
 			{
-				Run.Fail(FString());
+				Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
 				return Result;
 			}
 			Run.Journal.Add(&Operation);
@@ -475,7 +514,7 @@ namespace KolvexInstall
 				const FString BackupPath = Result.BackupDir / Dest;
 				if (!FileManager.Move(*BackupPath, *Operation.Target, false, false, true, true))
 				{
-					Run.Fail(TEXT("cannot move to the backup: ") + Dest);
+					Run.Fail(EKolvexExecuteFailure::CannotMoveToBackup, TEXT("cannot move to the backup: ") + Dest, Dest);
 					return Result;
 				}
 				Operation.BackupPath = BackupPath;
@@ -483,7 +522,7 @@ namespace KolvexInstall
 			Operation.CreatedPath = Run.FindCreatedPath(Operation.Target);
 			if (!Run.WriteOperation(Operation, Index) || Run.IsCancelled())
 			{
-				Run.Fail(TEXT("cannot copy: ") + Dest);
+				Run.Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
 				return Result;
 			}
 		}
@@ -493,7 +532,7 @@ namespace KolvexInstall
 		{
 			// The temporary folder is gone already; only the writes need undoing.
 			Run.TempDir.Empty();
-			Run.Fail(FString());
+			Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
 			return Result;
 		}
 
@@ -508,6 +547,7 @@ namespace KolvexInstall
 		{
 			Run.TempDir.Empty();
 			Result.Error = TEXT("cannot write the install record");
+			Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
 			Run.RollBack();
 			return Result;
 		}

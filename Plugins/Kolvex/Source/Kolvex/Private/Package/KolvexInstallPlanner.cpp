@@ -209,6 +209,22 @@ namespace KolvexInstallPlannerPrivate
 			return INDEX_NONE;
 		}
 
+		/** Whether the package holds Relative as a file or as a folder with files, in any letter case. */
+		bool Holds(const FString& Relative) const
+		{
+			if (Relative.IsEmpty())
+			{
+				return Files.Num() > 0;
+			}
+			const int32 Index = LowerBound(Relative);
+			if (Index < Files.Num() && Files[Index].Equals(Relative, ESearchCase::IgnoreCase))
+			{
+				return true;
+			}
+			int32 First = 0;
+			return RangeBelow(Relative, First) > First;
+		}
+
 		/** A folder some of whose files were all taken by an earlier rule (a plugin inside a Content folder). */
 		bool IsFolderUsedUp(const FString& Folder) const
 		{
@@ -554,6 +570,59 @@ namespace KolvexInstallPlannerPrivate
 			}
 		}
 	}
+
+	/**
+	 * An item whose destination lies inside another item's (a loose Content/Props/Rock.uasset below a Content/Props
+	 * folder item) cannot be settled on its own: the outer item's backup and copy take the inner path with them, so
+	 * a choice made for the inner item would be lost, or its backup would land inside the outer one's. That is a
+	 * problem when the outer tree brings the same path as well, or when the project has it already; otherwise the
+	 * inner item only adds a file the outer tree lacks and installs as it is.
+	 */
+	void AddPlannerNestedProblems(const FKolvexPlannerState& State, FKolvexInstallPlan& Plan)
+	{
+		// FString keys compare ignoring case, as the duplicate check does; the first item of a destination stands for it.
+		TMap<FString, int32> ItemByDest;
+		for (int32 Index = 0; Index < Plan.Items.Num(); ++Index)
+		{
+			if (!ItemByDest.Contains(Plan.Items[Index].Dest))
+			{
+				ItemByDest.Add(Plan.Items[Index].Dest, Index);
+			}
+		}
+		IFileManager& FileManager = IFileManager::Get();
+		const int32 PackagePrefixLen = Plan.PackageDir.Len() + 1;
+		for (const FKolvexPlanItem& Inner : Plan.Items)
+		{
+			// Every "/" of the destination ends one folder on its way; each is looked up as a whole destination.
+			for (int32 Slash = 0; Slash < Inner.Dest.Len(); ++Slash)
+			{
+				if (Inner.Dest[Slash] != TEXT('/'))
+				{
+					continue;
+				}
+				const int32* const OuterIndex = ItemByDest.Find(Inner.Dest.Left(Slash));
+				if (OuterIndex == nullptr)
+				{
+					continue;
+				}
+				const FKolvexPlanItem& Outer = Plan.Items[*OuterIndex];
+				const FString Below = Inner.Dest.RightChop(Slash + 1);
+				const FString OuterSource = Outer.Source.Len() > Plan.PackageDir.Len()
+					? Outer.Source.RightChop(PackagePrefixLen) : FString();
+				if (State.Holds(JoinPlannerPath(OuterSource, Below)))
+				{
+					Plan.Problems.Add(
+						FString::Printf(TEXT("%s: two files in the package go to the same place"), *Inner.Dest));
+				}
+				const FString InProject = Plan.ProjectDir / Inner.Dest;
+				if (FileManager.FileExists(*InProject) || FileManager.DirectoryExists(*InProject))
+				{
+					Plan.Problems.Add(FString::Printf(TEXT("%s: lies inside %s, which the package also installs"),
+						*Inner.Dest, *Outer.Dest));
+				}
+			}
+		}
+	}
 }
 
 namespace KolvexInstall
@@ -603,6 +672,7 @@ namespace KolvexInstall
 			AddPlannerUnsupportedProblem(Plan);
 		}
 		AddPlannerDuplicateProblems(Plan);
+		AddPlannerNestedProblems(State, Plan);
 		return MoveTemp(Plan);
 	}
 
@@ -621,8 +691,18 @@ namespace KolvexInstall
 			return Result;
 		}
 
-		Result.ProjectDir = FKolvexArchiveExtractor::MakeFullDirectory(
-			ParentDir / FPaths::GetBaseFilename(Plan.ProjectFile));
+		// The new folder is named after the project file: a name that is no single safe folder (".uproject",
+		// "..uproject") would make it the parent folder itself, or one outside it.
+		const FString Name = FPaths::GetBaseFilename(Plan.ProjectFile);
+		if (!IsPlannerSafeSegment(Name))
+		{
+			const FString File = Plan.ProjectFile.StartsWith(Plan.PackageDir + TEXT("/"))
+				? Plan.ProjectFile.RightChop(Plan.PackageDir.Len() + 1) : Plan.ProjectFile;
+			Result.Problems.Add(FString::Printf(TEXT("%s: unusable project name %s"), *File, *Name));
+			return Result;
+		}
+
+		Result.ProjectDir = FKolvexArchiveExtractor::MakeFullDirectory(ParentDir / Name);
 		IFileManager& FileManager = IFileManager::Get();
 		if (FileManager.DirectoryExists(*Result.ProjectDir) || FileManager.FileExists(*Result.ProjectDir))
 		{

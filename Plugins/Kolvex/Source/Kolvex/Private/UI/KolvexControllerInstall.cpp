@@ -17,6 +17,7 @@
 #include "Package/KolvexSourceImport.h"
 #include "Service/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"
+#include "UI/KolvexInstallFailureNotice.h"
 
 namespace KolvexControllerInstallPrivate
 {
@@ -246,16 +247,26 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
 		const FString Code = TEXT("install_problems");
-		const FString Message = KolvexText::ErrorText(Code).ToString() + TEXT("\n") + FString::Join(Report.Plan.Problems, TEXT("\n"));
-		ReportInstallFailed(Slug, Code, FText::FromString(Message));
+		ReportInstallFailed(Slug, Code,
+			KolvexInstallFailureNotice::MakeListNotice(KolvexText::ErrorText(Code), Report.Plan.Problems));
 		return;
 	}
 
 	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::ReadyToInstall, Name, 0, 0});
 
 	const FWeakController WeakThis = AsShared();
-	TFunction<void(const FKolvexInstallChoices&)> Done = [WeakThis, Id, StageDir, Report](const FKolvexInstallChoices& Choices)
+	// Only the first answer counts. A host that calls the completion again would queue the same staging folder a
+	// second time, and that copy would fail for a package that did install; copies of the completion share the flag.
+	const TSharedRef<bool, ESPMode::ThreadSafe> bAnswered = MakeShared<bool, ESPMode::ThreadSafe>(false);
+	TFunction<void(const FKolvexInstallChoices&)> Done = [WeakThis, Id, StageDir, Report, bAnswered](const FKolvexInstallChoices& Choices)
 	{
+		if (*bAnswered)
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("The install confirmation of %s was answered again; only the first answer counts"),
+				*Report.Plan.PackageDir);
+			return;
+		}
+		*bAnswered = true;
 		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
 			This->OnInstallChoice(Id, StageDir, Report, Choices);
@@ -464,7 +475,10 @@ void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, cons
 	}
 	else if (!Final.bCancelled)
 	{
-		ReportInstallFailed(Pending.Job.Slug, Final.Code, KolvexText::ErrorText(Final.Code));
+		// The executor's reason is the only account of what went wrong (and of where a kept backup is): the user
+		// reads it under the message, while the page still gets only the code.
+		ReportInstallFailed(Pending.Job.Slug, Final.Code,
+			KolvexInstallFailureNotice::MakeExecuteNotice(KolvexText::ErrorText(Final.Code), Final.Execute));
 	}
 
 	const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;

@@ -1,0 +1,100 @@
+#include "UI/KolvexInstallFailureNotice.h"
+
+#include "Service/KolvexText.h"
+
+namespace KolvexInstallFailureNoticePrivate
+{
+	/** Appends up to the listed maximum of Items to Lines, then the overflow line for the rest. */
+	void AppendListed(TArray<FString>& Lines, const TArray<FString>& Items)
+	{
+		const int32 Shown = FMath::Min(Items.Num(), KolvexInstallFailureNotice::MaxListedLines);
+		for (int32 Index = 0; Index < Shown; ++Index)
+		{
+			Lines.Add(Items[Index]);
+		}
+		if (Items.Num() > Shown)
+		{
+			Lines.Add(FString::Printf(TEXT("\u2026 +%d"), Items.Num() - Shown));
+		}
+	}
+
+	/** A reason whose text holds the path it names as {0}. */
+	FString WithPath(const TCHAR* English, const TCHAR* Chinese, const FString& Path)
+	{
+		return FText::Format(KolvexText::Get(English, Chinese), FText::AsCultureInvariant(Path)).ToString();
+	}
+
+	FString Plain(const TCHAR* English, const TCHAR* Chinese)
+	{
+		return KolvexText::Get(English, Chinese).ToString();
+	}
+}
+
+FText KolvexInstallFailureNotice::MakeListNotice(const FText& Message, const TArray<FString>& Lines)
+{
+	TArray<FString> Listed;
+	Listed.Add(Message.ToString());
+	KolvexInstallFailureNoticePrivate::AppendListed(Listed, Lines);
+	return FText::AsCultureInvariant(FString::Join(Listed, TEXT("\n")));
+}
+
+TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecuteResult& Result)
+{
+	using namespace KolvexInstallFailureNoticePrivate;
+
+	TArray<FString> Lines;
+	const FString& Dest = Result.FailedDest;
+	switch (Result.Failure)
+	{
+	case EKolvexExecuteFailure::Cancelled:
+		Lines.Add(Plain(TEXT("cancelled"), TEXT("已取消")));
+		break;
+	case EKolvexExecuteFailure::PlanProblems:
+		Lines.Add(Plain(TEXT("the package has problems:"), TEXT("资源包存在问题：")));
+		AppendListed(Lines, Result.Problems);
+		break;
+	case EKolvexExecuteFailure::NothingToInstall:
+		Lines.Add(Plain(TEXT("nothing to install"), TEXT("没有可安装的内容")));
+		break;
+	case EKolvexExecuteFailure::OutsideProject:
+		Lines.Add(WithPath(TEXT("outside the project: {0}"), TEXT("超出工程目录：{0}"), Dest));
+		break;
+	case EKolvexExecuteFailure::Conflicts:
+		Lines.Add(Plain(TEXT("conflicts without a choice:"), TEXT("以下位置已存在，且未选择如何处理：")));
+		AppendListed(Lines, Result.Conflicts);
+		break;
+	case EKolvexExecuteFailure::ReadOnly:
+		Lines.Add(Plain(TEXT("read-only:"), TEXT("以下文件为只读：")));
+		AppendListed(Lines, Result.ReadOnlyFiles);
+		break;
+	case EKolvexExecuteFailure::PathTooLong:
+		Lines.Add(Plain(TEXT("path too long:"), TEXT("以下路径过长：")));
+		AppendListed(Lines, Result.TooLongPaths);
+		break;
+	case EKolvexExecuteFailure::CannotMoveToBackup:
+		Lines.Add(WithPath(TEXT("cannot move to the backup: {0}"), TEXT("无法移入备份：{0}"), Dest));
+		break;
+	case EKolvexExecuteFailure::CannotCopy:
+		Lines.Add(WithPath(TEXT("cannot copy: {0}"), TEXT("无法复制：{0}"), Dest));
+		break;
+	case EKolvexExecuteFailure::CannotWriteRecord:
+		Lines.Add(Plain(TEXT("cannot write the install record"), TEXT("无法写入安装记录")));
+		break;
+	default:
+		break;
+	}
+	// The user's replaced files are nowhere else now: the folder must be named, whatever the reason.
+	if (Result.bBackupKept)
+	{
+		Lines.Add(WithPath(TEXT("backup kept: {0}"), TEXT("备份已保留：{0}"), Result.BackupDir));
+	}
+	return Lines;
+}
+
+FText KolvexInstallFailureNotice::MakeExecuteNotice(const FText& Message, const FKolvexExecuteResult& Result)
+{
+	TArray<FString> Lines;
+	Lines.Add(Message.ToString());
+	Lines.Append(DescribeFailure(Result));
+	return FText::AsCultureInvariant(FString::Join(Lines, TEXT("\n")));
+}
