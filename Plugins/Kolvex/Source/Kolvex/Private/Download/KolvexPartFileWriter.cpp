@@ -36,7 +36,7 @@ void FKolvexPartFileWriter::Serialize(void* Data, int64 Length)
 	// A write that fails part-way counts nothing: the caller cuts the part file back to the bytes it has confirmed.
 	if (bWritten)
 	{
-		BytesWritten.fetch_add(Length);
+		BytesWritten.AddExchange(Length);
 	}
 	else
 	{
@@ -57,18 +57,18 @@ bool FKolvexPartFileWriter::Close()
 
 int64 FKolvexPartFileWriter::GetBytesWritten() const
 {
-	return BytesWritten.load();
+	return BytesWritten.Load();
 }
 
 int64 FKolvexPartFileWriter::GetBytesReceived() const
 {
-	return BytesReceived.load();
+	return BytesReceived.Load();
 }
 
 void FKolvexPartFileWriter::NoteBytesReceived(int64 Count)
 {
-	int64 Seen = BytesReceived.load();
-	while (Count > Seen && !BytesReceived.compare_exchange_weak(Seen, Count))
+	int64 Seen = BytesReceived.Load();
+	while (Count > Seen && !BytesReceived.CompareExchange(Seen, Count))
 	{
 	}
 }

@@ -3,8 +3,7 @@
 #include "CoreMinimal.h"
 #include "HAL/CriticalSection.h"
 #include "Serialization/Archive.h"
-
-#include <atomic>
+#include "Templates/Atomic.h"
 
 class IFileHandle;
 
@@ -48,6 +47,6 @@ public:
 private:
 	FCriticalSection Lock;
 	IFileHandle* FileHandle = nullptr;
-	std::atomic<int64> BytesWritten{0};
-	std::atomic<int64> BytesReceived{0};
+	TAtomic<int64> BytesWritten{0};
+	TAtomic<int64> BytesReceived{0};
 };
