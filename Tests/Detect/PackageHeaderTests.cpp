@@ -333,8 +333,11 @@ TEST(KolvexPackageHeaders, NamesEndWithinTheEngineBuffer)
 		EXPECT_FALSE(Details.bValid);
 		EXPECT_EQ(Details.References.Num(), 0);
 
-		// The same name one character shorter, its zero overwritten: all 1,024 stored units are the name.
-		const FString Shorter = SavePackage(Scratch.Folder(TEXT("unterminated")), TEXT("/Game/Props/Rock"), LongName.LeftChop(1));
+		// The same name one character shorter, its zero overwritten: all 1,024 stored units are the name. The package's
+		// own name, first in the table, is a long wide name, so whatever follows a narrow name's units in the buffer is
+		// not a zero.
+		const FString OwnName = TEXT("/Game/森林/") + FString::ChrN(700, TEXT('W'));
+		const FString Shorter = SavePackage(Scratch.Folder(TEXT("unterminated")), OwnName, LongName.LeftChop(1), TEXT("Rock"));
 		TArray<uint8> Bytes = ReadBytes(Shorter);
 		const int32 Found = [&Bytes]()
 		{
