@@ -1,6 +1,11 @@
 #include "DetectTestSupport.h"
 #include "Package/KolvexPackageHeaders.h"
+#include "HAL/FileManager.h"
 #include "Misc/EngineVersion.h"
+#include "Serialization/Archive.h"
+#include "Templates/UniquePtr.h"
+#include "UObject/NameTypes.h"
+#include "UObject/PackageFileSummary.h"
 #include "Standin/StandinPackageFiles.h"
 
 #include <gtest/gtest.h>
@@ -177,61 +182,180 @@ TEST(KolvexPackageHeaders, NameComesFromTheFolderTextOrTheNameTable)
 	EXPECT_EQ(KolvexDetect::ReadPackageDetails(Numbered, true).PackageName, TEXT("/G/R"));
 }
 
-// Counts, lengths and offsets that the file cannot hold stop the read without a crash. A summary that cannot be read
-// gives empty details; a name table that cannot be read gives no name and no references.
-TEST(KolvexPackageHeaders, HostileCountsLengthsAndOffsetsAreRefused)
+namespace
 {
-	struct FCase
+	/** Where a crafted number goes in a package saved by the writer. */
+	enum class EPatchAt
 	{
-		const TCHAR* Name;
-		int64 Offset;
-		bool bFromNameTable;
-		int32 Value;
-		bool bSummaryRead;
+		/** Offset from the start of the file. */
+		Start,
+		/** Offset counted back from the name table's start. */
+		BeforeNames,
+		/** The first name entry's length (Offset 0). */
+		FirstName,
+		/** The last name entry's length ("None": its length, five bytes and two hashes end the file). */
+		LastName,
 	};
-	const FCase Cases[] = {
-		{TEXT("name count 1,000,001"), Offsets::NameCount, false, 1000001, true},
-		{TEXT("name count far beyond the file"), Offsets::NameCount, false, 999999, true},
-		{TEXT("name offset 0"), Offsets::NameOffset, false, 0, true},
-		{TEXT("name offset at the file size"), Offsets::NameOffset, false, -1, true},
-		{TEXT("negative name offset"), Offsets::NameOffset, false, -45, true},
-		{TEXT("first name length INT_MIN"), 0, true, MIN_int32, true},
-		{TEXT("first name length past the end"), 0, true, 0x00100000, true},
-		{TEXT("first wide name length past the end"), 0, true, -0x00100000, true},
-		{TEXT("huge custom version count"), Offsets::CustomVersionCount, false, MAX_int32, false},
-		{TEXT("huge generation count"), Offsets::GenerationCount, false, MAX_int32, false},
-		{TEXT("negative generation count"), Offsets::GenerationCount, false, -2, false},
-		{TEXT("compressed chunk count 1"), -Offsets::CompressedChunkCountBeforeNames, true, 1, false},
-		{TEXT("huge additional package count"), -Offsets::AdditionalPackagesCountBeforeNames, true, MAX_int32, false},
-		{TEXT("huge chunk id count"), -Offsets::ChunkIdCountBeforeNames, true, MAX_int32, false},
-	};
-	FScratch Scratch;
-	for (const FCase& Case : Cases)
+
+	/**
+	 * Reads File's summary and name table with the engine's readers alone, as the package reader would hand them the
+	 * file. Used in death tests: the stand-in's readers stop the process where the engine's would overrun or allocate
+	 * without bound.
+	 */
+	void ReadWithEngineReadersAlone(const FString& File)
 	{
-		const FString File = SavePackage(Scratch.Dir, TEXT("/Game/Props/Rock"));
-		const int64 Size = ReadBytes(File).Num();
-		const int64 Offset = Case.bFromNameTable ? ReadInt32(File, Offsets::NameOffset) + Case.Offset : Case.Offset;
-		PatchInt32(File, Offset, Case.Value == -1 ? int32(Size) : Case.Value);
-		ExpectEmpty(KolvexDetect::ReadPackageDetails(File, true), Case.Name, Case.bSummaryRead);
+		TUniquePtr<FArchive> Reader(IFileManager::Get().CreateFileReader(*File));
+		FPackageFileSummary Summary;
+		*Reader << Summary;
+		if (Reader->IsError() || Summary.NameOffset <= 0 || Summary.NameOffset >= Reader->TotalSize())
+		{
+			return;
+		}
+		Reader->SetUE4Ver(Summary.GetFileVersionUE4());
+		Reader->Seek(Summary.NameOffset);
+		for (int32 Index = 0; Index < Summary.NameCount && !Reader->IsError(); ++Index)
+		{
+			FNameEntrySerialized Entry(ENAME_LinkerConstructor);
+			*Reader << Entry;
+		}
 	}
 }
 
-// Names of up to 1,024 characters are read; a longer one stops the table there, keeping what came before it.
-TEST(KolvexPackageHeaders, NamesOfMoreThan1024CharactersStopTheTable)
+// A count or a length that the engine's readers would trust into an overrun, an allocation without bound or a stop
+// of the editor makes the file an unreadable header: nothing of it is reported. Where the stand-in's readers stop the
+// process on such a file, the row proves it; that this test lives on proves the package reader never handed it over.
+// Offsets outside the file only keep the name table from being read.
+TEST(KolvexPackageHeaders, ForgedCountsAndLengthsMakeAnUnreadableHeader)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	struct FCase
+	{
+		const TCHAR* Name;
+		int32 Legacy;
+		EPatchAt At;
+		int64 Offset;
+		int32 Value;
+		bool bRefused;
+		bool bEngineReadersStop;
+	};
+	const FCase Cases[] = {
+		{TEXT("texture allocations 1 in layout -6"), -6, EPatchAt::BeforeNames, 32, 1, true, true},
+		{TEXT("texture allocations -1 in layout -2"), -2, EPatchAt::BeforeNames, 32, -1, true, true},
+		{TEXT("custom version count -1"), -7, EPatchAt::Start, Offsets::CustomVersionCount, -1, true, true},
+		{TEXT("custom version count beyond the file"), -7, EPatchAt::Start, Offsets::CustomVersionCount, 1000, true, true},
+		{TEXT("custom version count MAX_int32"), -7, EPatchAt::Start, Offsets::CustomVersionCount, MAX_int32, true, true},
+		{TEXT("folder name length beyond the file"), -7, EPatchAt::Start, Offsets::FolderName, 100000, true, true},
+		{TEXT("folder name length MIN_int32"), -7, EPatchAt::Start, Offsets::FolderName, MIN_int32, true, true},
+		{TEXT("wide folder name beyond the file"), -7, EPatchAt::Start, Offsets::FolderName, -100000, true, true},
+		{TEXT("localization id length beyond the file"), -7, EPatchAt::Start, Offsets::NameOffset + 4, 0x7FFFFF00, true, true},
+		{TEXT("generation count -2"), -7, EPatchAt::Start, Offsets::GenerationCount, -2, true, true},
+		{TEXT("generation count beyond the file"), -7, EPatchAt::Start, Offsets::GenerationCount, 1000, true, true},
+		{TEXT("compressed chunk count -1"), -7, EPatchAt::BeforeNames, Offsets::CompressedChunkCountBeforeNames, -1, true, true},
+		{TEXT("compressed chunk count beyond the file"), -7, EPatchAt::BeforeNames, Offsets::CompressedChunkCountBeforeNames, 1000, true, true},
+		{TEXT("packages to cook count -1"), -7, EPatchAt::BeforeNames, Offsets::AdditionalPackagesCountBeforeNames, -1, true, true},
+		{TEXT("packages to cook count beyond the file"), -7, EPatchAt::BeforeNames, Offsets::AdditionalPackagesCountBeforeNames, MAX_int32, true, true},
+		{TEXT("chunk id count -1"), -7, EPatchAt::BeforeNames, Offsets::ChunkIdCountBeforeNames, -1, true, true},
+		{TEXT("chunk id count beyond the file"), -7, EPatchAt::BeforeNames, Offsets::ChunkIdCountBeforeNames, 1000, true, true},
+		{TEXT("name count -1"), -7, EPatchAt::Start, Offsets::NameCount, -1, true, false},
+		{TEXT("name count beyond the file"), -7, EPatchAt::Start, Offsets::NameCount, 999999, true, false},
+		{TEXT("name count 1,000,001"), -7, EPatchAt::Start, Offsets::NameCount, 1000001, true, false},
+		{TEXT("name length 0"), -7, EPatchAt::FirstName, 0, 0, true, false},
+		{TEXT("name length MIN_int32"), -7, EPatchAt::FirstName, 0, MIN_int32, true, true},
+		{TEXT("name length 1025"), -7, EPatchAt::FirstName, 0, 1025, true, true},
+		{TEXT("wide name length -1025"), -7, EPatchAt::FirstName, 0, -1025, true, true},
+		{TEXT("name length beyond the file"), -7, EPatchAt::LastName, 0, 600, true, false},
+		{TEXT("wide name whose units fit and bytes do not"), -7, EPatchAt::LastName, 0, -6, true, false},
+		{TEXT("name offset 0"), -7, EPatchAt::Start, Offsets::NameOffset, 0, false, false},
+		{TEXT("name offset at the file size"), -7, EPatchAt::Start, Offsets::NameOffset, -1, false, false},
+		{TEXT("negative name offset"), -7, EPatchAt::Start, Offsets::NameOffset, -45, false, false},
+	};
+	FScratch Scratch;
+	const FString Saved = SavePackage(Scratch.Folder(TEXT("saved")), TEXT("/Game/Props/Rock"));
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		const FString File = Scratch.Folder(FString::Printf(TEXT("%d"), Index++)) / TEXT("Rock.uasset");
+		StandinPackageFiles::FLegacyForm Form;
+		Form.LegacyFileVersion = Case.Legacy;
+		ASSERT_TRUE(StandinPackageFiles::SaveLegacy(Saved, File, Form)) << FString(Case.Name);
+		const int64 Size = ReadBytes(File).Num();
+		const int64 NameOffset = ReadInt32(File, Offsets::NameOffset);
+		int64 Offset = Case.Offset;
+		switch (Case.At)
+		{
+		case EPatchAt::BeforeNames:
+			Offset = NameOffset - Case.Offset;
+			break;
+		case EPatchAt::FirstName:
+			Offset = NameOffset;
+			break;
+		case EPatchAt::LastName:
+			Offset = Size - 13;
+			ASSERT_EQ(ReadInt32(File, Offset), 5) << FString(Case.Name);
+			break;
+		default:
+			break;
+		}
+		PatchInt32(File, Offset, Case.Value == -1 && Case.At == EPatchAt::Start && Offset == Offsets::NameOffset ? int32(Size) : Case.Value);
+
+		const FKolvexPackageDetails Details = KolvexDetect::ReadPackageDetails(File, true);
+		EXPECT_FALSE(Details.bValid) << FString(Case.Name);
+		EXPECT_FALSE(Details.bNewerEngine) << FString(Case.Name);
+		EXPECT_EQ(Details.PackageName, FString()) << FString(Case.Name);
+		EXPECT_EQ(Details.References.Num(), 0) << FString(Case.Name);
+		// An unreadable header has no saved-by version; a file whose name table is only out of reach has one.
+		EXPECT_EQ(Details.SavedBy, Case.bRefused ? FEngineVersion() : FEngineVersion::Current()) << FString(Case.Name);
+		if (Case.bEngineReadersStop)
+		{
+			EXPECT_DEATH(ReadWithEngineReadersAlone(File), "Assertion failed") << FString(Case.Name);
+		}
+	}
+}
+
+// A name fills the engine's buffer of 1,024 units with its terminating zero: 1,023 characters are read, a longer name
+// makes the header unreadable. A name stored without its zero ends where its stored units end.
+TEST(KolvexPackageHeaders, NamesEndWithinTheEngineBuffer)
 {
 	FScratch Scratch;
-	for (const int32 Length : {1024, 1025})
+	for (const int32 Length : {1023, 1024})
 	{
 		// The redirector's destination package is the long name; the package's own name comes first in the table.
 		const FString LongName = TEXT("/Game/T/") + FString::ChrN(Length - 8, TEXT('L'));
 		const FString File = SavePackage(Scratch.Folder(FString::Printf(TEXT("%d"), Length)), TEXT("/Game/Props/Rock"), LongName);
 		const FKolvexPackageDetails Details = KolvexDetect::ReadPackageDetails(File, true);
-		EXPECT_EQ(Details.PackageName, TEXT("/Game/Props/Rock")) << Length;
-		TArray<FString> Expected = {TEXT("/Game/Props/Rock"), TEXT("/Script/CoreUObject"), TEXT("/Script/Engine")};
-		if (Length == 1024)
+		if (Length == 1023)
 		{
-			Expected.Add(LongName);
+			EXPECT_EQ(Details.PackageName, TEXT("/Game/Props/Rock"));
+			EXPECT_EQ(Details.References,
+				(TArray<FString>{TEXT("/Game/Props/Rock"), TEXT("/Script/CoreUObject"), TEXT("/Script/Engine"), LongName}));
+			continue;
 		}
-		EXPECT_EQ(Details.References, Expected) << Length;
+		EXPECT_FALSE(Details.bValid);
+		EXPECT_EQ(Details.References.Num(), 0);
+
+		// The same name one character shorter, its zero overwritten: all 1,024 stored units are the name. The package's
+		// own name, first in the table, is a long wide name, so whatever follows a narrow name's units in the buffer is
+		// not a zero.
+		const FString OwnName = TEXT("/Game/森林/") + FString::ChrN(700, TEXT('W'));
+		const FString Shorter = SavePackage(Scratch.Folder(TEXT("unterminated")), OwnName, LongName.LeftChop(1), TEXT("Rock"));
+		TArray<uint8> Bytes = ReadBytes(Shorter);
+		const int32 Found = [&Bytes]()
+		{
+			for (int32 At = 0; At + 4 <= Bytes.Num(); ++At)
+			{
+				if (Bytes[At] == 0x00 && Bytes[At + 1] == 0x04 && Bytes[At + 2] == 0 && Bytes[At + 3] == 0 && At + 4 < Bytes.Num()
+					&& Bytes[At + 4] == '/')
+				{
+					return At;
+				}
+			}
+			return int32(INDEX_NONE);
+		}();
+		ASSERT_NE(Found, INDEX_NONE);
+		Bytes[Found + 4 + 1023] = 'Z';
+		WriteBytes(Shorter, Bytes);
+		const FKolvexPackageDetails Unterminated = KolvexDetect::ReadPackageDetails(Shorter, true);
+		ASSERT_EQ(Unterminated.References.Num(), 4);
+		EXPECT_EQ(Unterminated.References[3], LongName.LeftChop(1) + TEXT("Z"));
 	}
 }

@@ -8,9 +8,18 @@
 // detection) watches the memory side, and run.sh sets a malloc limit, so an allocation sized by an unchecked count
 // from the file stops the run as well.
 //
+// The stand-in's summary and name-table readers trust the file as the engine's do and stop the process (check) where
+// the engine's would overrun or allocate without bound, so any input that the reader hands them unchecked ends the
+// run as a crash.
+//
 // Started with KOLVEX_FUZZ_WRITE_SEEDS=<folder>, the program writes its seeds there instead and exits: packages
 // saved by the stand-in's package writer (narrow and wide names, a redirector to another package, the same package
-// in the other byte order) and the 256-byte header from the future that the detection checks use.
+// in the other byte order), the same package in every older summary layout (with and without custom versions, before
+// and after the engine version object, the compatible version and name hashes), copies with one forged count or
+// length each (texture allocations, negative and oversized counts, string and name lengths), and the 256-byte header
+// from the future that the detection checks use. Besides libFuzzer's own mutations, a mutator writes the numbers that
+// matter to these readers (0, -1, MIN_int32, MAX_int32, the name size and its neighbours, the bytes left and their
+// neighbours) over a 32-bit field of the header.
 
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManagerLog.h"
@@ -22,9 +31,12 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <cstdint>
+#include <random>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -56,6 +68,8 @@ namespace
 			Violation("a seed could not be saved");
 		}
 	}
+
+	void WriteLayoutSeeds(const fs::path& Folder);
 
 	void WriteSeeds(const fs::path& Folder)
 	{
@@ -93,12 +107,121 @@ namespace
 			Violation("the swapped seed could not be written");
 		}
 
+		WriteLayoutSeeds(Folder);
+
 		// Tag, legacy file version -99, zeros.
 		unsigned char Future[256] = {0xC1, 0x83, 0x2A, 0x9E, 0x9D, 0xFF, 0xFF, 0xFF};
 		FILE* File = std::fopen((Folder / "seed-future.uasset").c_str(), "wb");
 		if (File == nullptr || std::fwrite(Future, 1, sizeof(Future), File) != sizeof(Future) || std::fclose(File) != 0)
 		{
 			Violation("the future seed could not be written");
+		}
+	}
+
+	std::vector<uint8_t> ReadSeed(const fs::path& File)
+	{
+		std::vector<uint8_t> Bytes(fs::file_size(File));
+		FILE* Stream = std::fopen(File.c_str(), "rb");
+		if (Stream == nullptr || std::fread(Bytes.data(), 1, Bytes.size(), Stream) != Bytes.size() || std::fclose(Stream) != 0)
+		{
+			Violation("a seed could not be read back");
+		}
+		return Bytes;
+	}
+
+	void WriteSeed(const fs::path& File, const std::vector<uint8_t>& Bytes)
+	{
+		FILE* Stream = std::fopen(File.c_str(), "wb");
+		if (Stream == nullptr || std::fwrite(Bytes.data(), 1, Bytes.size(), Stream) != Bytes.size() || std::fclose(Stream) != 0)
+		{
+			Violation("a seed could not be written");
+		}
+	}
+
+	int32_t GetInt32(const std::vector<uint8_t>& Bytes, size_t Offset)
+	{
+		return int32_t(uint32_t(Bytes[Offset]) | uint32_t(Bytes[Offset + 1]) << 8 | uint32_t(Bytes[Offset + 2]) << 16
+			| uint32_t(Bytes[Offset + 3]) << 24);
+	}
+
+	void PutInt32(std::vector<uint8_t>& Bytes, size_t Offset, int32_t Value)
+	{
+		for (size_t Index = 0; Index < 4; ++Index)
+		{
+			Bytes[Offset + Index] = uint8_t(uint32_t(Value) >> (8 * Index));
+		}
+	}
+
+	/**
+	 * Older layouts of the narrow seed, and copies of it with one forged number each. Offsets are those of the writer's
+	 * 4.26 layout (no custom versions, folder name "None"); the fields from the compression flags on have fixed sizes
+	 * and are counted back from the name table.
+	 */
+	void WriteLayoutSeeds(const fs::path& Folder)
+	{
+		const FString Narrow = ToFString(Folder / "seed-narrow.uasset");
+		struct FLayoutSeed
+		{
+			const char* Name;
+			int32 Legacy;
+			int32 Version;
+			int32 CustomCount;
+			int64 Changelist;
+		};
+		const FLayoutSeed Layouts[] = {
+			{"seed-legacy-1-v400", -1, 400, 0, -1},
+			{"seed-legacy-2-v335", -2, 335, 2, 2370471},
+			{"seed-legacy-3-v443", -3, 443, 1, -1},
+			{"seed-legacy-4-v503", -4, 503, 0, -1},
+			{"seed-legacy-5-v504", -5, 504, 1, -1},
+			{"seed-legacy-6-v522", -6, 522, 2, -1},
+			{"seed-legacy-8", -8, 522, 2, -1},
+		};
+		for (const FLayoutSeed& Layout : Layouts)
+		{
+			StandinPackageFiles::FLegacyForm Form;
+			Form.LegacyFileVersion = Layout.Legacy;
+			Form.FileVersionUE4 = Layout.Version;
+			Form.CustomVersionCount = Layout.CustomCount;
+			Form.Changelist = Layout.Changelist;
+			if (!StandinPackageFiles::SaveLegacy(Narrow, ToFString(Folder / (std::string(Layout.Name) + ".uasset")), Form))
+			{
+				Violation("a layout seed could not be written");
+			}
+		}
+
+		const std::vector<uint8_t> Current = ReadSeed(Folder / "seed-narrow.uasset");
+		const std::vector<uint8_t> Older = ReadSeed(Folder / "seed-legacy-6-v522.uasset");
+		const size_t NameOffset = size_t(GetInt32(Current, 45));
+		const size_t OlderNameOffset = size_t(GetInt32(Older, 45 + 2 * 20));
+		struct FForgedSeed
+		{
+			const char* Name;
+			bool bOlder;
+			size_t Offset;
+			int32_t Value;
+		};
+		const FForgedSeed Forged[] = {
+			{"seed-forged-texture-allocations", true, OlderNameOffset - 32, 1},
+			{"seed-forged-custom-count", false, 20, -1},
+			{"seed-forged-folder-length", false, 28, 100000},
+			{"seed-forged-folder-min", false, 28, INT32_MIN},
+			{"seed-forged-generations", false, 129, 1000},
+			{"seed-forged-compressed-chunks", false, NameOffset - 40, -1},
+			{"seed-forged-packages-to-cook", false, NameOffset - 32, INT32_MAX},
+			{"seed-forged-chunk-ids", false, NameOffset - 12, 1000},
+			{"seed-forged-name-count", false, 41, 999999},
+			{"seed-forged-name-zero", false, NameOffset, 0},
+			{"seed-forged-name-min", false, NameOffset, INT32_MIN},
+			{"seed-forged-name-1025", false, NameOffset, 1025},
+			{"seed-forged-name-wide-1025", false, NameOffset, -1025},
+			{"seed-forged-name-past-end", false, Current.size() - 13, 600},
+		};
+		for (const FForgedSeed& Seed : Forged)
+		{
+			std::vector<uint8_t> Bytes = Seed.bOlder ? Older : Current;
+			PutInt32(Bytes, Seed.Offset, Seed.Value);
+			WriteSeed(Folder / (std::string(Seed.Name) + ".uasset"), Bytes);
 		}
 	}
 
@@ -171,4 +294,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 		}
 	}
 	return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize);
+
+// Half of the mutations write a number that the header's readers treat specially over a 32-bit field of the first
+// kilobyte (counts, lengths and flags all live there in a small package); the rest are libFuzzer's own.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed)
+{
+	std::minstd_rand Random(Seed);
+	if (Size < 8 || Random() % 2 == 0)
+	{
+		return LLVMFuzzerMutate(Data, Size, MaxSize);
+	}
+	const size_t Offset = Random() % (std::min<size_t>(Size, 1024) - 3);
+	const int32_t Left = int32_t(Size - Offset - 4);
+	const int32_t Values[] = {0, 1, -1, 2, -2, INT32_MIN, INT32_MAX, 1023, 1024, 1025, -1024, -1025, Left, Left + 1,
+		Left / 2, Left / 2 + 1, -Left, -(Left / 2) - 1, Left / 4 + 1, Left / 8 + 1, Left / 20 + 1};
+	const int32_t Value = Values[Random() % (sizeof(Values) / sizeof(Values[0]))];
+	for (size_t Index = 0; Index < 4; ++Index)
+	{
+		Data[Offset + Index] = uint8_t(uint32_t(Value) >> (8 * Index));
+	}
+	return Size;
 }

@@ -6,8 +6,11 @@
 #   archive         the archive probe and the safe extractor, from the committed archive fixtures and a few
 #                   structured seeds; a file written outside the stage also stops the run
 #   package-header  the package header reader, from packages saved by the stand-in's package writer (narrow and
-#                   wide names, a redirector, the other byte order) and the 256-byte header from the future, under a
-#                   malloc limit so that no allocation can follow an unchecked count from the file
+#                   wide names, a redirector, the other byte order, every older summary layout, copies with one forged
+#                   count or length each) and the 256-byte header from the future, with a mutator that writes the
+#                   numbers the header's readers treat specially, under a malloc limit so that no allocation can
+#                   follow an unchecked count from the file; the stand-in's readers stop the process on any number
+#                   that the engine's would trust into an overrun, so a file handed to them unchecked is a crash
 #   redact          the read, redact and cut path of a problem report's log excerpt, from inputs that lay secrets
 #                   into arbitrary log text; a secret, or a piece of one, in the excerpt stops the run
 #   bridge          the page bridge on a live, signed-out controller over the in-process fake service: UTF-16 text

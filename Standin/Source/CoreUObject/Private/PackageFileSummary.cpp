@@ -11,16 +11,67 @@ namespace
 	/** The legacy UE3 version the engine writes for compatibility. */
 	constexpr int32 SummaryLegacyUE3Version = 864;
 
-	/** Bytes of one custom version entry (a GUID key and an int32 version). */
-	constexpr int64 SummaryCustomVersionBytes = 20;
-
 	/** Bytes of one compressed chunk entry (four int32). */
 	constexpr int64 SummaryCompressedChunkBytes = 16;
 
+	/** Bytes of the fixed part of an engine version (three uint16 and a uint32) before its branch text. */
+	constexpr int64 SummaryEngineVersionFixedBytes = 10;
+
+	/** The forms in which the legacy layouts store custom versions. */
+	enum class ESummaryCustomVersionForm
+	{
+		None,
+		/** -2: an int32 tag and an int32 version. */
+		Enums,
+		/** -3 to -5: a GUID, an int32 version and a friendly name. */
+		Guids,
+		/** -6 and below: a GUID and an int32 version. */
+		Optimized,
+	};
+
+	ESummaryCustomVersionForm SummaryCustomVersionForm(int32 LegacyFileVersion)
+	{
+		if (LegacyFileVersion > -2)
+		{
+			return ESummaryCustomVersionForm::None;
+		}
+		if (LegacyFileVersion == -2)
+		{
+			return ESummaryCustomVersionForm::Enums;
+		}
+		return LegacyFileVersion >= -5 ? ESummaryCustomVersionForm::Guids : ESummaryCustomVersionForm::Optimized;
+	}
+
+	int64 SummaryCustomVersionMinBytes(ESummaryCustomVersionForm Form)
+	{
+		switch (Form)
+		{
+		case ESummaryCustomVersionForm::Enums:
+			return 8;
+		case ESummaryCustomVersionForm::Guids:
+			return 24;
+		default:
+			return 20;
+		}
+	}
+
+	int64 SummaryBytesLeft(FArchive& Ar)
+	{
+		const int64 Total = Ar.TotalSize();
+		return Total == INDEX_NONE ? MAX_int64 : Total - Ar.Tell();
+	}
+
 	/**
-	 * An int32 count of elements of at least MinElementBytes each, checked against the bytes left while loading.
-	 * False (with the archive's error flag set and Count zero) when the rest of the archive cannot hold them.
+	 * The engine sizes its arrays from these counts without a bound for file readers: a negative count or one that the
+	 * rest of the file cannot hold is an allocation without bound there, so the stand-in stops.
 	 */
+	void CheckSummaryCount(FArchive& Ar, int32 Count, int64 MinElementBytes)
+	{
+		check(Count >= 0);
+		check(Count <= SummaryBytesLeft(Ar) / MinElementBytes);
+	}
+
+	/** An int32 count of elements of at least MinElementBytes each; checked while loading. */
 	bool SerializeSummaryCount(FArchive& Ar, int32& Count, int64 MinElementBytes)
 	{
 		Ar << Count;
@@ -29,12 +80,46 @@ namespace
 			Count = 0;
 			return false;
 		}
-		if (Ar.IsLoading() && !StandinArchive::CanLoadElements(Ar, Count, MinElementBytes))
+		if (Ar.IsLoading())
 		{
-			Count = 0;
-			return false;
+			CheckSummaryCount(Ar, Count, MinElementBytes);
 		}
 		return true;
+	}
+
+	/** Checks the length of the string that starts at Offset, leaving the archive where it was. */
+	void CheckSummaryStringAt(FArchive& Ar, int64 Offset)
+	{
+		const int64 Start = Ar.Tell();
+		Ar.Seek(Offset);
+		int32 SaveNum = 0;
+		Ar << SaveNum;
+		if (!Ar.IsError())
+		{
+			// The engine allocates the stored length before reading it; -MIN_int32 has no value.
+			check(SaveNum != MIN_int32);
+			const int64 Units = SaveNum < 0 ? -int64(SaveNum) : int64(SaveNum);
+			check(Units <= SummaryBytesLeft(Ar) / (SaveNum < 0 ? 2 : 1));
+		}
+		Ar.Seek(Start);
+	}
+
+	void SerializeSummaryString(FArchive& Ar, FString& Value)
+	{
+		if (Ar.IsLoading() && !Ar.IsError() && SummaryBytesLeft(Ar) >= int64(sizeof(int32)))
+		{
+			CheckSummaryStringAt(Ar, Ar.Tell());
+		}
+		Ar << Value;
+	}
+
+	void SerializeSummaryEngineVersion(FArchive& Ar, FEngineVersion& Value)
+	{
+		if (Ar.IsLoading() && !Ar.IsError() && SummaryBytesLeft(Ar) >= SummaryEngineVersionFixedBytes + int64(sizeof(int32)))
+		{
+			CheckSummaryStringAt(Ar, Ar.Tell() + SummaryEngineVersionFixedBytes);
+		}
+		Ar << Value;
 	}
 }
 
@@ -65,6 +150,7 @@ FPackageFileSummary::FPackageFileSummary()
 	, PreloadDependencyOffset(0)
 	, FileVersionUE4(0)
 	, FileVersionLicenseeUE4(0)
+	, LegacyFileVersion(SummaryCurrentLegacyFileVersion)
 {
 }
 
@@ -91,32 +177,63 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 		return Ar;
 	}
 
-	int32 LegacyFileVersion = SummaryCurrentLegacyFileVersion;
-	Ar << LegacyFileVersion;
-	if (bLoading)
+	Ar << Sum.LegacyFileVersion;
+	if (bLoading && (Sum.LegacyFileVersion < SummaryCurrentLegacyFileVersion || Sum.LegacyFileVersion >= 0))
 	{
-		if (LegacyFileVersion < SummaryCurrentLegacyFileVersion)
-		{
-			// A layout from a newer engine: nothing after this point can be interpreted.
-			Sum.FileVersionUE4 = 0;
-			Sum.FileVersionLicenseeUE4 = 0;
-			return Ar;
-		}
-		if (LegacyFileVersion != SummaryCurrentLegacyFileVersion)
-		{
-			// Older layouts are not read.
-			Ar.SetError();
-			return Ar;
-		}
+		// Below -7: a layout from a newer engine, nothing after this point can be interpreted. 0 and above: a file
+		// from before these layouts. Either way no file version.
+		Sum.FileVersionUE4 = 0;
+		Sum.FileVersionLicenseeUE4 = 0;
+		return Ar;
 	}
 
-	int32 LegacyUE3Version = SummaryLegacyUE3Version;
-	Ar << LegacyUE3Version;
+	if (Sum.LegacyFileVersion != -4)
+	{
+		int32 LegacyUE3Version = SummaryLegacyUE3Version;
+		Ar << LegacyUE3Version;
+	}
 	Ar << Sum.FileVersionUE4;
 	Ar << Sum.FileVersionLicenseeUE4;
 	if (Ar.IsError())
 	{
 		return Ar;
+	}
+
+	const ESummaryCustomVersionForm CustomForm = SummaryCustomVersionForm(Sum.LegacyFileVersion);
+	if (CustomForm != ESummaryCustomVersionForm::None)
+	{
+		int32 CustomVersionCount = Sum.CustomVersions.Num();
+		if (!SerializeSummaryCount(Ar, CustomVersionCount, SummaryCustomVersionMinBytes(CustomForm)))
+		{
+			return Ar;
+		}
+		if (bLoading)
+		{
+			Sum.CustomVersions.Empty();
+			Sum.CustomVersions.SetNum(CustomVersionCount);
+		}
+		for (int32 Index = 0; Index < CustomVersionCount && !Ar.IsError(); ++Index)
+		{
+			FPackageFileSummary::FCustomVersionEntry& Entry = Sum.CustomVersions[Index];
+			if (CustomForm == ESummaryCustomVersionForm::Enums)
+			{
+				// An enum tag fills the first part of the key.
+				int32 EnumTag = int32(Entry.Key.A);
+				Ar << EnumTag;
+				Entry.Key = FGuid(uint32(EnumTag), 0, 0, 0);
+				Ar << Entry.Version;
+				continue;
+			}
+			Ar << Entry.Key << Entry.Version;
+			if (CustomForm == ESummaryCustomVersionForm::Guids)
+			{
+				SerializeSummaryString(Ar, Entry.FriendlyName);
+			}
+		}
+		if (Ar.IsError())
+		{
+			return Ar;
+		}
 	}
 	if (bLoading && Sum.FileVersionUE4 == 0 && Sum.FileVersionLicenseeUE4 == 0)
 	{
@@ -125,23 +242,10 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 		return Ar;
 	}
 
-	// Custom versions: the writer stores none; a reader steps over them without keeping them.
-	int32 CustomVersionCount = 0;
-	if (!SerializeSummaryCount(Ar, CustomVersionCount, SummaryCustomVersionBytes))
-	{
-		return Ar;
-	}
-	for (int32 Index = 0; Index < CustomVersionCount && !Ar.IsError(); ++Index)
-	{
-		FGuid Key;
-		int32 Version = 0;
-		Ar << Key << Version;
-	}
-
 	const int32 Version = Sum.FileVersionUE4;
 
 	Ar << Sum.TotalHeaderSize;
-	Ar << Sum.FolderName;
+	SerializeSummaryString(Ar, Sum.FolderName);
 	Ar << Sum.PackageFlags;
 	Ar << Sum.NameCount << Sum.NameOffset;
 	if (Ar.IsError())
@@ -151,7 +255,7 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 	const bool bHasEditorData = (Sum.PackageFlags & PKG_FilterEditorOnly) == 0;
 	if (Version >= VER_UE4_ADDED_PACKAGE_SUMMARY_LOCALIZATION_ID && bHasEditorData)
 	{
-		Ar << Sum.LocalizationId;
+		SerializeSummaryString(Ar, Sum.LocalizationId);
 	}
 	if (Version >= VER_UE4_SERIALIZE_TEXT_IN_PACKAGES)
 	{
@@ -200,20 +304,25 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 
 	if (Version >= VER_UE4_ENGINE_VERSION_OBJECT)
 	{
-		Ar << Sum.SavedByEngineVersion;
+		SerializeSummaryEngineVersion(Ar, Sum.SavedByEngineVersion);
 	}
 	else
 	{
-		int32 EngineChangelist = 0;
+		// Older files store only the changelist; one that is set stands for 4.0.0 at that changelist.
+		int32 EngineChangelist = int32(Sum.SavedByEngineVersion.GetChangelist());
 		Ar << EngineChangelist;
 		if (bLoading)
 		{
 			Sum.SavedByEngineVersion.Empty();
+			if (EngineChangelist != 0)
+			{
+				Sum.SavedByEngineVersion.Set(4, 0, 0, uint32(EngineChangelist), FString());
+			}
 		}
 	}
 	if (Version >= VER_UE4_PACKAGE_SUMMARY_HAS_COMPATIBLE_ENGINE_VERSION)
 	{
-		Ar << Sum.CompatibleWithEngineVersion;
+		SerializeSummaryEngineVersion(Ar, Sum.CompatibleWithEngineVersion);
 	}
 	else if (bLoading)
 	{
@@ -246,25 +355,28 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 	}
 	if (bLoading)
 	{
-		// Only cookers use this list. The strings are stepped over rather than kept, so a file of many empty
-		// strings costs no memory beyond one string at a time.
 		Sum.AdditionalPackagesToCook.Empty();
-		for (int32 Index = 0; Index < AdditionalCount && !Ar.IsError(); ++Index)
-		{
-			FString Skipped;
-			Ar << Skipped;
-		}
+		Sum.AdditionalPackagesToCook.SetNum(AdditionalCount);
 	}
-	else
+	for (int32 Index = 0; Index < AdditionalCount && !Ar.IsError(); ++Index)
 	{
-		for (FString& Package : Sum.AdditionalPackagesToCook)
-		{
-			Ar << Package;
-		}
+		SerializeSummaryString(Ar, Sum.AdditionalPackagesToCook[Index]);
 	}
 	if (Ar.IsError())
 	{
 		return Ar;
+	}
+
+	if (Sum.LegacyFileVersion > -7)
+	{
+		// Layouts before -7 store a count of texture allocations here, which the engine requires to be 0: it stops
+		// the editor on any other value.
+		int32 TextureAllocationCount = 0;
+		Ar << TextureAllocationCount;
+		if (bLoading && !Ar.IsError())
+		{
+			check(TextureAllocationCount == 0);
+		}
 	}
 
 	Ar << Sum.AssetRegistryDataOffset;

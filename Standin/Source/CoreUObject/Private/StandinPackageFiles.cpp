@@ -1,6 +1,7 @@
 #include "Standin/StandinPackageFiles.h"
 
 #include "HAL/FileManager.h"
+#include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -8,8 +9,109 @@
 #include "UObject/ObjectMacros.h"
 #include "UObject/PackageFileSummary.h"
 
+namespace
+{
+	/** The summary and name table of a package file saved by the writer, and where the table ends. */
+	struct FStandinPackageHeader
+	{
+		FPackageFileSummary Summary;
+		TArray<FNameEntrySerialized> Names;
+		int64 TableEnd = 0;
+	};
+
+	bool LoadStandinPackageHeader(const TArray<uint8>& Original, FStandinPackageHeader& Out)
+	{
+		FMemoryReader Reader(Original);
+		Reader << Out.Summary;
+		if (Reader.IsError() || uint32(Out.Summary.Tag) != PACKAGE_FILE_TAG || Reader.IsByteSwapping()
+			|| Out.Summary.NameOffset < Reader.Tell() || Out.Summary.NameOffset > Original.Num())
+		{
+			return false;
+		}
+		Reader.SetUE4Ver(Out.Summary.GetFileVersionUE4());
+		Reader.Seek(Out.Summary.NameOffset);
+		for (int32 Index = 0; Index < Out.Summary.NameCount && !Reader.IsError(); ++Index)
+		{
+			FNameEntrySerialized& Entry = Out.Names.Emplace_GetRef(ENAME_LinkerConstructor);
+			Reader << Entry;
+		}
+		Out.TableEnd = Reader.Tell();
+		return !Reader.IsError();
+	}
+}
+
 namespace StandinPackageFiles
 {
+	int32 FSummaryLayout::GetLegacyFileVersion(const FPackageFileSummary& Summary)
+	{
+		return Summary.LegacyFileVersion;
+	}
+
+	void FSummaryLayout::SetLegacyFileVersion(FPackageFileSummary& Summary, int32 LegacyFileVersion)
+	{
+		Summary.LegacyFileVersion = LegacyFileVersion;
+	}
+
+	int32 FSummaryLayout::NumCustomVersions(const FPackageFileSummary& Summary)
+	{
+		return Summary.CustomVersions.Num();
+	}
+
+	void FSummaryLayout::AddCustomVersion(FPackageFileSummary& Summary, const FGuid& Key, int32 Version, const FString& FriendlyName)
+	{
+		FPackageFileSummary::FCustomVersionEntry& Entry = Summary.CustomVersions.Emplace_GetRef();
+		Entry.Key = Key;
+		Entry.Version = Version;
+		Entry.FriendlyName = FriendlyName;
+	}
+
+	bool SaveLegacy(const FString& From, const FString& To, const FLegacyForm& Form)
+	{
+		TArray<uint8> Original;
+		FStandinPackageHeader Header;
+		if (!FFileHelper::LoadFileToArray(Original, *From) || !LoadStandinPackageHeader(Original, Header))
+		{
+			return false;
+		}
+		FPackageFileSummary& Summary = Header.Summary;
+		Summary.SetFileVersions(Form.FileVersionUE4, Summary.GetFileVersionLicenseeUE4());
+		FSummaryLayout::SetLegacyFileVersion(Summary, Form.LegacyFileVersion);
+		for (int32 Index = 0; Index < Form.CustomVersionCount; ++Index)
+		{
+			FSummaryLayout::AddCustomVersion(Summary, FGuid(uint32(Index + 1), 0x4B4C5658, uint32(Index), 7), Index + 10,
+				FString::Printf(TEXT("StandinCustom%d"), Index));
+		}
+		if (Form.Changelist >= 0)
+		{
+			const FEngineVersion& Saved = Summary.SavedByEngineVersion;
+			Summary.SavedByEngineVersion.Set(Saved.GetMajor(), Saved.GetMinor(), Saved.GetPatch(), uint32(Form.Changelist),
+				Saved.GetBranch());
+		}
+
+		// The summary's size does not depend on the offsets in it: measure, then write with the offsets it implies.
+		TArray<uint8> Bytes;
+		{
+			FMemoryWriter Measure(Bytes);
+			Measure.SetUE4Ver(Form.FileVersionUE4);
+			Measure << Summary;
+			Summary.NameOffset = int32(Bytes.Num());
+		}
+		Bytes.Reset();
+		FMemoryWriter Writer(Bytes);
+		Writer.SetUE4Ver(Form.FileVersionUE4);
+		Writer << Summary;
+		for (FNameEntrySerialized& Entry : Header.Names)
+		{
+			Writer << Entry;
+		}
+		Summary.TotalHeaderSize = int32(Bytes.Num());
+		Writer.Serialize(Original.GetData() + Header.TableEnd, Original.Num() - Header.TableEnd);
+		Summary.BulkDataStartOffset = Bytes.Num();
+		Writer.Seek(0);
+		Writer << Summary;
+		return !Writer.IsError() && FFileHelper::SaveArrayToFile(Bytes, *To);
+	}
+
 	bool SaveSwapped(const FString& From, const FString& To)
 	{
 		TArray<uint8> Original;
@@ -17,27 +119,14 @@ namespace StandinPackageFiles
 		{
 			return false;
 		}
-		FMemoryReader Reader(Original);
-		FPackageFileSummary Summary;
-		Reader << Summary;
-		if (Reader.IsError() || uint32(Summary.Tag) != PACKAGE_FILE_TAG || Reader.IsByteSwapping()
-			|| Summary.NameOffset < Reader.Tell() || Summary.NameOffset > Original.Num())
+		FStandinPackageHeader Header;
+		if (!LoadStandinPackageHeader(Original, Header))
 		{
 			return false;
 		}
-		Reader.SetUE4Ver(Summary.GetFileVersionUE4());
-		Reader.Seek(Summary.NameOffset);
-		TArray<FNameEntrySerialized> Names;
-		for (int32 Index = 0; Index < Summary.NameCount && !Reader.IsError(); ++Index)
-		{
-			FNameEntrySerialized& Entry = Names.Emplace_GetRef(ENAME_LinkerConstructor);
-			Reader << Entry;
-		}
-		if (Reader.IsError())
-		{
-			return false;
-		}
-		const int64 TableEnd = Reader.Tell();
+		FPackageFileSummary& Summary = Header.Summary;
+		TArray<FNameEntrySerialized>& Names = Header.Names;
+		const int64 TableEnd = Header.TableEnd;
 
 		TArray<uint8> Swapped;
 		FMemoryWriter Writer(Swapped);

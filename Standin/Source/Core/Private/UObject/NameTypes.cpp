@@ -286,16 +286,12 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 		{
 			return Ar;
 		}
-		// The stored length counts the terminating zero; MIN_int32 has no positive counterpart. The bytes left are
-		// checked here rather than through the container rule: this runs once per name of every table read.
+		// As in the engine, the stored characters go into the fixed buffer as the length says; the length counts the
+		// terminating zero. The engine copies a longer one past the buffer's end (and -MIN_int32 has no value), so a
+		// package reader must refuse such a table before handing it to this operator: here the process stops.
+		check(StringLen != MIN_int32);
 		const int64 Units = E.bIsWide ? -int64(StringLen) : int64(StringLen);
-		const int64 Bytes = E.bIsWide ? Units * 2 : Units;
-		const int64 Total = Ar.TotalSize();
-		if (Units > NAME_SIZE + 1 || (Total != INDEX_NONE && Bytes > Total - Ar.Tell()))
-		{
-			Ar.SetError();
-			return Ar;
-		}
+		check(Units <= NAME_SIZE);
 		if (E.bIsWide)
 		{
 			Ar.Serialize(E.WideName, Units * 2);
@@ -331,20 +327,18 @@ FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E)
 			const void* Zero = std::memchr(E.AnsiName, 0, size_t(Units));
 			Length = Zero != nullptr ? int32(static_cast<const ANSICHAR*>(Zero) - E.AnsiName) : int32(Units);
 		}
-		if (Length > NAME_SIZE)
-		{
-			E.WideName[0] = 0;
-			Ar.SetError();
-			return Ar;
-		}
 		E.Length = Length;
-		if (E.bIsWide)
+		// A name stored without its zero fills the buffer to the end, as in the engine; others end with it.
+		if (Length < NAME_SIZE)
 		{
-			E.WideName[Length] = 0;
-		}
-		else
-		{
-			E.AnsiName[Length] = 0;
+			if (E.bIsWide)
+			{
+				E.WideName[Length] = 0;
+			}
+			else
+			{
+				E.AnsiName[Length] = 0;
+			}
 		}
 	}
 	else

@@ -139,8 +139,10 @@ enum ELinkerNameTableConstructor
 /**
  * One entry of a package file's name table: an int32 length L, then L Latin-1 bytes with their terminating zero
  * (L > 0), -L UTF-16 code units with their terminator (L < 0) or nothing (L = 0); from file version 504 on, two
- * uint16 hashes follow. Loading checks the length against the bytes left and refuses names longer than NAME_SIZE
- * characters: the error flag is set and the name stays empty, so an untrusted length never drives an allocation.
+ * uint16 hashes follow. Loading trusts the file as the engine does: the stored units are copied into the fixed
+ * NAME_SIZE buffer, and a length of MIN_int32 or of more than NAME_SIZE units (where the engine would write past the
+ * buffer) stops the process with check. A short file sets the archive's error flag. Readers of untrusted files
+ * check every entry's length before an entry is read.
  */
 struct CORE_API FNameEntrySerialized
 {
@@ -162,13 +164,14 @@ struct CORE_API FNameEntrySerialized
 	uint16 CasePreservingHash = 0;
 
 	/**
-	 * A loaded name, zero-terminated, as in the engine: AnsiName unless bIsWide. Reading a table allocates nothing per
+	 * A loaded name as in the engine: AnsiName unless bIsWide, ending with the zero that the file stores (a hostile
+	 * file may store none, so a reader bounds its look by the units it knows were stored). Reading a table allocates nothing per
 	 * entry; a reader that keeps only some names can look at them here before making strings of them.
 	 */
 	union
 	{
-		ANSICHAR AnsiName[NAME_SIZE + 1];
-		WIDECHAR WideName[NAME_SIZE + 1];
+		ANSICHAR AnsiName[NAME_SIZE];
+		WIDECHAR WideName[NAME_SIZE];
 	};
 
 	friend CORE_API FArchive& operator<<(FArchive& Ar, FNameEntrySerialized& E);

@@ -7,6 +7,11 @@
 
 class FArchive;
 
+namespace StandinPackageFiles
+{
+	struct FSummaryLayout;
+}
+
 /** The export and name counts of one generation of a package. */
 struct FGenerationInfo
 {
@@ -28,9 +33,14 @@ struct FGenerationInfo
 
 /**
  * The summary at the start of every package file (.uasset, .umap): versions, the folder name, the table offsets and
- * the engine version that saved it. One operator<< reads and writes it, in the layout 4.26 writes (legacy file
- * version -7). Reading is bounded: every count and string length is checked against the bytes left before anything
- * is allocated for it, and a violation sets the archive's error flag and stops the read. Stateless; any thread.
+ * the engine version that saved it. One operator<< reads and writes it, in the layout of its legacy file version:
+ * 4.26 writes -7 and reads -1 to -7 (older layouts lack fields or store custom versions in other forms); a version
+ * below -7 (a newer engine) or of 0 and above (before these layouts) reads as file version 0 and stops.
+ *
+ * Reading trusts the file as the engine does. Where the engine would allocate without bound or stop the editor - a
+ * negative count, a count or string length beyond the bytes left, texture allocations in a legacy layout - the
+ * process stops with check, so readers of untrusted files must check those numbers before handing a file to this
+ * operator. Stateless; any thread.
  */
 struct COREUOBJECT_API FPackageFileSummary
 {
@@ -110,6 +120,21 @@ struct COREUOBJECT_API FPackageFileSummary
 	friend COREUOBJECT_API FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum);
 
 private:
+	friend struct StandinPackageFiles::FSummaryLayout;
+
+	/** One custom version as legacy layouts store it (an enum tag at -2 is the key's first part). */
+	struct FCustomVersionEntry
+	{
+		FGuid Key;
+		int32 Version = 0;
+		FString FriendlyName;
+	};
+
 	int32 FileVersionUE4;
 	int32 FileVersionLicenseeUE4;
+
+	/** The legacy file version the summary was read with or will be written with. */
+	int32 LegacyFileVersion;
+
+	TArray<FCustomVersionEntry> CustomVersions;
 };

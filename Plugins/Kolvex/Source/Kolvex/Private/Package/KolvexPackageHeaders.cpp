@@ -2,6 +2,7 @@
 
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
+#include "Package/KolvexPackageHeaderBounds.h"
 #include "Templates/UniquePtr.h"
 #include "UObject/NameTypes.h"
 #include "UObject/ObjectMacros.h"
@@ -16,24 +17,36 @@ namespace
 	/** A name table claiming more entries is not read at all. */
 	constexpr int32 PackageHeaderMaxNameCount = 1000000;
 
-	/** The characters of a loaded name-table entry, without making a string of them. */
+	/**
+	 * The characters of a loaded name-table entry, without making a string of them. The entry's buffer holds the
+	 * units the file stored (StoredUnits), normally ending with a zero; a hostile file may leave the zero out, so the
+	 * name ends at the first zero or after the stored units, whichever comes first.
+	 */
 	struct FPackageHeaderEntryText
 	{
 		const FNameEntrySerialized& Entry;
 		int32 Length = 0;
 
-		explicit FPackageHeaderEntryText(const FNameEntrySerialized& InEntry)
+		FPackageHeaderEntryText(const FNameEntrySerialized& InEntry, int64 StoredUnits)
 			: Entry(InEntry)
 		{
-			if (!Entry.bIsWide)
-			{
-				Length = FCStringAnsi::Strlen(Entry.AnsiName);
-				return;
-			}
-			while (Entry.WideName[Length] != 0)
+			const int64 Units = FMath::Clamp<int64>(StoredUnits, 0, NAME_SIZE);
+			while (Length < Units && At(Length) != 0)
 			{
 				++Length;
 			}
+		}
+
+		/** The name as a string. */
+		FString ToString() const
+		{
+			FString Result;
+			Result.Reserve(Length);
+			for (int32 Index = 0; Index < Length; ++Index)
+			{
+				Result.AppendChar(At(Index));
+			}
+			return Result;
 		}
 
 		/** The character at Index as a string holds it (a narrow name is Latin-1). */
@@ -88,7 +101,7 @@ namespace
 			{
 				return;
 			}
-			FString Name = Text.Entry.GetPlainNameString();
+			FString Name = Text.ToString();
 			if (Name.StartsWith(TEXT("/Script/")))
 			{
 				return;
@@ -149,18 +162,21 @@ namespace
 		const int32 PlainLength = bNumbered ? BaseAsName.GetPlainNameString().Len() : BaseName.Len();
 		FPackageHeaderNameMatch Plain(bNumbered ? TEXT("/") + BaseName.Left(PlainLength) : FString());
 
+		const int64 HashBytes = MinEntryBytes - 4;
 		for (int32 Index = 0; Index < Summary.NameCount; ++Index)
 		{
 			FNameEntrySerialized Entry(ENAME_LinkerConstructor);
+			const int64 EntryStart = Reader.Tell();
 			Reader << Entry;
 			if (Reader.IsError())
 			{
 				break;
 			}
-			const FPackageHeaderEntryText Text(Entry);
+			const int64 StoredBytes = Reader.Tell() - EntryStart - 4 - HashBytes;
+			const FPackageHeaderEntryText Text(Entry, Entry.bIsWide ? StoredBytes / 2 : StoredBytes);
 			if (OutReferences != nullptr && Text.Length > 0 && Text.At(0) == '/')
 			{
-				OutReferences->Add(Entry.GetPlainNameString());
+				OutReferences->Add(Text.ToString());
 			}
 			Whole.Consider(Text);
 			Plain.Consider(Text);
@@ -201,6 +217,11 @@ namespace KolvexDetect
 			return Details;
 		}
 
+		// The engine's readers below trust every count and length in the file; they get only a file that holds them.
+		if (!KolvexDetect::IsPackageHeaderWithinBounds(*Reader))
+		{
+			return Details;
+		}
 		Reader->Seek(0);
 		FPackageFileSummary Summary;
 		*Reader << Summary;

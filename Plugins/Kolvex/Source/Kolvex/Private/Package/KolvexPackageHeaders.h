@@ -6,8 +6,9 @@
 
 /**
  * Readers of package file headers: only the summary and the name table at the start of a file are read, never the
- * exports, and every count, length and offset in the file is checked against its size before it is used (package
- * files come from downloaded archives). Stateless; any thread.
+ * exports. Package files come from downloaded archives, so every count and length is checked against the file's size
+ * before the engine's readers see the file, and a file that fails is read as an unreadable header. Stateless; any
+ * thread.
  */
 namespace KolvexDetect
 {
