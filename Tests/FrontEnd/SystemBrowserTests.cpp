@@ -35,6 +35,9 @@ namespace
 		{ TEXT("https://brinmar.example/a\tb"), false, TEXT("https://brinmar.example/a%09b") },
 		{ TEXT("https://brinmar.example/\x01"), false, TEXT("https://brinmar.example/%01") },
 		{ TEXT("https://brinmar.example/\x7F"), false, TEXT("https://brinmar.example/%7F") },
+		// Either side of the refused ranges: the last control character, and the printable ones next to them.
+		{ TEXT("https://brinmar.example/a\x1F"), false, TEXT("https://brinmar.example/a%1F") },
+		{ TEXT("https://brinmar.example/~!#'"), true, TEXT("https://brinmar.example/~!#'") },
 		{ TEXT("https://brinmar.example/x "), false, TEXT("https://brinmar.example/x%20") },
 	};
 

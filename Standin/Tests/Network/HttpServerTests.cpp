@@ -108,6 +108,8 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 		{ TEXT("POST"), TEXT("/api/res/slug-1/install-ticket"), 200, "res /slug-1/install-ticket 1.1" },
 		{ TEXT("POST"), TEXT("/api/res"), 200, "res / 1.1" },
 		{ TEXT("PUT"), TEXT("/api/res/x"), 200, "put /x 1.1" },
+		// A route at the longer prefix for other verbs only is passed over for the shorter one.
+		{ TEXT("PUT"), TEXT("/api/res/special/q"), 200, "put /special/q 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/special"), 200, "special / 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/special/a/b"), 200, "special /a/b 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/specialist"), 200, "res /specialist 1.1" },
