@@ -51,6 +51,7 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_NOT_SUPPORTED 50L
+#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NOT_FOUND 1168L
@@ -70,6 +71,7 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define TRUNCATE_EXISTING 5
 
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 
 /** The calling thread's last error code (the same value FPlatformMisc::GetLastError reads). */
 WINDOWSPLATFORM_API DWORD WINAPI GetLastError();
@@ -78,10 +80,13 @@ WINDOWSPLATFORM_API DWORD WINAPI GetLastError();
 WINDOWSPLATFORM_API VOID WINAPI SetLastError(DWORD ErrorCode);
 
 /**
- * Opens an existing file (OPEN_EXISTING only; others fail with ERROR_NOT_SUPPORTED). "\" reads as "/". Fails with
- * INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a folder, no permission)
- * or ERROR_SHARING_VIOLATION (the access and share modes conflict with another open CreateFileW handle of the file).
- * Any thread.
+ * Opens an existing file (OPEN_EXISTING), or opens or creates one (OPEN_ALWAYS: the last error is then
+ * ERROR_ALREADY_EXISTS when the file was there, else 0); other dispositions fail with ERROR_NOT_SUPPORTED. "\" reads
+ * as "/". Fails with INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a
+ * folder, no permission) or ERROR_SHARING_VIOLATION (the access and share modes conflict with another open
+ * CreateFileW handle of the file; across processes, a handle with share mode 0 conflicts with every other handle,
+ * and the system releases a dead process's handles). FILE_FLAG_DELETE_ON_CLOSE in FlagsAndAttributes removes the file
+ * when the handle is closed (on Linux a dead process leaves it behind, unlocked). Any thread.
  */
 WINDOWSPLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition, DWORD FlagsAndAttributes, HANDLE TemplateFile);
 
