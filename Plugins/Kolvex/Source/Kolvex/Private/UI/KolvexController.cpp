@@ -8,6 +8,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
 #include "Service/KolvexApiClient.h"
+#include "Service/KolvexFileLock.h"
 #include "Service/KolvexAuthConfig.h"
 #include "Service/KolvexAuthSession.h"
 #include "Package/KolvexDependencies.h"
@@ -119,6 +120,9 @@ FKolvexController::~FKolvexController()
 
 void FKolvexController::OnEngineReady()
 {
+	// Leftovers of editors that died go before any job is offered or started again.
+	RemoveStagingLeftovers();
+
 	// The cached answer serves for an hour, so this sends nothing on most starts.
 	CheckForUpdates(false);
 
@@ -360,6 +364,36 @@ void FKolvexController::OfferResume()
 			This->ResumeUnfinished(bYes);
 		}
 	});
+}
+
+void FKolvexController::RemoveStagingLeftovers()
+{
+	if (Config.StagingRoot.IsEmpty())
+	{
+		return;
+	}
+	IFileManager& FileManager = IFileManager::Get();
+	TArray<FString> Folders;
+	FileManager.FindFiles(Folders, *(Config.StagingRoot / TEXT("*")), false, true);
+	if (Folders.Num() == 0)
+	{
+		return;
+	}
+	const FString DownloadDir = Downloads->GetDownloadDir();
+	TArray<FString> LockNames;
+	FileManager.FindFiles(LockNames, *(DownloadDir / TEXT("*.lock")), true, false);
+	for (const FString& Folder : Folders)
+	{
+		// A folder is named by the first 8 digits of its job's id, which also start the job's lock file name.
+		const bool bInUse = LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
+		{
+			return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
+		});
+		if (!bInUse)
+		{
+			DeleteFolderInBackground(Config.StagingRoot / Folder);
+		}
+	}
 }
 
 void FKolvexController::ResumeUnfinished(bool bYes)
