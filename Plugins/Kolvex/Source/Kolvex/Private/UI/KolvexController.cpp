@@ -8,11 +8,11 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformAtomics.h"
 #include "Service/KolvexApiClient.h"
-#include "Service/KolvexFileLock.h"
 #include "Service/KolvexAuthConfig.h"
 #include "Service/KolvexAuthSession.h"
 #include "Package/KolvexDependencies.h"
 #include "Download/KolvexDownloadManager.h"
+#include "Download/KolvexStaging.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexPlatform.h"
@@ -368,31 +368,9 @@ void FKolvexController::OfferResume()
 
 void FKolvexController::RemoveStagingLeftovers()
 {
-	if (Config.StagingRoot.IsEmpty())
+	for (const FString& Folder : KolvexStaging::FindUnusedFolders(Config.StagingRoot, Downloads->GetDownloadDir()))
 	{
-		return;
-	}
-	IFileManager& FileManager = IFileManager::Get();
-	TArray<FString> Folders;
-	FileManager.FindFiles(Folders, *(Config.StagingRoot / TEXT("*")), false, true);
-	if (Folders.Num() == 0)
-	{
-		return;
-	}
-	const FString DownloadDir = Downloads->GetDownloadDir();
-	TArray<FString> LockNames;
-	FileManager.FindFiles(LockNames, *(DownloadDir / TEXT("*.lock")), true, false);
-	for (const FString& Folder : Folders)
-	{
-		// A folder is named by the first 8 digits of its job's id, which also start the job's lock file name.
-		const bool bInUse = LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
-		{
-			return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
-		});
-		if (!bInUse)
-		{
-			DeleteFolderInBackground(Config.StagingRoot / Folder);
-		}
+		DeleteFolderInBackground(Folder);
 	}
 }
 
