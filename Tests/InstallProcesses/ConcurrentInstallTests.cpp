@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using KolvexTestUtil::FTempFolder;
@@ -31,6 +33,12 @@ TEST(KolvexConcurrentInstall, TwoProcessesInstallOneAfterTheOtherAndRollBackOnly
 		FTempFolder Root("kolvex-concurrent");
 		Root.Write("pkg-a/A/one.uasset", "a one");
 		Root.Write("pkg-a/A/deep/two.uasset", "a two");
+		// The second package has more to copy, so without one run after the other its failure would come after the
+		// first run had finished.
+		for (int32 Index = 0; Index < 8; ++Index)
+		{
+			Root.Write("pkg-b/B/file" + std::to_string(Index) + ".uasset", "b");
+		}
 		Root.Write("pkg-b/B/one.uasset", "b one");
 		Root.Write("proj/Content/Keep.txt", "keep");
 		const std::string Project = ToStd(Root.Path("proj"));
@@ -50,6 +58,10 @@ TEST(KolvexConcurrentInstall, TwoProcessesInstallOneAfterTheOtherAndRollBackOnly
 		const pid_t SecondProcess = KolvexInstallWorker::Start(Second, ToStd(Root.Path("b.out")));
 		ASSERT_GT(FirstProcess, 0);
 		ASSERT_GT(SecondProcess, 0);
+		while (!Root.Exists("go.pack-a") || !Root.Exists("go.pack-b"))
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
 		Root.Write("go", "go");
 		EXPECT_EQ(KolvexInstallWorker::Wait(FirstProcess), 0) << Root.Read("a.out");
 		EXPECT_EQ(KolvexInstallWorker::Wait(SecondProcess), Case.bSecondFails ? 1 : 0) << Root.Read("b.out");

@@ -3,7 +3,8 @@
 //
 //   KolvexInstallWorker install <project> <resource> <stop-at> <wait-for> <pause-ms> <source>=<dest>...
 //       Replaces every destination that exists. <stop-at> -1 runs to the end; K ends the process with _exit just
-//       before step K of the run. <wait-for> "-" starts at once, else once that file exists. Prints "steps=<N>" and
+//       before step K of the run. <wait-for> "-" starts at once, else it writes <wait-for>.<resource> and starts once
+//       <wait-for> exists. Prints "steps=<N>" and
 //       the run's error on stdout.
 //   KolvexInstallWorker hold <ready-file> <release-file> <lock>...
 //       Takes every lock, writes <ready-file>, and holds them until <release-file> exists.
@@ -87,6 +88,11 @@ namespace
 		}
 		if (WaitFor != TEXT("-"))
 		{
+			// Tells the test this process is up, so two workers leave the starting line together.
+			if (!FFileHelper::SaveStringToFile(TEXT("ready"), *(WaitFor + TEXT(".") + Origin.ResourceId)))
+			{
+				return 2;
+			}
 			WaitForFile(WaitFor);
 		}
 		KolvexInstall::SetInstallStepHook(&OnStep);
