@@ -291,6 +291,13 @@ TEST_F(FDownloadTest, LoadJobsSkipsJobsLockedElsewhereAndDropsCompletedJobsWitho
 	EXPECT_EQ(Manager->LoadJobs(), 1) << "a free lock lets the job in";
 	EXPECT_EQ(StateOf(Locked), EKolvexDownloadState::Paused);
 	EXPECT_FALSE(FileExists(Manager->GetRecordPath(LockedGone)));
+
+	// Another editor takes the job up after it was listed here: resuming it here leaves it to that editor.
+	OtherEditor = FKolvexFileLock::Acquire(Manager->GetLockPath(Locked), 0.0);
+	ASSERT_TRUE(OtherEditor.IsValid());
+	Manager->Resume(Locked);
+	EXPECT_EQ(Manager->FindJob(Locked), nullptr);
+	EXPECT_TRUE(FileExists(Manager->GetRecordPath(Locked))) << "its files are the other editor's";
 }
 
 TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)

@@ -6,13 +6,17 @@
 #include "Package/KolvexInstallRecords.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
+#include "Service/KolvexFileLock.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinTime.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -393,4 +397,36 @@ TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
 	After.erase("Saved/Kolvex");
 	After.erase("Saved");
 	EXPECT_EQ(After, Before) << "only the run's lock folder (empty) is new";
+}
+
+// Another run holds the project's install lock: this run waits for it, and one still held after the limit ends the
+// run with the record error before anything is looked at or written.
+TEST_F(KolvexInstallExecution, RunWaitsForTheInstallLockAndGivesUpAtItsLimit)
+{
+	const FString LockPath = Root.Path("proj/Saved/Kolvex/install.lock");
+	const FKolvexInstallPlan Plan = MakePlan({{"Readme.txt", "Content/Readme.txt"}});
+	TUniquePtr<FKolvexFileLock> OtherRun = FKolvexFileLock::Acquire(LockPath, 0.0);
+	ASSERT_TRUE(OtherRun.IsValid());
+	std::thread Clock([]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		StandinTime::AddOffsetSeconds(KolvexInstall::InstallLockWaitSeconds + 1.0);
+	});
+	const FKolvexExecuteResult TimedOut = Run(Plan);
+	Clock.join();
+	StandinTime::AddOffsetSeconds(-(KolvexInstall::InstallLockWaitSeconds + 1.0));
+	EXPECT_FALSE(TimedOut.bOk);
+	EXPECT_EQ(ToStd(TimedOut.Error), "cannot write the install record");
+	EXPECT_FALSE(Root.Exists("proj/Content/Readme.txt"));
+	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/installed.json"));
+
+	std::thread Release([&OtherRun]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		OtherRun.Reset();
+	});
+	const FKolvexExecuteResult Waited = Run(Plan);
+	Release.join();
+	EXPECT_TRUE(Waited.bOk) << ToStd(Waited.Error);
+	EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "read me");
 }
