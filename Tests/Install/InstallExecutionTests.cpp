@@ -1,6 +1,7 @@
 // Carrying an install plan out: refusals that leave the project untouched, copies, backups, progress, the roll-back
 // after every kind of failure and after a cancel, and the install record.
 
+#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallRecords.h"
@@ -419,6 +420,20 @@ TEST_F(KolvexInstallExecution, RunWaitsForTheInstallLockAndGivesUpAtItsLimit)
 	EXPECT_EQ(ToStd(TimedOut.Error), "cannot write the install record");
 	EXPECT_FALSE(Root.Exists("proj/Content/Readme.txt"));
 	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/installed.json"));
+
+	// A cancel during the wait (the editor shutting down) ends it at once.
+	int32 Flag = 0;
+	std::thread Cancel([&Flag]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		FPlatformAtomics::InterlockedExchange(&Flag, 1);
+	});
+	const auto CancelStart = std::chrono::steady_clock::now();
+	const FKolvexExecuteResult Cancelled = Run(Plan, {}, &Flag);
+	Cancel.join();
+	EXPECT_TRUE(Cancelled.bCancelled);
+	EXPECT_EQ(ToStd(Cancelled.Error), "cancelled");
+	EXPECT_LT(std::chrono::steady_clock::now() - CancelStart, std::chrono::seconds(5));
 
 	std::thread Release([&OtherRun]()
 	{

@@ -432,7 +432,12 @@ namespace KolvexInstall
 		TUniquePtr<FKolvexFileLock> InstallLock;
 		if (!HostDir.IsEmpty())
 		{
-			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds);
+			// A shut-down during the wait stops it: the editor must not hang on another editor's install.
+			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds, CancelFlag);
+			if (!InstallLock.IsValid() && Run.IsCancelled())
+			{
+				return Cancelled();
+			}
 			if (!InstallLock.IsValid())
 			{
 				UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);

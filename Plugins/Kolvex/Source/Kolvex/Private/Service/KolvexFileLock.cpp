@@ -1,6 +1,7 @@
 #include "Service/KolvexFileLock.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
@@ -36,7 +37,7 @@ FKolvexFileLock::~FKolvexFileLock()
 	CloseHandle(Handle);
 }
 
-TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double WaitSeconds)
+TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double WaitSeconds, const volatile int32* StopFlag)
 {
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
 	const double Deadline = FPlatformTime::Seconds() + WaitSeconds;
@@ -46,7 +47,8 @@ TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double
 		{
 			return TUniquePtr<FKolvexFileLock>(new FKolvexFileLock(Path, Handle));
 		}
-		if (FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
+		const bool bStopped = StopFlag != nullptr && FPlatformAtomics::AtomicRead(StopFlag) != 0;
+		if (bStopped || FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
 		{
 			return nullptr;
 		}
