@@ -146,6 +146,8 @@ TEST_F(FDownloadTest, LoadJobsReadsATableOfRecords)
 	};
 	const auto Id = [](int32 N) { return FGuid(0x1000 + N, 0, 0, N); };
 	const auto IdText = [&Id](int32 N) { return Id(N).ToString(EGuidFormats::Digits); };
+	const FString Archive = DownloadDir / TEXT("done.zip");
+	WriteText(Archive, TEXT("zip"));
 	const auto Record = [&IdText](int32 N, const FString& Rest)
 	{
 		return FString::Printf(TEXT("{\"id\":\"%s\",\"slug\":\"s%d\",\"accountId\":\"acct-1\"%s}"), *IdText(N), N, *Rest);
@@ -156,7 +158,7 @@ TEST_F(FDownloadTest, LoadJobsReadsATableOfRecords)
 		{TEXT("queued, part missing"), Record(2, TEXT(",\"state\":\"queued\",\"size\":100,\"received\":40")), -1, true, EKolvexDownloadState::Paused, 0, -1},
 		{TEXT("paused, part shorter"), Record(3, TEXT(",\"state\":\"paused\",\"size\":100,\"received\":40")), 25, true, EKolvexDownloadState::Paused, 25, 25},
 		{TEXT("failed kept"), Record(4, TEXT(",\"state\":\"failed\",\"error\":\"corrupt\",\"received\":10")), 10, true, EKolvexDownloadState::Failed, 10, 10},
-		{TEXT("completed left alone"), Record(5, TEXT(",\"state\":\"completed\",\"size\":9,\"received\":9")), 4, true, EKolvexDownloadState::Completed, 9, 4},
+		{TEXT("completed left alone"), Record(5, TEXT(",\"state\":\"completed\",\"size\":9,\"received\":9,\"file\":\"") + Archive + TEXT("\"")), 4, true, EKolvexDownloadState::Completed, 9, 4},
 		{TEXT("cancelled left alone"), Record(6, TEXT(",\"state\":\"cancelled\",\"received\":3")), -1, true, EKolvexDownloadState::Cancelled, 3, -1},
 		{TEXT("unknown state"), Record(7, TEXT(",\"state\":\"exploded\",\"error\":\"x\"")), -1, true, EKolvexDownloadState::Failed, 0, -1},
 		{TEXT("missing state and keys"), FString::Printf(TEXT("{\"id\":\"%s\"}"), *IdText(8)), -1, true, EKolvexDownloadState::Failed, 0, -1},
@@ -248,6 +250,54 @@ TEST_F(FDownloadTest, LoadJobsCountsPausedJobsOfTheAccountOrWithADeviceKey)
 
 	Manager->SetAccount(FString(), false);
 	EXPECT_EQ(Manager->LoadJobs(), 1) << "signed out, only the job with a device key counts";
+}
+
+// Jobs shared with other editors of the user: a job whose lock another editor holds is not loaded (nor cleaned) until
+// the lock is free; a completed job whose archive is gone (the process died between deleting it and removing the job)
+// is removed with its record, while one whose archive exists keeps its row.
+TEST_F(FDownloadTest, LoadJobsSkipsJobsLockedElsewhereAndDropsCompletedJobsWithoutTheirArchive)
+{
+	const FGuid Locked(1, 1, 1, 1);
+	const FGuid Gone(2, 2, 2, 2);
+	const FGuid Kept(3, 3, 3, 3);
+	const FGuid LockedGone(4, 4, 4, 4);
+	const FString Archive = DownloadDir / TEXT("kept.zip");
+	WriteText(Archive, TEXT("zip"));
+	const auto Write = [this](const FGuid& Id, const TCHAR* State, const FString& File)
+	{
+		WriteText(Manager->GetRecordPath(Id), FString::Printf(TEXT("{\"id\":\"%s\",\"accountId\":\"acct-1\",\"state\":\"%s\",\"file\":\"%s\"}"),
+			*Id.ToString(EGuidFormats::Digits), State, *File));
+	};
+	Write(Locked, TEXT("paused"), FString());
+	Write(Gone, TEXT("completed"), DownloadDir / TEXT("gone.zip"));
+	Write(Kept, TEXT("completed"), Archive);
+	Write(LockedGone, TEXT("completed"), DownloadDir / TEXT("also-gone.zip"));
+	// Another editor's hold: this process's own handle keeps the lock as another process's would.
+	TUniquePtr<FKolvexFileLock> OtherEditor = FKolvexFileLock::Acquire(Manager->GetLockPath(Locked), 0.0);
+	TUniquePtr<FKolvexFileLock> OtherEditor2 = FKolvexFileLock::Acquire(Manager->GetLockPath(LockedGone), 0.0);
+	ASSERT_TRUE(OtherEditor.IsValid() && OtherEditor2.IsValid());
+
+	EXPECT_EQ(Manager->LoadJobs(), 0) << "the paused job is another editor's";
+	EXPECT_EQ(Manager->FindJob(Locked), nullptr);
+	EXPECT_EQ(Manager->FindJob(LockedGone), nullptr);
+	EXPECT_TRUE(FileExists(Manager->GetRecordPath(LockedGone))) << "a locked job is not cleaned";
+	EXPECT_EQ(Manager->FindJob(Gone), nullptr);
+	EXPECT_FALSE(FileExists(Manager->GetRecordPath(Gone)));
+	ASSERT_NE(Manager->FindJob(Kept), nullptr);
+	EXPECT_EQ(StateOf(Kept), EKolvexDownloadState::Completed);
+
+	OtherEditor.Reset();
+	OtherEditor2.Reset();
+	EXPECT_EQ(Manager->LoadJobs(), 1) << "a free lock lets the job in";
+	EXPECT_EQ(StateOf(Locked), EKolvexDownloadState::Paused);
+	EXPECT_FALSE(FileExists(Manager->GetRecordPath(LockedGone)));
+
+	// Another editor takes the job up after it was listed here: resuming it here leaves it to that editor.
+	OtherEditor = FKolvexFileLock::Acquire(Manager->GetLockPath(Locked), 0.0);
+	ASSERT_TRUE(OtherEditor.IsValid());
+	Manager->Resume(Locked);
+	EXPECT_EQ(Manager->FindJob(Locked), nullptr);
+	EXPECT_TRUE(FileExists(Manager->GetRecordPath(Locked))) << "its files are the other editor's";
 }
 
 TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)

@@ -105,6 +105,11 @@ namespace
 			Record->SetNumberField(TEXT("received"), static_cast<double>(Job.Received));
 			Record->SetStringField(TEXT("tier"), Job.Tier);
 			Record->SetStringField(TEXT("error"), Job.Error);
+			if (FString(Job.State) == TEXT("completed"))
+			{
+				// A completed job has its archive; one without it is removed at load.
+				Record->SetStringField(TEXT("file"), Harness.Temp.Write(ToStd(FString(TEXT("Downloads/")) + Name + TEXT("-pack.zip")), "archive"));
+			}
 			EXPECT_TRUE(FFileHelper::SaveStringToFile(KolvexJson::Write(Record), *(Harness.DownloadDir / (Name + TEXT(".json")))));
 			Harness.Temp.Write(ToStd(FString(TEXT("Downloads/")) + Name + TEXT(".part")), std::string(static_cast<size_t>(Job.Received), 'x'));
 			return Id;

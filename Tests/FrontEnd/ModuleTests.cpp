@@ -1,6 +1,7 @@
 #include "CoreMinimal.h"
 #include "Brushes/SlateImageBrush.h"
 #include "Framework/Application/SlateApplication.h"
+#include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "KolvexModule.h"
 #include "KolvexScriptedService.h"
@@ -25,12 +26,15 @@
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
 #include "UI/KolvexTab.h"
+#include "Package/KolvexInstallJournal.h"
+#include "Standin/StandinFileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using KolvexTestUtil::ToStd;
 
@@ -391,6 +395,97 @@ TEST_F(KolvexModuleStartup, StartupRemovesSelfUpdateLeftoversAnywhereInThePlugin
 	{
 		EXPECT_EQ(Temp.Read(Path), "new") << Path;
 	}
+}
+
+// Start-up finishes what an interrupted install left before anything else runs, and tells the user once per
+// journal: the project restored, the backup folder kept (and named) when an original could not go back, or a journal
+// that cannot be read (left where it is). Each case logs one warning.
+TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
+{
+	struct FCase
+	{
+		const char* Name;
+		const char* Language;
+		bool bTargetRefusesMoves;
+		bool bUnreadable;
+		std::string Expected;
+		SNotificationItem::ECompletionState State;
+	};
+	const FString Project = Temp.Path("Project");
+	const FString Backup = Project / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
+	const FString JournalPath = Project / TEXT("Saved/Kolvex/Journal/run.json");
+	const std::string BackupText = ToStd(Backup);
+	const std::vector<FCase> Cases = {
+		{"restored", "en", false, false, "An interrupted install of pack-a was undone.", SNotificationItem::CS_Success},
+		{"restored, in Chinese", "zh", false, false, "pack-a 的一次中断的安装已撤销。", SNotificationItem::CS_Success},
+		{"backup kept", "en", true, false,
+			"An interrupted install of pack-a was undone. Some replaced files could not be put back; they are kept in this backup folder:\n" + BackupText,
+			SNotificationItem::CS_Fail},
+		{"unreadable journal", "en", false, true,
+			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
+			SNotificationItem::CS_Fail},
+	};
+	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ResetEditorModel();
+		GetMutableDefault<UKolvexSettings>()->Language = UTF8_TO_TCHAR(Case.Language);
+		// The run had moved the user's folder to the backup and was copying the new one in.
+		Temp.Write("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset", "mine");
+		Temp.Write("Project/Content/Shared/New.uasset", "new");
+		FKolvexInstallJournal Journal;
+		Journal.TargetDir = Project;
+		Journal.BackupDir = Backup;
+		Journal.ResourceId = TEXT("pack-a");
+		Journal.Version = TEXT("1.0");
+		Journal.Entries.Add({EKolvexJournalStep::Backup, Project / TEXT("Content/Shared"), Backup / TEXT("Content/Shared")});
+		Journal.Entries.Add({EKolvexJournalStep::Replace, Project / TEXT("Content/Shared"), Project / TEXT("Content/Shared")});
+		ASSERT_TRUE(KolvexInstallJournal::Save(Journal, JournalPath));
+		if (Case.bUnreadable)
+		{
+			Temp.Write("Project/Saved/Kolvex/Journal/run.json", "{\"targetDir\": ");
+		}
+		if (Case.bTargetRefusesMoves)
+		{
+			StandinFileFaults::SetFailMovesInto(Project / TEXT("Content"));
+		}
+		int32 Warnings = 0;
+		const int32 Listener = StandinLog::AddListener([&Warnings](const TCHAR*, ELogVerbosity::Type Verbosity, const FString&)
+		{
+			Warnings += Verbosity == ELogVerbosity::Warning ? 1 : 0;
+		});
+
+		Load();
+		StandinLog::RemoveListener(Listener);
+		StandinFileFaults::Reset();
+
+		ASSERT_EQ(StandinSlate::GetNotifications().Num(), 1);
+		const TSharedRef<SNotificationItem> Toast = StandinSlate::GetNotifications()[0];
+		EXPECT_EQ(ToStd(Toast->GetText().ToString()), Case.Expected);
+		EXPECT_EQ(Toast->GetCompletionState(), Case.State);
+		EXPECT_EQ(Warnings, 1);
+		EXPECT_EQ(Temp.Exists("Project/Saved/Kolvex/Journal/run.json"), Case.bUnreadable);
+		if (Case.bUnreadable)
+		{
+			EXPECT_EQ(Temp.Read("Project/Content/Shared/New.uasset"), "new") << "nothing is touched";
+		}
+		else if (Case.bTargetRefusesMoves)
+		{
+			EXPECT_FALSE(Temp.Exists("Project/Content/Shared"));
+			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset"), "mine");
+		}
+		else
+		{
+			EXPECT_EQ(Temp.Read("Project/Content/Shared/Mine.uasset"), "mine");
+			EXPECT_FALSE(Temp.Exists("Project/Content/Shared/New.uasset"));
+			EXPECT_FALSE(Temp.Exists("Project/Saved/Kolvex/Backups/20260101-120000-abcdef"));
+		}
+		Unload();
+		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
+		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Content")), false, true);
+	}
+	FPaths::SetProjectFilePath(FString());
 }
 
 TEST_F(KolvexModuleStartup, StartupLogsNoErrorAndStartsNetworkWorkOnlyWhenTheEngineIsReady)

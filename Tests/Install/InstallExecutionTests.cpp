@@ -1,18 +1,23 @@
 // Carrying an install plan out: refusals that leave the project untouched, copies, backups, progress, the roll-back
 // after every kind of failure and after a cancel, and the install record.
 
+#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallRecords.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
+#include "Service/KolvexFileLock.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinTime.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -146,7 +151,11 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 		EXPECT_EQ(Joined(Result.ReadOnlyFiles), Case.ReadOnly);
 		EXPECT_TRUE(Result.BackupDir.IsEmpty());
 		EXPECT_EQ(Result.Files.Num(), 0);
-		EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
+		// The run's lock leaves Saved/Kolvex behind (empty) once it looked at the target; nothing else changes.
+		std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+		After.erase("Saved/Kolvex");
+		After.erase("Saved");
+		EXPECT_EQ(After, Before);
 		EXPECT_FALSE(Root.Exists("elsewhere"));
 	}
 }
@@ -385,7 +394,56 @@ TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
 	EXPECT_EQ(ToStd(Result.Error), "cancelled");
 	EXPECT_EQ(Calls, 0) << "stopped before the copy began";
 	EXPECT_TRUE(Result.BackupDir.IsEmpty());
-	EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
+	std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+	After.erase("Saved/Kolvex");
+	After.erase("Saved");
+	EXPECT_EQ(After, Before) << "only the run's lock folder (empty) is new";
+}
+
+// Another run holds the project's install lock: this run waits for it, and one still held after the limit ends the
+// run with the record error before anything is looked at or written.
+TEST_F(KolvexInstallExecution, RunWaitsForTheInstallLockAndGivesUpAtItsLimit)
+{
+	const FString LockPath = Root.Path("proj/Saved/Kolvex/install.lock");
+	const FKolvexInstallPlan Plan = MakePlan({{"Readme.txt", "Content/Readme.txt"}});
+	TUniquePtr<FKolvexFileLock> OtherRun = FKolvexFileLock::Acquire(LockPath, 0.0);
+	ASSERT_TRUE(OtherRun.IsValid());
+	std::thread Clock([]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		StandinTime::AddOffsetSeconds(KolvexInstall::InstallLockWaitSeconds + 1.0);
+	});
+	const FKolvexExecuteResult TimedOut = Run(Plan);
+	Clock.join();
+	StandinTime::AddOffsetSeconds(-(KolvexInstall::InstallLockWaitSeconds + 1.0));
+	EXPECT_FALSE(TimedOut.bOk);
+	EXPECT_EQ(ToStd(TimedOut.Error), "cannot write the install record");
+	EXPECT_FALSE(Root.Exists("proj/Content/Readme.txt"));
+	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/installed.json"));
+
+	// A cancel during the wait (the editor shutting down) ends it at once.
+	int32 Flag = 0;
+	std::thread Cancel([&Flag]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		FPlatformAtomics::InterlockedExchange(&Flag, 1);
+	});
+	const auto CancelStart = std::chrono::steady_clock::now();
+	const FKolvexExecuteResult Cancelled = Run(Plan, {}, &Flag);
+	Cancel.join();
+	EXPECT_TRUE(Cancelled.bCancelled);
+	EXPECT_EQ(ToStd(Cancelled.Error), "cancelled");
+	EXPECT_LT(std::chrono::steady_clock::now() - CancelStart, std::chrono::seconds(5));
+
+	std::thread Release([&OtherRun]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		OtherRun.Reset();
+	});
+	const FKolvexExecuteResult Waited = Run(Plan);
+	Release.join();
+	EXPECT_TRUE(Waited.bOk) << ToStd(Waited.Error);
+	EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "read me");
 }
 
 // A link in a package folder on disk is never followed: the item fails as a copy does, and the run is undone.

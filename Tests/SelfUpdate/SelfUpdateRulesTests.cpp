@@ -3,6 +3,7 @@
 #include "Service/KolvexJson.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "KolvexTestSupport.h"
+#include "Service/KolvexFileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,30 @@ TEST(KolvexSelfUpdateRules, CacheFileBytesAndRoundTrip)
 	EXPECT_EQ(Loaded, CheckedAt);
 	EXPECT_EQ(ToStd(LoadedInfo.ReleaseUrl), ToStd(Info.ReleaseUrl));
 	EXPECT_EQ(ToStd(LoadedInfo.DownloadUrl), ToStd(Info.DownloadUrl));
+}
+
+// Editors on other projects share the cache file: a save waits for another editor's save and, when that editor keeps
+// the lock, leaves the file as it is and reports that nothing was saved.
+TEST(KolvexSelfUpdateRules, CacheIsSavedOnlyUnderItsLock)
+{
+	const FTempFolder Temp("kolvex-update-cache-lock");
+	const FString Path = Temp.Path("Kolvex/update-check.json");
+	FKolvexUpdateInfo Info;
+	Info.Latest = TEXT("1.1.0");
+	ASSERT_TRUE(KolvexSelfUpdate::SaveCheckCache(Path, FDateTime(2026, 1, 1), Info));
+	EXPECT_FALSE(Temp.Exists("Kolvex/update-check.json.lock")) << "no lock file stays";
+	const std::string Saved = Temp.Read("Kolvex/update-check.json");
+
+	TUniquePtr<FKolvexFileLock> OtherEditor = FKolvexFileLock::Acquire(Path + TEXT(".lock"), 0.0);
+	ASSERT_TRUE(OtherEditor.IsValid());
+	Info.Latest = TEXT("2.0.0");
+	EXPECT_FALSE(KolvexSelfUpdate::SaveCheckCache(Path, FDateTime(2026, 1, 2), Info));
+	EXPECT_EQ(Temp.Read("Kolvex/update-check.json"), Saved);
+	EXPECT_FALSE(Temp.Exists("Kolvex/update-check.json.tmp"));
+
+	OtherEditor.Reset();
+	EXPECT_TRUE(KolvexSelfUpdate::SaveCheckCache(Path, FDateTime(2026, 1, 2), Info));
+	EXPECT_NE(Temp.Read("Kolvex/update-check.json"), Saved);
 }
 
 TEST(KolvexSelfUpdateRules, CacheThatDoesNotServe)

@@ -86,6 +86,13 @@ FGuid FControllerHarness::PlantJob(const FString& Slug, const FString& AccountId
 	Record->SetStringField(TEXT("state"), State);
 	Record->SetNumberField(TEXT("size"), 1000.0);
 	Record->SetNumberField(TEXT("received"), 0.0);
+	if (State == TEXT("completed"))
+	{
+		// A completed job has its archive; one without it is removed at load.
+		const FString Archive = DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT("-") + Slug + TEXT(".zip"));
+		EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("archive"), *Archive));
+		Record->SetStringField(TEXT("file"), Archive);
+	}
 	EXPECT_TRUE(FFileHelper::SaveStringToFile(KolvexJson::Write(Record), *(DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT(".json")))));
 	return Id;
 }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,4 +129,54 @@ TEST_F(FCreateFileTest, AttributesShowLinksWithoutFollowingThem)
 	}
 	EXPECT_EQ(GetFileAttributesW(*PathOf("folder-link").Replace(TEXT("/"), TEXT("\\"))),
 		DWORD(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+namespace
+{
+	/**
+	 * Whether another process gets an exclusive flock on Path at this moment. The child only makes system calls
+	 * between fork and _exit, so a lock held by another thread of this process cannot hang it.
+	 */
+	bool OtherProcessCanLockExclusively(const std::string& Path)
+	{
+		const pid_t Child = fork();
+		if (Child == 0)
+		{
+			const int Descriptor = open(Path.c_str(), O_RDWR | O_CLOEXEC);
+			_exit(Descriptor >= 0 && flock(Descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+		}
+		int Status = 0;
+		waitpid(Child, &Status, 0);
+		return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+	}
+}
+
+// OPEN_ALWAYS creates a missing file; a handle that shares nothing keeps other processes out until it is closed, and
+// any handle keeps another process's exclusive open out.
+TEST_F(FCreateFileTest, OpenAlwaysAndLocksSeenByOtherProcesses)
+{
+	const std::string LockPath = Root + "/run.lock";
+	SetLastError(99);
+	const HANDLE Exclusive = CreateFileW(*PathOf("run.lock"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Exclusive, INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+	EXPECT_TRUE(std::filesystem::is_regular_file(LockPath));
+	EXPECT_FALSE(OtherProcessCanLockExclusively(LockPath));
+	EXPECT_EQ(CreateFileW(*PathOf("run.lock"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr), INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+	ASSERT_TRUE(CloseHandle(Exclusive));
+	EXPECT_TRUE(OtherProcessCanLockExclusively(LockPath));
+
+	const HANDLE Shared = CreateFileW(*PathOf("run.lock"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Shared, INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+	EXPECT_FALSE(OtherProcessCanLockExclusively(LockPath));
+	ASSERT_TRUE(CloseHandle(Shared));
+	EXPECT_TRUE(std::filesystem::exists(LockPath));
+
+	// Delete-on-close: the file goes with the handle, and only the file the handle has open.
+	const HANDLE Removed = CreateFileW(*PathOf("run.lock"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+	ASSERT_NE(Removed, INVALID_HANDLE_VALUE);
+	ASSERT_TRUE(CloseHandle(Removed));
+	EXPECT_FALSE(std::filesystem::exists(LockPath));
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -19,7 +20,18 @@ namespace
 	{
 		int Descriptor = -1;
 		uint64 HoldId = 0;
+		/** FILE_FLAG_DELETE_ON_CLOSE: the path to remove at CloseHandle; empty otherwise. */
+		std::string DeleteOnClosePath;
 	};
+
+	/** Whether Path names the very file that Descriptor has open (not a newer file made after it was removed). */
+	bool IsSameFile(const std::string& Path, int Descriptor)
+	{
+		struct stat PathInfo;
+		struct stat OpenInfo;
+		return stat(Path.c_str(), &PathInfo) == 0 && fstat(Descriptor, &OpenInfo) == 0
+			&& PathInfo.st_dev == OpenInfo.st_dev && PathInfo.st_ino == OpenInfo.st_ino;
+	}
 
 	/** The handles handed out and not yet closed, so CloseHandle can refuse anything else. */
 	struct FHandleTable
@@ -140,7 +152,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 	{
 		return FailHandle(ERROR_INVALID_PARAMETER);
 	}
-	if (CreationDisposition != OPEN_EXISTING)
+	if (CreationDisposition != OPEN_EXISTING && CreationDisposition != OPEN_ALWAYS)
 	{
 		return FailHandle(ERROR_NOT_SUPPORTED);
 	}
@@ -148,7 +160,12 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 	const std::string Path = ToLinuxPath(FileName);
 
 	struct stat Info;
-	if (stat(Path.c_str(), &Info) != 0)
+	const bool bExisted = stat(Path.c_str(), &Info) == 0;
+	if (!bExisted && errno == ENOENT && CreationDisposition == OPEN_ALWAYS)
+	{
+		Info.st_mode = S_IFREG;
+	}
+	else if (!bExisted)
 	{
 		return FailHandle(errno == ENOENT ? MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
 	}
@@ -159,11 +176,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 
 	const bool bRead = (DesiredAccess & GENERIC_READ) != 0;
 	const bool bWrite = (DesiredAccess & GENERIC_WRITE) != 0;
-	const int Flags = O_CLOEXEC | (bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY);
+	const int Flags = O_CLOEXEC | (bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY) | (CreationDisposition == OPEN_ALWAYS ? O_CREAT : 0);
 
 	FHandleTable& Table = GetHandleTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	const int Descriptor = open(Path.c_str(), Flags);
+	const int Descriptor = open(Path.c_str(), Flags, 0666);
 	if (Descriptor < 0)
 	{
 		return FailHandle(errno == ENOENT ? MissingError(Path) : ERROR_ACCESS_DENIED);
@@ -180,10 +197,32 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 		close(Descriptor);
 		return FailHandle(ERROR_SHARING_VIOLATION);
 	}
+	// The table above only sees this process. Other processes see the open through flock: exclusive for a handle that
+	// shares nothing, shared otherwise, so a handle anywhere keeps an exclusive open out. The system drops the lock
+	// with the descriptor, also when the process dies.
+	if (flock(Descriptor, (ShareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+	{
+		StandinFileHolds::Remove(HoldId);
+		close(Descriptor);
+		return FailHandle(ERROR_SHARING_VIOLATION);
+	}
+	// A file removed by its delete-on-close holder after this open found it is gone for Windows (a file pending
+	// deletion cannot be opened): the lock just taken on it guards nothing.
+	if (!IsSameFile(Path, Descriptor))
+	{
+		StandinFileHolds::Remove(HoldId);
+		close(Descriptor);
+		return FailHandle(ERROR_ACCESS_DENIED);
+	}
 	FFileHandleRecord* const Record = new FFileHandleRecord();
 	Record->Descriptor = Descriptor;
 	Record->HoldId = HoldId;
+	if ((FlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+	{
+		Record->DeleteOnClosePath = Path;
+	}
 	Table.Handles.insert(Record);
+	SetLastError(bExisted && CreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 	return Record;
 }
 
@@ -198,6 +237,11 @@ BOOL WINAPI CloseHandle(HANDLE Object)
 		return FALSE;
 	}
 	StandinFileHolds::Remove(Record->HoldId);
+	// Removed while still open (and locked), so nobody can lock the old file between its removal and the close.
+	if (!Record->DeleteOnClosePath.empty() && IsSameFile(Record->DeleteOnClosePath, Record->Descriptor))
+	{
+		unlink(Record->DeleteOnClosePath.c_str());
+	}
 	close(Record->Descriptor);
 	delete Record;
 	return TRUE;

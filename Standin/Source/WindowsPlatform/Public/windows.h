@@ -82,6 +82,8 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+
 /** The calling thread's last error code (the same value FPlatformMisc::GetLastError reads). */
 WINDOWSPLATFORM_API DWORD WINAPI GetLastError();
 
@@ -89,10 +91,13 @@ WINDOWSPLATFORM_API DWORD WINAPI GetLastError();
 WINDOWSPLATFORM_API VOID WINAPI SetLastError(DWORD ErrorCode);
 
 /**
- * Opens an existing file (OPEN_EXISTING only; others fail with ERROR_NOT_SUPPORTED). "\" reads as "/". Fails with
- * INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a folder, no permission)
- * or ERROR_SHARING_VIOLATION (the access and share modes conflict with another open CreateFileW handle of the file).
- * Any thread.
+ * Opens an existing file (OPEN_EXISTING), or opens or creates one (OPEN_ALWAYS: the last error is then
+ * ERROR_ALREADY_EXISTS when the file was there, else 0); other dispositions fail with ERROR_NOT_SUPPORTED. "\" reads
+ * as "/". Fails with INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED (a
+ * folder, no permission) or ERROR_SHARING_VIOLATION (the access and share modes conflict with another open
+ * CreateFileW handle of the file; across processes, a handle with share mode 0 conflicts with every other handle,
+ * and the system releases a dead process's handles). FILE_FLAG_DELETE_ON_CLOSE in FlagsAndAttributes removes the file
+ * when the handle is closed (on Linux a dead process leaves it behind, unlocked). Any thread.
  */
 WINDOWSPLATFORM_API HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition, DWORD FlagsAndAttributes, HANDLE TemplateFile);
 

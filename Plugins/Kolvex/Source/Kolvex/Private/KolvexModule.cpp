@@ -9,6 +9,7 @@
 #include "ISettingsModule.h"
 #include "Service/KolvexPlatform.h"
 #include "Maintenance/KolvexSelfUpdate.h"
+#include "Package/KolvexInstallRecovery.h"
 #include "KolvexSettings.h"
 #include "Service/KolvexText.h"
 #include "Misc/CoreDelegates.h"
@@ -93,6 +94,9 @@ void FKolvexModule::StartupModule()
 	}
 
 	const FKolvexControllerConfig Config = MakeControllerConfig();
+	// Before anything else looks at the project: an install that an earlier editor left half done is finished or
+	// undone here, so the project is whole again when the editor starts using it.
+	ReportInstallRecovery(KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir));
 	if (!Config.PluginBaseDir.IsEmpty())
 	{
 		// Files set aside by an earlier self-update were in use then; nothing holds them any more.
@@ -280,6 +284,23 @@ void FKolvexModule::ShowToast(const FText& Text, SNotificationItem::ECompletionS
 	if (Item.IsValid())
 	{
 		Item->SetCompletionState(State);
+	}
+}
+
+void FKolvexModule::ReportInstallRecovery(const FKolvexInstallRecovery& Recovery)
+{
+	for (const FKolvexRecoveredInstall& Install : Recovery.Installs)
+	{
+		if (!Install.bReadable)
+		{
+			ShowToast(KolvexText::InterruptedInstallUnreadable(Install.JournalPath), SNotificationItem::CS_Fail);
+		}
+		else if (!Install.bFinished)
+		{
+			// A kept backup holds the user's only copy of what could not go back: that notice is a failure.
+			ShowToast(KolvexText::InterruptedInstallUndone(Install.ResourceId, Install.KeptBackupDir),
+				Install.KeptBackupDir.IsEmpty() ? SNotificationItem::CS_Success : SNotificationItem::CS_Fail);
+		}
 	}
 }
 

@@ -11,6 +11,7 @@ class FSlateStyleSet;
 class FSpawnTabArgs;
 class SDockTab;
 struct FKolvexControllerConfig;
+struct FKolvexInstallRecovery;
 struct FKolvexInstallResult;
 struct FKolvexItemState;
 
@@ -61,6 +62,12 @@ public:
 
 	/** Offers a restart after the plugin updated itself to Version. */
 	void HandleSelfUpdated(const FString& Version);
+
+	/**
+	 * Tells the user about each install that start-up rolled back (naming a kept backup folder) and each journal that
+	 * could not be read; a run that had finished needs no word.
+	 */
+	void ReportInstallRecovery(const FKolvexInstallRecovery& Recovery);
 
 	/** Fades out every job notification still on screen and forgets them all. */
 	void ExpireJobNotifications();

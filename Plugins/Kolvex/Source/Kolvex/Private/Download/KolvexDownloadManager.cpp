@@ -166,11 +166,14 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 			Slot->Writer->Close();
 		}
 		DeleteJobFiles(*Job);
+		// A cancelled job has nothing left for anyone: its lock goes with its files.
+		JobLocks.Remove(Id);
 		Slot->Request->CancelRequest();
 		return;
 	}
 	Active.Remove(Id);
 	DeleteJobFiles(*Job);
+	JobLocks.Remove(Id);
 	Pump();
 }
 
@@ -182,9 +185,31 @@ void FKolvexDownloadManager::Remove(const FGuid& Id)
 		return;
 	}
 	DeleteJobFiles(*Job);
+	ForgetJob(Id);
+}
+
+bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
+{
+	if (JobLocks.Contains(Id))
+	{
+		return true;
+	}
+	// No wait: a taken lock means another editor is working on the job, for minutes perhaps.
+	TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(GetLockPath(Id), 0.0);
+	if (!Lock.IsValid())
+	{
+		return false;
+	}
+	JobLocks.Add(Id, TSharedPtr<FKolvexFileLock>(Lock.Release()));
+	return true;
+}
+
+void FKolvexDownloadManager::ForgetJob(const FGuid& Id)
+{
 	Jobs.Remove(Id);
 	Order.Remove(Id);
 	Transfers.Remove(Id);
+	JobLocks.Remove(Id);
 }
 
 void FKolvexDownloadManager::SetAccount(const FString& InAccountId, bool bInMember)
@@ -285,6 +310,8 @@ void FKolvexDownloadManager::FailJob(const FGuid& Id, const FString& Code)
 		Job->Error = Code;
 		SaveJob(*Job);
 	}
+	// Nothing works on a failed job until it is resumed, which takes the lock again: any editor may do that.
+	JobLocks.Remove(Id);
 	OnJobFailed.Broadcast(Id, Code);
 	Pump();
 }
@@ -300,6 +327,7 @@ void FKolvexDownloadManager::PauseAfterNetworkFailures(const FGuid& Id)
 	Job->State = EKolvexDownloadState::Paused;
 	Job->Error = TEXT("network");
 	SaveJob(*Job);
+	JobLocks.Remove(Id);
 	OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
 	Pump();
 }

@@ -7,6 +7,7 @@
 #include "Download/KolvexActiveDownload.h"
 #include "Download/KolvexDownloadJob.h"
 #include "Download/KolvexRangeVerdict.h"
+#include "Service/KolvexFileLock.h"
 #include "Service/KolvexInstallTicket.h"
 #include "Download/KolvexTransferState.h"
 #include "Templates/SharedPointer.h"
@@ -109,6 +110,12 @@ public:
 	/** "<download folder>/<Id as 32 hexadecimal digits>.part". */
 	FString GetPartPath(const FGuid& Id) const;
 
+	/**
+	 * Where the job's lock lives: "<id>.lock" beside its record. Another editor holds it while it transfers the job
+	 * or installs from it; a job whose lock is taken is never loaded, started or cleaned here.
+	 */
+	FString GetLockPath(const FGuid& Id) const;
+
 	/** The absolute download folder. */
 	const FString& GetDownloadDir() const;
 
@@ -130,6 +137,8 @@ private:
 	void SaveJob(const FKolvexDownloadJob& Job) const;
 	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
 	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
+	bool TakeJobLock(const FGuid& Id);
+	void ForgetJob(const FGuid& Id);
 	bool IsInDownloadDir(const FString& Path) const;
 
 	// Scheduling.
@@ -186,6 +195,13 @@ private:
 
 	/** Every known job, by id. */
 	TMap<FGuid, FKolvexDownloadJob> Jobs;
+
+	/**
+	 * The job lock of every job whose transfer this editor started: taken at the first byte, held until the job is
+	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
+	 * folder alone meanwhile.
+	 */
+	TMap<FGuid, TSharedPtr<FKolvexFileLock>> JobLocks;
 
 	/** Queue order: the order of Enqueue and LoadJobs. */
 	TArray<FGuid> Order;

@@ -55,6 +55,11 @@ FString FKolvexDownloadManager::GetPartPath(const FGuid& Id) const
 	return DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT(".part"));
 }
 
+FString FKolvexDownloadManager::GetLockPath(const FGuid& Id) const
+{
+	return DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT(".lock"));
+}
+
 const FString& FKolvexDownloadManager::GetDownloadDir() const
 {
 	return DownloadDir;
@@ -187,6 +192,11 @@ int32 FKolvexDownloadManager::LoadJobs()
 		{
 			continue;
 		}
+		if (!FKolvexFileLock::IsFree(GetLockPath(Id)))
+		{
+			// Another editor of this user is downloading or installing it: not ours to offer, start or clean.
+			continue;
+		}
 
 		FKolvexDownloadJob Job;
 		Job.Id = Id;
@@ -224,6 +234,13 @@ int32 FKolvexDownloadManager::LoadJobs()
 		{
 			Job.State = EKolvexDownloadState::Completed;
 			bReconcile = false;
+			if (Job.File.IsEmpty() || !IFileManager::Get().FileExists(*Job.File))
+			{
+				// The editor stopped between deleting the archive of an installed job and removing the job: finish
+				// that removal, as the pipeline would have.
+				DeleteJobFiles(Job);
+				continue;
+			}
 		}
 		else if (StateName.Equals(TEXT("cancelled"), ESearchCase::IgnoreCase))
 		{

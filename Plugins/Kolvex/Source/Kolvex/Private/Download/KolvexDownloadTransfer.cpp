@@ -12,6 +12,7 @@
 #include "Interfaces/IHttpResponse.h"
 #include "Service/KolvexHttp.h"
 #include "Download/KolvexRangeVerdict.h"
+#include "KolvexLog.h"
 #include "Platform/KolvexCrypto.h"
 
 namespace
@@ -42,6 +43,13 @@ bool FKolvexDownloadManager::ParseContentRange(const FString& Header, int64& Sta
 
 void FKolvexDownloadManager::StartJob(const FGuid& Id)
 {
+	if (!TakeJobLock(Id))
+	{
+		// Another editor of this user took the job up since it was listed here: it is that editor's now.
+		UE_LOG(LogKolvex, Log, TEXT("Download %s is being handled by another editor; it is left to it"), *Id.ToString());
+		ForgetJob(Id);
+		return;
+	}
 	FKolvexDownloadJob* Job = Jobs.Find(Id);
 	check(Job != nullptr);
 	Job->State = EKolvexDownloadState::Downloading;

@@ -3,6 +3,7 @@
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
 #include "Archive/KolvexArchiveExtractor.h"
+#include "Service/KolvexFileLock.h"
 #include "Service/KolvexHttp.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexJsonFile.h"
@@ -15,6 +16,9 @@
 
 namespace KolvexSelfUpdatePrivate
 {
+	/** How long a save of the update-check cache waits for another editor's save. */
+	constexpr double CheckCacheLockWaitSeconds = 2.0;
+
 	/** One hour in ticks of 100 ns: the service is asked at most this often without forcing. */
 	constexpr int64 CheckIntervalTicks = 36000000000LL;
 
@@ -223,6 +227,14 @@ bool KolvexSelfUpdate::SaveCheckCache(const FString& Path, const FDateTime& Chec
 	Object->SetStringField(TEXT("releaseVersion"), Info.ReleaseVersion);
 	Object->SetStringField(TEXT("releaseUrl"), Info.ReleaseUrl);
 	Object->SetStringField(TEXT("releaseSha256"), Info.ReleaseSha256);
+	// The cache is shared by every editor of this user, whatever project each has open: one writer at a time, so
+	// no two share the temporary file. A writer holds the lock for one small write only, so the wait is short; an
+	// answer not cached is only asked again.
+	const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(Path + TEXT(".lock"), KolvexSelfUpdatePrivate::CheckCacheLockWaitSeconds);
+	if (!Lock.IsValid())
+	{
+		return false;
+	}
 	// Written beside and renamed into place: a crash mid-write leaves the old answer, never half of one.
 	return KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(Object), Path);
 }

@@ -4,17 +4,33 @@
 #include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
+#include "Package/KolvexInstallJournal.h"
 #include "Package/KolvexInstallRecords.h"
+#include "Service/KolvexFileLock.h"
 #include "KolvexLog.h"
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Platform/KolvexFileLinks.h"
 
+#include <atomic>
+
 namespace KolvexInstallExecutor
 {
 	/** Destination paths from this length on do not work for the editor on Windows. */
 	constexpr int32 MaxPathLength = 259;
+
+	/** The tests' step hook; null in the editor. */
+	std::atomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
+
+	void Step(const TCHAR* Name)
+	{
+		const KolvexInstall::FKolvexInstallStepHook Hook = StepHook.load();
+		if (Hook != nullptr)
+		{
+			Hook(Name);
+		}
+	}
 
 	/** One plan item that the run writes. */
 	struct FOperation
@@ -26,8 +42,6 @@ namespace KolvexInstallExecutor
 		bool bReplace = false;
 		/** A folder item copied into the temporary folder first and moved into place in one step. */
 		bool bStaged = false;
-		/** Where the replaced item went; empty until that move succeeded. */
-		FString BackupPath;
 		/** The highest file or folder on the way to Target that the run made; the roll-back removes it. */
 		FString CreatedPath;
 	};
@@ -79,8 +93,10 @@ namespace KolvexInstallExecutor
 		FString ProjectDir;
 		FString TempDir;
 		TArray<FOperation> Operations;
-		/** Operations started, in order. */
-		TArray<FOperation*> Journal;
+		/** The changes announced, in order; the roll-back walks them backwards. */
+		FKolvexInstallJournal Journal;
+		/** Where the journal is kept while the run changes things; empty for a run without one. */
+		FString JournalPath;
 		int32 Done = 0;
 		int32 Total = 0;
 		/** A link was met in a source: copying again cannot help. */
@@ -101,6 +117,36 @@ namespace KolvexInstallExecutor
 			return true;
 		}
 
+		/** Saves the journal (when the run keeps one); false when that fails. */
+		bool SaveJournal()
+		{
+			return JournalPath.IsEmpty() || KolvexInstallJournal::Save(Journal, JournalPath);
+		}
+
+		/** Announces a change in the journal before it is made; false (nothing changed) when the journal cannot be saved. */
+		bool Announce(EKolvexJournalStep JournalStep, const FString& Target, const FString& Path)
+		{
+			FKolvexJournalEntry& Entry = Journal.Entries.AddDefaulted_GetRef();
+			Entry.Step = JournalStep;
+			Entry.Target = Target;
+			Entry.Path = Path;
+			if (!SaveJournal())
+			{
+				// The change is not made, so the roll-back must not undo it.
+				Journal.Entries.Pop();
+				return false;
+			}
+			return true;
+		}
+
+		void RemoveJournal()
+		{
+			if (!JournalPath.IsEmpty())
+			{
+				KolvexInstallJournal::Remove(JournalPath);
+			}
+		}
+
 		void ReportFileWritten(const FString& RelativePath)
 		{
 			Result.Files.Add(RelativePath);
@@ -115,7 +161,12 @@ namespace KolvexInstallExecutor
 		bool CopyTree(const FString& Source, const FString& Dest, const FString& DestRelative)
 		{
 			IFileManager& FileManager = IFileManager::Get();
-			if (IsCancelled() || !FileManager.MakeDirectory(*Dest, true))
+			if (IsCancelled())
+			{
+				return false;
+			}
+			Step(TEXT("folder"));
+			if (!FileManager.MakeDirectory(*Dest, true))
 			{
 				return false;
 			}
@@ -148,6 +199,7 @@ namespace KolvexInstallExecutor
 					const FString To = Dest / Relative;
 					if (bIsDirectory)
 					{
+						Step(TEXT("folder"));
 						bFailed = !FileManager.MakeDirectory(*To, true);
 						LastFolder = To;
 						return !bFailed;
@@ -155,6 +207,7 @@ namespace KolvexInstallExecutor
 					FString Folder = FPaths::GetPath(To);
 					if (!Folder.Equals(LastFolder, ESearchCase::CaseSensitive))
 					{
+						Step(TEXT("folder"));
 						if (!FileManager.MakeDirectory(*Folder, true))
 						{
 							bFailed = true;
@@ -162,6 +215,7 @@ namespace KolvexInstallExecutor
 						}
 						LastFolder = MoveTemp(Folder);
 					}
+					Step(TEXT("copy"));
 					if (!PlatformFile.CopyFile(*To, *Path))
 					{
 						bFailed = true;
@@ -192,11 +246,13 @@ namespace KolvexInstallExecutor
 					const FString StageDir = TempDir / FString::FromInt(Index);
 					const int32 FilesBefore = Result.Files.Num();
 					const int32 DoneBefore = Done;
-					if (CopyTree(Source, StageDir, Item.Dest)
-						&& FileManager.MakeDirectory(*FPaths::GetPath(Operation.Target), true)
-						&& FileManager.Move(*Operation.Target, *StageDir, false, true, true, true))
+					if (CopyTree(Source, StageDir, Item.Dest) && MakeParentFolder(Operation.Target))
 					{
-						return true;
+						Step(TEXT("move-staged"));
+						if (FileManager.Move(*Operation.Target, *StageDir, false, true, true, true))
+						{
+							return true;
+						}
 					}
 					FileManager.DeleteDirectory(*StageDir, false, true);
 					Result.Files.SetNum(FilesBefore);
@@ -210,8 +266,12 @@ namespace KolvexInstallExecutor
 			}
 			if (FileManager.FileExists(*Item.Source))
 			{
-				if (!FileManager.MakeDirectory(*FPaths::GetPath(Operation.Target), true)
-					|| FileManager.Copy(*Operation.Target, *Item.Source, true, false, false) != COPY_OK)
+				if (!MakeParentFolder(Operation.Target))
+				{
+					return false;
+				}
+				Step(TEXT("copy"));
+				if (FileManager.Copy(*Operation.Target, *Item.Source, true, false, false) != COPY_OK)
 				{
 					return false;
 				}
@@ -221,47 +281,28 @@ namespace KolvexInstallExecutor
 			return false;
 		}
 
+		/** Makes the folder that will hold Target. */
+		bool MakeParentFolder(const FString& Target)
+		{
+			Step(TEXT("folder"));
+			return IFileManager::Get().MakeDirectory(*FPaths::GetPath(Target), true);
+		}
+
 		/**
-		 * Undoes every started operation, last first: removes what it made and moves the replaced item back. The
+		 * Undoes every announced change, last first: removes what it made and moves the replaced item back. The
 		 * backup folder goes only when every replaced item is back; otherwise it holds the only copy of the user's
-		 * files, stays, and Error names it.
+		 * files, stays, and Error names it. The journal goes once the roll-back is over.
 		 */
 		void RollBack()
 		{
-			IFileManager& FileManager = IFileManager::Get();
-			bool bAllMovedBack = true;
-			for (int32 Index = Journal.Num() - 1; Index >= 0; --Index)
+			const FKolvexJournalRollBack Outcome = KolvexInstallJournal::RollBack(Journal.Entries, Result.BackupDir);
+			if (!Outcome.KeptBackupDir.IsEmpty())
 			{
-				const FOperation& Operation = *Journal[Index];
-				if (!Operation.CreatedPath.IsEmpty())
-				{
-					if (FileManager.DirectoryExists(*Operation.CreatedPath))
-					{
-						FileManager.DeleteDirectory(*Operation.CreatedPath, false, true);
-					}
-					else
-					{
-						FileManager.Delete(*Operation.CreatedPath, false, true, true);
-					}
-				}
-				if (!Operation.BackupPath.IsEmpty()
-					&& !FileManager.Move(*Operation.Target, *Operation.BackupPath, false, true, true, true))
-				{
-					bAllMovedBack = false;
-				}
+				Result.Error += TEXT("; backup kept: ") + Outcome.KeptBackupDir;
+				Result.bBackupKept = true;
+				UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Outcome.KeptBackupDir);
 			}
-			if (Result.BackupDir.IsEmpty())
-			{
-				return;
-			}
-			if (bAllMovedBack)
-			{
-				FileManager.DeleteDirectory(*Result.BackupDir, false, true);
-				return;
-			}
-			Result.Error += TEXT("; backup kept: ") + Result.BackupDir;
-			Result.bBackupKept = true;
-			UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Result.BackupDir);
+			RemoveJournal();
 		}
 
 		void CleanUp()
@@ -271,6 +312,7 @@ namespace KolvexInstallExecutor
 				return;
 			}
 			IFileManager& FileManager = IFileManager::Get();
+			Step(TEXT("cleanup"));
 			FileManager.DeleteDirectory(*TempDir, false, true);
 			// Only an empty parent goes: another run may be using its own folder there.
 			FileManager.DeleteDirectory(*(ProjectDir / TEXT("Saved/Kolvex/t")), false, false);
@@ -369,6 +411,23 @@ namespace KolvexInstall
 		const FKolvexInstallProgress& Progress,
 		const volatile int32* CancelFlag)
 	{
+		const bool bHasFolder = !Plan.ProjectDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Plan.ProjectDir);
+		return Execute(Plan, Choices, Origin, Progress, CancelFlag, bHasFolder ? Plan.ProjectDir : FString());
+	}
+
+	void SetInstallStepHook(FKolvexInstallStepHook Hook)
+	{
+		KolvexInstallExecutor::StepHook.store(Hook);
+	}
+
+	FKolvexExecuteResult Execute(
+		const FKolvexInstallPlan& Plan,
+		const FKolvexConflictChoices& Choices,
+		const FKolvexInstallOrigin& Origin,
+		const FKolvexInstallProgress& Progress,
+		const volatile int32* CancelFlag,
+		const FString& HostProjectDir)
+	{
 		using namespace KolvexInstallExecutor;
 
 		FKolvexExecuteResult Result;
@@ -400,6 +459,27 @@ namespace KolvexInstall
 			return Result;
 		}
 		Run.ProjectDir = ProjectDir;
+
+		// Everything from the first look at the target on happens under the project's install lock, so a second
+		// editor's run neither judges a half-installed project nor undoes what this run made.
+		const FString HostDir = HostProjectDir.IsEmpty() ? FString() : MakeFullPath(HostProjectDir);
+		TUniquePtr<FKolvexFileLock> InstallLock;
+		if (!HostDir.IsEmpty())
+		{
+			// A shut-down during the wait stops it: the editor must not hang on another editor's install.
+			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds, CancelFlag);
+			if (!InstallLock.IsValid() && Run.IsCancelled())
+			{
+				return Cancelled();
+			}
+			if (!InstallLock.IsValid())
+			{
+				UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);
+				Result.Error = TEXT("cannot write the install record");
+				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
+				return Result;
+			}
+		}
 
 		const FString ProjectPrefix = ProjectDir + TEXT("/");
 		for (const FKolvexPlanItem& Item : Plan.Items)
@@ -498,6 +578,25 @@ namespace KolvexInstall
 			Progress(0, Run.Total);
 		}
 
+		// The journal exists before the first change, so a process that dies from here on leaves enough on disk
+		// for the next start to finish or undo the run.
+		Run.Journal.TargetDir = ProjectDir;
+		Run.Journal.BackupDir = Result.BackupDir;
+		Run.Journal.TempDir = Run.TempDir;
+		Run.Journal.ResourceId = Origin.ResourceId;
+		Run.Journal.Version = Origin.Version;
+		if (!HostDir.IsEmpty())
+		{
+			Run.JournalPath = KolvexInstallJournal::MakeJournalPath(HostDir);
+			if (!Run.SaveJournal())
+			{
+				Run.RemoveJournal();
+				Result.Error = TEXT("cannot write the install record");
+				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
+				return Result;
+			}
+		}
+
 		IFileManager& FileManager = IFileManager::Get();
 		for (int32 Index = 0; Index < Run.Operations.Num(); ++Index)
 		{
@@ -508,18 +607,28 @@ namespace KolvexInstall
 				Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
 				return Result;
 			}
-			Run.Journal.Add(&Operation);
 			if (Operation.bReplace)
 			{
 				const FString BackupPath = Result.BackupDir / Dest;
+				if (!Run.Announce(EKolvexJournalStep::Backup, Operation.Target, BackupPath))
+				{
+					Run.Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
+					return Result;
+				}
+				Step(TEXT("backup"));
 				if (!FileManager.Move(*BackupPath, *Operation.Target, false, false, true, true))
 				{
 					Run.Fail(EKolvexExecuteFailure::CannotMoveToBackup, TEXT("cannot move to the backup: ") + Dest, Dest);
 					return Result;
 				}
-				Operation.BackupPath = BackupPath;
+				Run.Journal.Entries.Last().bMoved = true;
 			}
 			Operation.CreatedPath = Run.FindCreatedPath(Operation.Target);
+			if (!Run.Announce(Operation.bReplace ? EKolvexJournalStep::Replace : EKolvexJournalStep::Create, Operation.Target, Operation.CreatedPath))
+			{
+				Run.Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
+				return Result;
+			}
 			if (!Run.WriteOperation(Operation, Index) || Run.IsCancelled())
 			{
 				Run.Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
@@ -542,8 +651,17 @@ namespace KolvexInstall
 		Record.InstalledAt = FDateTime::UtcNow();
 		Record.Files = Result.Files;
 		Record.BackupDir = Result.BackupDir;
+		// The journal learns the record's stamp first: a start after a crash from here on tells a written record
+		// (the run is complete) from a missing one (the run is undone).
+		Run.Journal.RecordStamp = Record.InstalledAt.ToIso8601();
 		FileManager.MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
-		if (!KolvexInstall::AppendInstallRecord(ProjectDir, Record))
+		bool bRecorded = Run.SaveJournal();
+		if (bRecorded)
+		{
+			Step(TEXT("record"));
+			bRecorded = KolvexInstall::AppendInstallRecord(ProjectDir, Record);
+		}
+		if (!bRecorded)
 		{
 			Run.TempDir.Empty();
 			Result.Error = TEXT("cannot write the install record");
@@ -551,6 +669,8 @@ namespace KolvexInstall
 			Run.RollBack();
 			return Result;
 		}
+		Step(TEXT("recorded"));
+		Run.RemoveJournal();
 		Result.bOk = true;
 		return Result;
 	}

@@ -29,6 +29,33 @@ namespace KolvexInstall
 		const FKolvexInstallProgress& Progress,
 		const volatile int32* CancelFlag);
 
+	/**
+	 * Execute for the editor whose open project is HostProjectDir (the plan's own folder, or the project beside which
+	 * a new project is made). The run holds HostProjectDir's install lock from its first look at the target to its
+	 * end (waiting up to 10 s for another run; failing that, "cannot write the install record"), and keeps a journal
+	 * in HostProjectDir's journal folder from its first change until its record is written or its roll-back is done,
+	 * so an interrupted run can be finished or undone at the next start. The five-argument form uses the plan's
+	 * project folder when it exists, and runs without lock or journal when it does not.
+	 */
+	FKolvexExecuteResult Execute(
+		const FKolvexInstallPlan& Plan,
+		const FKolvexConflictChoices& Choices,
+		const FKolvexInstallOrigin& Origin,
+		const FKolvexInstallProgress& Progress,
+		const volatile int32* CancelFlag,
+		const FString& HostProjectDir);
+
+	/** How long a run waits for another run's install lock. */
+	constexpr double InstallLockWaitSeconds = 10.0;
+
+	/**
+	 * Called on the executing thread with a short name of the step just before each change a run makes (to the target,
+	 * its temporary folder or its records) and once after the record is written, before the journal goes. Only tests
+	 * set one, to stop a process at a chosen point; null (the default) calls nothing. Set it while no run is going.
+	 */
+	typedef void (*FKolvexInstallStepHook)(const TCHAR* Step);
+	void SetInstallStepHook(FKolvexInstallStepHook Hook);
+
 	/** The Dest of every plan item, in plan order, for which a file or folder exists at ProjectDir/Dest. */
 	TArray<FString> FindConflicts(const FKolvexInstallPlan& Plan);
 }

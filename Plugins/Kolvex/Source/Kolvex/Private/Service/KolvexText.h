@@ -30,6 +30,15 @@ namespace KolvexText
 	 */
 	FText UpdateRollbackFailed(const FString& BackupDir);
 
+	/**
+	 * The notice after an interrupted install of Name was rolled back at start-up. When KeptBackupDir is not empty
+	 * some replaced items could not be put back: the notice adds a line break and that folder, where they are kept.
+	 */
+	FText InterruptedInstallUndone(const FString& Name, const FString& KeptBackupDir);
+
+	/** The notice for an interrupted install whose journal (JournalPath) cannot be read: nothing was changed. */
+	FText InterruptedInstallUnreadable(const FString& JournalPath);
+
 	/** Whether the error table holds the code (ignoring case). */
 	bool IsKnownError(const FString& Code);
 }

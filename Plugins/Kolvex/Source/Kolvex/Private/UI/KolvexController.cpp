@@ -12,6 +12,7 @@
 #include "Service/KolvexAuthSession.h"
 #include "Package/KolvexDependencies.h"
 #include "Download/KolvexDownloadManager.h"
+#include "Download/KolvexStaging.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexPlatform.h"
@@ -119,6 +120,9 @@ FKolvexController::~FKolvexController()
 
 void FKolvexController::OnEngineReady()
 {
+	// Leftovers of editors that died go before any job is offered or started again.
+	RemoveStagingLeftovers();
+
 	// The cached answer serves for an hour, so this sends nothing on most starts.
 	CheckForUpdates(false);
 
@@ -361,6 +365,14 @@ void FKolvexController::OfferResume()
 			This->ResumeUnfinished(bYes);
 		}
 	});
+}
+
+void FKolvexController::RemoveStagingLeftovers()
+{
+	for (const FString& Folder : KolvexStaging::FindUnusedFolders(Config.StagingRoot, Downloads->GetDownloadDir()))
+	{
+		DeleteFolderInBackground(Folder);
+	}
 }
 
 void FKolvexController::ResumeUnfinished(bool bYes)

@@ -106,6 +106,13 @@ public:
 	/** Loads the job records and, when some may be resumed and the hook is set, asks the host. */
 	void OfferResume();
 
+	/**
+	 * Deletes, in the background, every staging folder that no editor works with: one whose job's lock (the job whose
+	 * id starts with the folder's name) is free or gone. Staging folders live in the user's shared data folder, so a
+	 * folder of another editor's running job stays.
+	 */
+	void RemoveStagingLeftovers();
+
 	/** The host's answer to the resume offer: a yes resumes the paused jobs of this account or with a device key. */
 	void ResumeUnfinished(bool bYes);
 

@@ -53,7 +53,8 @@ namespace KolvexInstallDialog
 
 			const FKolvexInstallPlan NewPlan = KolvexInstall::ClassifyAsNewProject(Plan, Choices.ProjectFolder);
 			// A new folder has nothing to conflict with, so no item choice applies.
-			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag);
+			// The open project keeps the lock and the journal of the run, since the new folder does not exist yet.
+			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, Plan.ProjectDir);
 			if (Result.Execute.bCancelled)
 			{
 				Result.bCancelled = true;
@@ -74,7 +75,7 @@ namespace KolvexInstallDialog
 			return Result;
 		}
 
-		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag);
+		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, Plan.ProjectDir);
 		if (Result.Execute.bCancelled)
 		{
 			Result.bCancelled = true;

@@ -1,0 +1,35 @@
+#include "Download/KolvexStaging.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+#include "Service/KolvexFileLock.h"
+
+TArray<FString> KolvexStaging::FindUnusedFolders(const FString& StagingRoot, const FString& DownloadDir)
+{
+	TArray<FString> Unused;
+	if (StagingRoot.IsEmpty())
+	{
+		return Unused;
+	}
+	IFileManager& FileManager = IFileManager::Get();
+	TArray<FString> Folders;
+	FileManager.FindFiles(Folders, *(StagingRoot / TEXT("*")), false, true);
+	if (Folders.Num() == 0)
+	{
+		return Unused;
+	}
+	TArray<FString> LockNames;
+	FileManager.FindFiles(LockNames, *(DownloadDir / TEXT("*.lock")), true, false);
+	for (const FString& Folder : Folders)
+	{
+		const bool bInUse = LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
+		{
+			return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
+		});
+		if (!bInUse)
+		{
+			Unused.Add(StagingRoot / Folder);
+		}
+	}
+	return Unused;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/UniquePtr.h"
+
+/**
+ * A lock that every editor process of this user respects: a lock file opened exclusively, held while this object
+ * lives and removed when it is released. The system closes the file when the process dies, so a crashed editor never
+ * blocks the next one (a file left behind by it is free, and goes with the next holder).
+ */
+class FKolvexFileLock
+{
+public:
+	/**
+	 * Takes the lock of Path (the file and its folders are made when missing), trying again every 50 ms (sleeping in
+	 * between) until WaitSeconds have passed or StopFlag (may be null; read atomically) is non-zero; 0 tries once.
+	 * Null when another handle holds it or the file cannot be opened. Any thread; blocks up to WaitSeconds, so never
+	 * on the game thread with a long wait.
+	 */
+	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const volatile int32* StopFlag = nullptr);
+
+	/**
+	 * Whether nobody holds the lock of Path at this moment: true when the file does not exist, else whether one try
+	 * to take it succeeded (it is released at once). Creates nothing. Any thread.
+	 */
+	static bool IsFree(const FString& Path);
+
+	/** Releases the lock. */
+	~FKolvexFileLock();
+
+	FKolvexFileLock(const FKolvexFileLock&) = delete;
+	FKolvexFileLock& operator=(const FKolvexFileLock&) = delete;
+
+	const FString& GetPath() const
+	{
+		return Path;
+	}
+
+private:
+	FKolvexFileLock(const FString& InPath, void* InHandle);
+
+	FString Path;
+	void* Handle;
+};
