@@ -582,6 +582,9 @@ TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 	for (const bool bPause : {false, true})
 	{
 		SCOPED_TRACE(bPause ? "paused before the second item" : "all quick");
+		// The install journal is written through to the disk before each step; on a busy disk that alone can take
+		// longer than the throttle's tenth of a second, which is not what this test is about.
+		StandinFileFaults::SetSkipWriteThrough(true);
 		FPipelineRig Rig;
 		Rig.Start();
 		Rig.Confirm = [bPause](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)

@@ -90,6 +90,10 @@ namespace
 	/** fsync of a file or folder opened read-only; false when it cannot be opened or synced. */
 	bool SyncPath(const std::string& Path, int ExtraFlags)
 	{
+		if (StandinFileFaults::SkipsWriteThrough())
+		{
+			return true;
+		}
 		const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC | ExtraFlags);
 		if (Descriptor < 0)
 		{

@@ -52,6 +52,8 @@ namespace
 
 	std::atomic<bool> GFileFaultsReplaceArmed{false};
 
+	std::atomic<bool> GFileFaultsSkipSync{false};
+
 	TFunction<bool(const TCHAR*, const TCHAR*)>& FileFaultsReplaceHook()
 	{
 		static TFunction<bool(const TCHAR*, const TCHAR*)> Hook;
@@ -88,9 +90,20 @@ void StandinFileFaults::SetOnReplaceBetweenSteps(TFunction<bool(const TCHAR* Des
 	FileFaultsReplaceHook() = MoveTemp(Hook);
 }
 
+void StandinFileFaults::SetSkipWriteThrough(bool bSkip)
+{
+	GFileFaultsSkipSync = bSkip;
+}
+
+bool StandinFileFaults::SkipsWriteThrough()
+{
+	return GFileFaultsSkipSync;
+}
+
 void StandinFileFaults::Reset()
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
+	GFileFaultsSkipSync = false;
 	FileFaultsReplaceHook() = nullptr;
 	GFileFaultsReplaceArmed = false;
 	FileFaultsMoveFolder().clear();

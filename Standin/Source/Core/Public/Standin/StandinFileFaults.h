@@ -40,6 +40,15 @@ namespace StandinFileFaults
 	 */
 	CORE_API void SetOnReplaceBetweenSteps(TFunction<bool(const TCHAR* Dest, const TCHAR* Src)> Hook);
 
-	/** Moves and copies work normally again; no walk or replacing move runs a callback. */
+	/**
+	 * From now on (while bSkip) a write-through asks nothing of the disk: the data still reaches the file system, but
+	 * no flush waits for the device. A test of timing then does not depend on how quickly a loaded disk flushes.
+	 */
+	CORE_API void SetSkipWriteThrough(bool bSkip);
+
+	/** Whether SetSkipWriteThrough is on (for the Windows module's write-through moves). */
+	CORE_API bool SkipsWriteThrough();
+
+	/** Moves and copies work normally again, writes go through to the disk; no walk or replacing move runs a callback. */
 	CORE_API void Reset();
 }
