@@ -2,9 +2,9 @@
 #include "Archive/KolvexArchiveReader.h"
 
 #include "HAL/FileManager.h"
+#include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "StandinTestTemp.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -51,39 +51,6 @@ namespace
 		return Volumes;
 	}
 
-	/** A folder of its own for one test, deleted with everything in it afterwards. */
-	class FScratch
-	{
-	public:
-		FScratch()
-			: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-archive").c_str()))
-		{
-			EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
-		}
-
-		~FScratch()
-		{
-			if (!Dir.IsEmpty())
-			{
-				IFileManager::Get().DeleteDirectory(*Dir, false, true);
-			}
-		}
-
-		FString Write(const FString& Name, const TArray<uint8>& Bytes) const
-		{
-			const FString Path = FPaths::Combine(Dir, Name);
-			EXPECT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *Path)) << Path;
-			return Path;
-		}
-
-		FString Path(const FString& Name) const
-		{
-			return FPaths::Combine(Dir, Name);
-		}
-
-	private:
-		FString Dir;
-	};
 
 	/** What a walk over a whole archive saw. */
 	struct FWalk
@@ -233,14 +200,14 @@ namespace
 // Unrecognized, without libarchive being asked about encrypted entries after the failed open.
 TEST(KolvexArchiveReader, NonArchivesAreUnrecognized)
 {
-	FScratch Scratch;
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
 	const char Model[] = "Kaydara FBX Binary  \x00\x1a\x00 vertices and normals";
 	const char Text[] = "just some text\n";
 
 	TArray<FString> Paths;
-	Paths.Add(Scratch.Write(TEXT("tree.fbx"), TArray<uint8>(reinterpret_cast<const uint8*>(Model), sizeof(Model))));
-	Paths.Add(Scratch.Write(TEXT("notes.txt"), TArray<uint8>(reinterpret_cast<const uint8*>(Text), sizeof(Text) - 1)));
-	Paths.Add(Scratch.Write(TEXT("empty.zip"), TArray<uint8>()));
+	Paths.Add(Scratch.WriteBytes(TEXT("tree.fbx"), TArray<uint8>(reinterpret_cast<const uint8*>(Model), sizeof(Model))));
+	Paths.Add(Scratch.WriteBytes(TEXT("notes.txt"), TArray<uint8>(reinterpret_cast<const uint8*>(Text), sizeof(Text) - 1)));
+	Paths.Add(Scratch.WriteBytes(TEXT("empty.zip"), TArray<uint8>()));
 	Paths.Add(Scratch.Path(TEXT("notes.txt.gz")));
 	WriteGzipOfText(Paths.Last());
 
@@ -262,7 +229,7 @@ TEST(KolvexArchiveReader, NonArchivesAreUnrecognized)
 // Cut in half, every format fails (during the open, a header or the data) and the probe lists nothing.
 TEST(KolvexArchiveReader, TruncatedArchivesFail)
 {
-	FScratch Scratch;
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
 	const TCHAR* const Names[] = {TEXT("7z-lzma2.7z"), TEXT("7z-copy.7z"), TEXT("zip.zip"), TEXT("tar.tgz"),
 		TEXT("rar4.rar"), TEXT("rar5.rar"), TEXT("rar5-solid.rar")};
 	for (const TCHAR* Name : Names)
@@ -270,7 +237,7 @@ TEST(KolvexArchiveReader, TruncatedArchivesFail)
 		TArray<uint8> Bytes = LoadFixture(Name);
 		ASSERT_GT(Bytes.Num(), 2);
 		Bytes.SetNum(Bytes.Num() / 2);
-		const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Scratch.Write(Name, Bytes)});
+		const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Scratch.WriteBytes(Name, Bytes)});
 		EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Failed) << Name << ": " << Probe.Error;
 		EXPECT_FALSE(Probe.Error.IsEmpty()) << Name;
 		EXPECT_EQ(Probe.Entries.Num(), 0) << Name;
@@ -321,11 +288,11 @@ TEST(KolvexArchiveReader, EmptyVolumeListIsRefused)
 // A valid archive without entries probes Ok, with no entries and no format name.
 TEST(KolvexArchiveReader, ArchiveWithoutEntries)
 {
-	FScratch Scratch;
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
 	// A zip holding nothing is its end-of-central-directory record alone.
 	TArray<uint8> EndRecord = {0x50, 0x4B, 0x05, 0x06};
 	EndRecord.AddZeroed(18);
-	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Scratch.Write(TEXT("nothing.zip"), EndRecord)});
+	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Scratch.WriteBytes(TEXT("nothing.zip"), EndRecord)});
 	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Ok) << Probe.Error;
 	EXPECT_EQ(Probe.Entries.Num(), 0);
 	EXPECT_TRUE(Probe.Format.IsEmpty());
@@ -350,7 +317,7 @@ TEST(KolvexArchiveReader, LinksAreNotRegularFiles)
 	EXPECT_TRUE(Symlinks.Directories[FolderIndex]);
 	EXPECT_FALSE(Symlinks.RegularFiles[FolderIndex]);
 
-	FScratch Scratch;
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
 	const FString TarPath = Scratch.Path(TEXT("hardlink.tar"));
 	WriteTarWithHardLink(TarPath);
 	const FWalk HardLinks = WalkEntries(TarPath);
@@ -431,8 +398,8 @@ TEST(KolvexArchiveReader, EncryptionIsClassified)
 // Volume paths reach libarchive as UTF-8, so a folder and file name outside ASCII open like any other.
 TEST(KolvexArchiveReader, NonAsciiVolumePath)
 {
-	FScratch Scratch;
-	const FString Path = Scratch.Write(TEXT("压缩包 Ünïcode.zip"), LoadFixture(TEXT("zip.zip")));
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
+	const FString Path = Scratch.WriteBytes(TEXT("压缩包 Ünïcode.zip"), LoadFixture(TEXT("zip.zip")));
 	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Path});
 	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Ok) << Probe.Error;
 	EXPECT_EQ(Probe.Entries.Num(), 2);
@@ -442,8 +409,8 @@ TEST(KolvexArchiveReader, NonAsciiVolumePath)
 // the walk goes on to the next one.
 TEST(KolvexArchiveReader, HeaderWarningStillYieldsTheEntry)
 {
-	FScratch Scratch;
-	const FString Path = Scratch.Write(TEXT("warn.zip"), MakeRawZip({{"bad\xff\xff.txt"}, {"good.txt"}}));
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
+	const FString Path = Scratch.WriteBytes(TEXT("warn.zip"), MakeRawZip({{"bad\xff\xff.txt"}, {"good.txt"}}));
 	FKolvexArchiveReader Reader({Path});
 	ASSERT_EQ(Reader.Status, EKolvexArchiveStatus::Ok) << Reader.GetErrorString();
 	ASSERT_EQ(Reader.NextEntry(), 0) << Reader.GetErrorString();
@@ -462,8 +429,8 @@ TEST(KolvexArchiveReader, HeaderWarningStillYieldsTheEntry)
 // listed either.
 TEST(KolvexArchiveReader, EncryptedEntryEmptiesTheProbe)
 {
-	FScratch Scratch;
-	const FString Path = Scratch.Write(TEXT("locked.zip"),
+	KolvexTestUtil::FTempFolder Scratch("kolvex-archive");
+	const FString Path = Scratch.WriteBytes(TEXT("locked.zip"),
 		MakeRawZip({{"Content/plain.txt"}, {"Content/secret.txt", 0x1}, {"Content/after.txt"}}));
 	const FKolvexArchiveProbe Probe = FKolvexArchiveExtractor::Probe({Path});
 	EXPECT_EQ(Probe.Status, EKolvexArchiveStatus::Encrypted) << Probe.Error;

@@ -71,26 +71,26 @@ TEST(KolvexCompatibility, PluginFindings)
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
+		FTempFolder Scratch;
 		FString Descriptor = FString::Printf(TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"%s\""), Case.EngineVersion);
 		if (Case.bModules)
 		{
 			Descriptor += TEXT(", \"Modules\": [ { \"Name\": \"PRuntime\", \"Type\": \"Runtime\" } ]");
 		}
-		Scratch.Write(TEXT("P/P.uplugin"), Descriptor + TEXT(" }"));
+		Scratch.WriteText(TEXT("P/P.uplugin"), Descriptor + TEXT(" }"));
 		if (Case.ManifestBuildId != nullptr)
 		{
-			Scratch.Write(TEXT("P/Binaries/Win64/UE4Editor.modules"),
+			Scratch.WriteText(TEXT("P/Binaries/Win64/UE4Editor.modules"),
 				FString::Printf(TEXT("{ \"BuildId\": \"%s\", \"Modules\": {} }"), Case.ManifestBuildId));
 		}
 		if (Case.bSource)
 		{
 			Scratch.Folder(TEXT("P/Source"));
 		}
-		FKolvexInstallPlan Plan = MakePlan(Scratch.Dir);
+		FKolvexInstallPlan Plan = MakePlan(Scratch.Path());
 		AddItem(Plan, TEXT("P"), TEXT("Plugins/P"));
 		// A folder under Plugins/ that is not one of the package's plugins is not examined.
-		Scratch.Write(TEXT("Q/Q.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.0\" }"));
+		Scratch.WriteText(TEXT("Q/Q.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.0\" }"));
 		Plan.Items.Add({Scratch.Path(TEXT("Q")), TEXT("Plugins/Q")});
 
 		const FKolvexCompatibility Result = KolvexDetect::CheckCompatibility(Plan, MakeEnvironment(Case.EditorBuildId, Case.bCodeProject), {});
@@ -137,12 +137,12 @@ TEST(KolvexCompatibility, PackagesFromNewerEnginesBlock)
 // files and descriptors and run on a pool thread.
 TEST(KolvexCompatibility, CheckAndScanReadFilesOnAPoolThread)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	StandinEngineVersion::SetCurrent(FEngineVersion(4, 27, 0, 0, TEXT("++UE4+Release-4.27")));
 	SavePackage(Scratch.Folder(TEXT("Props")), TEXT("/Game/Props/Rock"), TEXT("/TreeTools/Trees/Oak"));
 	StandinEngineVersion::ResetCurrent();
-	Scratch.Write(TEXT("P/P.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.25.0\" }"));
-	FKolvexInstallPlan Plan = MakePlan(Scratch.Dir, {TEXT("Props")});
+	Scratch.WriteText(TEXT("P/P.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.25.0\" }"));
+	FKolvexInstallPlan Plan = MakePlan(Scratch.Path(), {TEXT("Props")});
 	AddItem(Plan, TEXT("P"), TEXT("Plugins/P"));
 
 	const FKolvexEditorEnvironment Environment = MakeEnvironment(TEXT("b1"), false);

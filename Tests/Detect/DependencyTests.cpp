@@ -55,10 +55,10 @@ namespace
 		virtual void SetUp() override
 		{
 			const FString Plugin = TEXT("{ \"FileVersion\": 3, \"EnabledByDefault\": false }");
-			Scratch.Write(TEXT("Game/Plugins/A/A.uplugin"), Plugin);
-			Scratch.Write(TEXT("Game/Plugins/B/B.uplugin"), Plugin);
+			Scratch.WriteText(TEXT("Game/Plugins/A/A.uplugin"), Plugin);
+			Scratch.WriteText(TEXT("Game/Plugins/B/B.uplugin"), Plugin);
 			ProjectText = TEXT("{ \"FileVersion\": 3, \"EngineAssociation\": \"4.26\" }");
-			ProjectFile = Scratch.Write(TEXT("Game/Game.uproject"), ProjectText);
+			ProjectFile = Scratch.WriteText(TEXT("Game/Game.uproject"), ProjectText);
 			Scratch.Folder(TEXT("Engine/Plugins"));
 			StandinProjects::Initialize(Scratch.Path(TEXT("Engine")), ProjectFile);
 			FPaths::SetProjectFilePath(ProjectFile);
@@ -87,7 +87,7 @@ namespace
 			return Lines;
 		}
 
-		FScratch Scratch;
+		FTempFolder Scratch;
 		FString ProjectFile;
 		FString ProjectText;
 	};
@@ -147,15 +147,15 @@ TEST_F(KolvexDependencies, SamplesAreCappedAndPluginNeedsOutrankModuleNeeds)
 // optional or disabled; a complete project's references count with the project file as sample, its modules do not.
 TEST_F(KolvexDependencies, OwnPluginsAndCompleteProjects)
 {
-	FKolvexInstallPlan Plan = MakePlan(Scratch.Dir);
-	Scratch.Write(TEXT("TreeTools/TreeTools.uplugin"), TEXT("{ \"FileVersion\": 3, \"EnabledByDefault\": false,"
+	FKolvexInstallPlan Plan = MakePlan(Scratch.Path());
+	Scratch.WriteText(TEXT("TreeTools/TreeTools.uplugin"), TEXT("{ \"FileVersion\": 3, \"EnabledByDefault\": false,"
 		" \"Modules\": [ { \"Name\": \"TreeToolsRuntime\", \"Type\": \"Runtime\" } ],"
 		" \"Plugins\": [ { \"Name\": \"Niagara\", \"Enabled\": true }, { \"Name\": \"Maybe\", \"Enabled\": true, \"Optional\": true },"
 		" { \"Name\": \"Off\", \"Enabled\": false }, { \"Name\": \"Rocks\", \"Enabled\": true } ] }"));
-	Scratch.Write(TEXT("Rocks/Rocks.uplugin"), TEXT("{ \"FileVersion\": 3 }"));
+	Scratch.WriteText(TEXT("Rocks/Rocks.uplugin"), TEXT("{ \"FileVersion\": 3 }"));
 	AddItem(Plan, TEXT("TreeTools"), TEXT("Plugins/TreeTools"));
 	AddItem(Plan, TEXT("Rocks"), TEXT("Plugins/Rocks"));
-	Plan.ProjectFile = Scratch.Write(TEXT("MyGame/MyGame.uproject"), TEXT("{ \"FileVersion\": 3,"
+	Plan.ProjectFile = Scratch.WriteText(TEXT("MyGame/MyGame.uproject"), TEXT("{ \"FileVersion\": 3,"
 		" \"Modules\": [ { \"Name\": \"MyGame\", \"Type\": \"Runtime\" } ],"
 		" \"Plugins\": [ { \"Name\": \"Water\", \"Enabled\": true }, { \"Name\": \"Rocks\", \"Enabled\": true },"
 		" { \"Name\": \"Maybe\", \"Enabled\": true, \"Optional\": true } ] }"));
@@ -173,7 +173,7 @@ TEST_F(KolvexDependencies, OwnPluginsAndCompleteProjects)
 TEST_F(KolvexDependencies, ScanReadsThePackageFilesOfThePlan)
 {
 	SavePackage(Scratch.Folder(TEXT("Props")), TEXT("/Game/Props/Rock"), TEXT("/TreeTools/Trees/Oak"));
-	const FKolvexInstallPlan Plan = MakePlan(Scratch.Dir, {TEXT("Props")});
+	const FKolvexInstallPlan Plan = MakePlan(Scratch.Path(), {TEXT("Props")});
 	EXPECT_EQ(Describe(KolvexDetect::ScanDependencies(Plan, {}, false)), (TArray<FString>{
 		TEXT("CoreUObject:Missing:module:Props/Rock.uasset"),
 		TEXT("Engine:Missing:module:Props/Rock.uasset"),
@@ -218,7 +218,7 @@ TEST_F(KolvexDependencies, FailedSaveReportsTheEnginesReason)
 TEST_F(KolvexDependencies, NoBackupMeansNothingIsEnabled)
 {
 	// A file where the Saved folder belongs: the backup folder cannot be made.
-	Scratch.Write(TEXT("Game/Saved"), TEXT("not a folder"));
+	Scratch.WriteText(TEXT("Game/Saved"), TEXT("not a folder"));
 	FString Backup;
 	FString Error;
 	EXPECT_FALSE(KolvexDetect::EnablePlugins({TEXT("A")}, Backup, Error));
@@ -234,17 +234,17 @@ TEST_F(KolvexDependencies, PlanPackageFilesAndBackupFolders)
 	for (const TCHAR* File : {TEXT("Pack/Meshes/A.uasset"), TEXT("Pack/Meshes/A.uexp"), TEXT("Pack/Meshes/Deep/B.UMAP"),
 		TEXT("Pack/Readme.txt"), TEXT("Loose/C.umap"), TEXT("Loose/D.txt")})
 	{
-		Scratch.Write(File, TEXT("x"));
+		Scratch.WriteText(File, TEXT("x"));
 	}
-	FKolvexInstallPlan Plan = MakePlan(Scratch.Dir);
+	FKolvexInstallPlan Plan = MakePlan(Scratch.Path());
 	AddItem(Plan, TEXT("Pack"), TEXT("Content/Pack"));
 	AddItem(Plan, TEXT("Loose/C.umap"), TEXT("Content/C.umap"));
 	AddItem(Plan, TEXT("Loose/D.txt"), TEXT("Content/D.txt"));
 	EXPECT_EQ(KolvexInstall::ListAssetFiles(Plan), (TArray<FString>{Scratch.Path(TEXT("Pack/Meshes/A.uasset")),
 		Scratch.Path(TEXT("Pack/Meshes/Deep/B.UMAP")), Scratch.Path(TEXT("Loose/C.umap"))}));
 
-	const FString First = KolvexInstall::MakeBackupDir(Scratch.Dir);
-	const FString Second = KolvexInstall::MakeBackupDir(Scratch.Dir);
+	const FString First = KolvexInstall::MakeBackupDir(Scratch.Path());
+	const FString Second = KolvexInstall::MakeBackupDir(Scratch.Path());
 	EXPECT_NE(First, Second);
 	const FString Prefix = Scratch.Path(TEXT("Saved/Kolvex/Backups")) + TEXT("/");
 	ASSERT_TRUE(First.StartsWith(Prefix)) << First;

@@ -20,39 +20,6 @@ std::ostream& operator<<(std::ostream& Stream, const FString& Text)
 
 namespace KolvexDetectTest
 {
-	FScratch::FScratch()
-		: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-detect").c_str()))
-	{
-		EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
-	}
-
-	FScratch::~FScratch()
-	{
-		if (!Dir.IsEmpty())
-		{
-			IFileManager::Get().DeleteDirectory(*Dir, false, true);
-		}
-	}
-
-	FString FScratch::Path(const FString& Relative) const
-	{
-		return FPaths::Combine(Dir, Relative);
-	}
-
-	FString FScratch::Write(const FString& Relative, const FString& Text) const
-	{
-		const FString File = Path(Relative);
-		EXPECT_TRUE(FFileHelper::SaveStringToFile(Text, *File, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)) << File;
-		return File;
-	}
-
-	FString FScratch::Folder(const FString& Relative) const
-	{
-		const FString Made = Path(Relative);
-		EXPECT_TRUE(IFileManager::Get().MakeDirectory(*Made, true)) << Made;
-		return Made;
-	}
-
 	FString SavePackage(const FString& Folder, const FString& PackageName, const FString& TargetPackageName, const FString& FileName)
 	{
 		const FString ShortName = FPackageName::GetShortName(PackageName);

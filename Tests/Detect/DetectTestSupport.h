@@ -1,37 +1,17 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KolvexTestSupport.h"
 #include "Package/KolvexInstallPlan.h"
 
 #include <ostream>
 
 std::ostream& operator<<(std::ostream& Stream, const FString& Text);
 
-// Package files from the stand-in's package writer, hostile variants of them, and a scratch folder, for the
-// detection tests.
+// Package files from the stand-in's package writer and hostile variants of them, for the detection tests.
 namespace KolvexDetectTest
 {
-	/** A folder of its own for one test (mkdtemp below the temp folder), deleted with its contents afterwards. */
-	class FScratch
-	{
-	public:
-		FScratch();
-		~FScratch();
-
-		FScratch(const FScratch&) = delete;
-		FScratch& operator=(const FScratch&) = delete;
-
-		/** Dir joined with Relative. */
-		FString Path(const FString& Relative) const;
-
-		/** Writes Text (UTF-8) to Dir/Relative, creating folders; returns the absolute path. */
-		FString Write(const FString& Relative, const FString& Text) const;
-
-		/** Creates the folder Dir/Relative; returns its absolute path. */
-		FString Folder(const FString& Relative) const;
-
-		const FString Dir;
-	};
+	using KolvexTestUtil::FTempFolder;
 
 	/**
 	 * Saves a package named PackageName holding one float curve (named as the package's short name) with

@@ -29,8 +29,8 @@ namespace
 // when asked for.
 TEST(KolvexPackageHeaders, SavedCurveAndRedirectorReadBackWithNamesAndReferences)
 {
-	FScratch Scratch;
-	const FString Curve = SavePackage(Scratch.Dir, TEXT("/Game/KolvexTest/Info/Curve"));
+	FTempFolder Scratch;
+	const FString Curve = SavePackage(Scratch.Path(), TEXT("/Game/KolvexTest/Info/Curve"));
 	const FKolvexPackageDetails CurveDetails = KolvexDetect::ReadPackageDetails(Curve, true);
 	EXPECT_TRUE(CurveDetails.bValid);
 	EXPECT_FALSE(CurveDetails.bNewerEngine);
@@ -47,7 +47,7 @@ TEST(KolvexPackageHeaders, SavedCurveAndRedirectorReadBackWithNamesAndReferences
 	EXPECT_EQ(Info.SavedBy, FEngineVersion::Current());
 	EXPECT_EQ(KolvexDetect::ReadPackageDetails(Curve, false).References.Num(), 0);
 
-	const FString Redirector = SavePackage(Scratch.Dir, TEXT("/Game/KolvexTest/Deps/UsesMount"), TEXT("/KolvexFakeMount/Thing"));
+	const FString Redirector = SavePackage(Scratch.Path(), TEXT("/Game/KolvexTest/Deps/UsesMount"), TEXT("/KolvexFakeMount/Thing"));
 	EXPECT_EQ(KolvexDetect::ReadPackageImports(Redirector),
 		(TArray<FString>{TEXT("/Game/KolvexTest/Deps/UsesMount"), TEXT("/Script/CoreUObject"), TEXT("/Script/Engine"),
 			TEXT("/KolvexFakeMount/Thing")}));
@@ -57,8 +57,8 @@ TEST(KolvexPackageHeaders, SavedCurveAndRedirectorReadBackWithNamesAndReferences
 // Short files, other tags, missing files and folders give empty details.
 TEST(KolvexPackageHeaders, FilesThatHoldNoPackageGiveEmptyDetails)
 {
-	FScratch Scratch;
-	const FString Valid = SavePackage(Scratch.Dir, TEXT("/Game/Props/Rock"));
+	FTempFolder Scratch;
+	const FString Valid = SavePackage(Scratch.Path(), TEXT("/Game/Props/Rock"));
 
 	TArray<uint8> Bytes = ReadBytes(Valid);
 	Bytes.SetNum(63);
@@ -80,7 +80,7 @@ TEST(KolvexPackageHeaders, FilesThatHoldNoPackageGiveEmptyDetails)
 // A file written in the other byte order reads exactly as the original.
 TEST(KolvexPackageHeaders, OtherByteOrderReadsAsTheOriginal)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Original = SavePackage(Scratch.Folder(TEXT("Original")), TEXT("/Game/森林/Rock"), TEXT("/TreeTools/Trees/Oak"));
 	const FString Swapped = Scratch.Path(TEXT("Rock.uasset"));
 	ASSERT_TRUE(StandinPackageFiles::SaveSwapped(Original, Swapped));
@@ -112,10 +112,10 @@ TEST(KolvexPackageHeaders, VersionsBeyondThisEditorMeanANewerEngine)
 		{TEXT("legacy version -8"), Offsets::LegacyFileVersion, -8, true},
 		{TEXT("legacy version -99"), Offsets::LegacyFileVersion, -99, true},
 	};
-	FScratch Scratch;
+	FTempFolder Scratch;
 	for (const FCase& Case : Cases)
 	{
-		const FString File = SavePackage(Scratch.Dir, TEXT("/Game/Props/Rock"));
+		const FString File = SavePackage(Scratch.Path(), TEXT("/Game/Props/Rock"));
 		PatchInt32(File, Case.Offset, Case.Value);
 		if (Case.Value == 0)
 		{
@@ -161,7 +161,7 @@ TEST(KolvexPackageHeaders, NameComesFromTheFolderTextOrTheNameTable)
 		{TEXT("/Game/Props/Rock_01"), TEXT(""), TEXT(""), TEXT("/Game/Props/Rock_01")},
 		{TEXT("/Game/Props/Rock_1"), TEXT(""), TEXT("Rock_01"), TEXT("")},
 	};
-	FScratch Scratch;
+	FTempFolder Scratch;
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
 	{
@@ -173,7 +173,7 @@ TEST(KolvexPackageHeaders, NameComesFromTheFolderTextOrTheNameTable)
 	}
 
 	// Names are stored without their number.
-	const FString Numbered = SavePackage(Scratch.Dir, TEXT("/Game/Props/Rock_1"));
+	const FString Numbered = SavePackage(Scratch.Path(), TEXT("/Game/Props/Rock_1"));
 	EXPECT_EQ(KolvexDetect::ReadPackageImports(Numbered)[0], TEXT("/Game/Props/Rock"));
 
 	// A long name in the folder-name text ("None" patched in place) is taken as it is.
@@ -269,7 +269,7 @@ TEST(KolvexPackageHeaders, ForgedCountsAndLengthsMakeAnUnreadableHeader)
 		{TEXT("name offset at the file size"), -7, EPatchAt::Start, Offsets::NameOffset, -1, false, false},
 		{TEXT("negative name offset"), -7, EPatchAt::Start, Offsets::NameOffset, -45, false, false},
 	};
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Saved = SavePackage(Scratch.Folder(TEXT("saved")), TEXT("/Game/Props/Rock"));
 	int32 Index = 0;
 	for (const FCase& Case : Cases)
@@ -316,7 +316,7 @@ TEST(KolvexPackageHeaders, ForgedCountsAndLengthsMakeAnUnreadableHeader)
 // makes the header unreadable. A name stored without its zero ends where its stored units end.
 TEST(KolvexPackageHeaders, NamesEndWithinTheEngineBuffer)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	for (const int32 Length : {1023, 1024})
 	{
 		// The redirector's destination package is the long name; the package's own name comes first in the table.

@@ -43,7 +43,7 @@ namespace
 // version object) and references. A layout from a newer engine reads as a newer engine's.
 TEST(KolvexPackageLegacyLayouts, EveryLegacyLayoutReadsAsTheCurrentOne)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Saved = SavePackage(Scratch.Folder(TEXT("saved")), TEXT("/Game/Props/Rock"), TEXT("/TreeTools/Trees/Oak"));
 	const TArray<FString> References = {TEXT("/Game/Props/Rock"), TEXT("/Script/CoreUObject"), TEXT("/Script/Engine"),
 		TEXT("/TreeTools/Trees/Oak")};

@@ -174,43 +174,11 @@ namespace KolvexExtractionTest
 		return FPaths::Combine(FString(UTF8_TO_TCHAR(KOLVEX_ARCHIVE_FIXTURE_DIR)), Name);
 	}
 
-	FScratch::FScratch()
-		: Dir(UTF8_TO_TCHAR(StandinTestTemp::MakeFolder("kolvex-extraction").c_str()))
+	FString MakeArchive(const KolvexTestUtil::FTempFolder& Scratch, const FString& Name, const EFormat Format, const TArray<FEntry>& Entries)
 	{
-		EXPECT_FALSE(Dir.IsEmpty()) << "no temporary folder";
-	}
-
-	FScratch::~FScratch()
-	{
-		if (!Dir.IsEmpty())
-		{
-			IFileManager::Get().DeleteDirectory(*Dir, false, true);
-		}
-	}
-
-	FString FScratch::Path(const FString& Name) const
-	{
-		return FPaths::Combine(Dir, Name);
-	}
-
-	FString FScratch::Archive(const FString& Name, const EFormat Format, const TArray<FEntry>& Entries) const
-	{
-		const FString ArchivePath = Path(Name);
+		const FString ArchivePath = Scratch.Path(Name);
 		EXPECT_TRUE(WriteArchive(ArchivePath, Format, Entries)) << ArchivePath;
 		return ArchivePath;
-	}
-
-	TArray<FString> FScratch::Tree() const
-	{
-		TArray<FString> Found;
-		IFileManager::Get().FindFilesRecursive(Found, *Dir, TEXT("*"), true, true);
-		TArray<FString> Relative;
-		for (const FString& Entry : Found)
-		{
-			Relative.Add(Entry.RightChop(Dir.Len() + 1));
-		}
-		Relative.Sort();
-		return Relative;
 	}
 
 	FString ReadText(const FString& Path)

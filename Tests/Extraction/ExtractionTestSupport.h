@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "KolvexTestSupport.h"
 #include "Archive/KolvexExtractResult.h"
 
 #include <ostream>
@@ -13,6 +14,8 @@ std::ostream& operator<<(std::ostream& Stream, EKolvexArchiveStatus Status);
 
 namespace KolvexExtractionTest
 {
+	using KolvexTestUtil::FTempFolder;
+
 	enum class EEntryKind
 	{
 		File,
@@ -58,27 +61,8 @@ namespace KolvexExtractionTest
 	/** The committed archive fixture of that name. */
 	FString Fixture(const FString& Name);
 
-	/** A folder of its own for one test, deleted with everything in it afterwards. */
-	class FScratch
-	{
-	public:
-		FScratch();
-		~FScratch();
-
-		FScratch(const FScratch&) = delete;
-		FScratch& operator=(const FScratch&) = delete;
-
-		/** Dir joined with Name. */
-		FString Path(const FString& Name) const;
-
-		/** An archive of these entries written below the scratch folder; fails the test when it cannot be made. */
-		FString Archive(const FString& Name, EFormat Format, const TArray<FEntry>& Entries) const;
-
-		/** Every file and folder below the scratch folder, relative to it, sorted. */
-		TArray<FString> Tree() const;
-
-		const FString Dir;
-	};
+	/** An archive of these entries written to Scratch/Name; fails the test when it cannot be made. */
+	FString MakeArchive(const KolvexTestUtil::FTempFolder& Scratch, const FString& Name, EFormat Format, const TArray<FEntry>& Entries);
 
 	/** The text of a file, or "<missing>". */
 	FString ReadText(const FString& Path);

@@ -42,7 +42,7 @@ namespace
 	}
 
 	/** A refused extraction leaves only what the test itself put into the scratch folder. */
-	void ExpectNothingLeft(const FScratch& Scratch, const TArray<FString>& Before, const FString& What)
+	void ExpectNothingLeft(const FTempFolder& Scratch, const TArray<FString>& Before, const FString& What)
 	{
 		EXPECT_EQ(Scratch.Tree(), Before) << What;
 	}
@@ -91,9 +91,9 @@ TEST(KolvexExtraction, RefusedEntriesRemoveTheStage)
 
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
+		FTempFolder Scratch;
 		// A good file and folder first, so the refusal has something of its own to clean up.
-		const FString Archive = Scratch.Archive(TEXT("case.tgz"), EFormat::TarGz,
+		const FString Archive = MakeArchive(Scratch, TEXT("case.tgz"), EFormat::TarGz,
 			{Directory(TEXT("Content/")), File(TEXT("Content/first.txt"), TEXT("first")), Case.Entry});
 		const TArray<FString> Before = Scratch.Tree();
 
@@ -110,8 +110,8 @@ TEST(KolvexExtraction, RefusedEntriesRemoveTheStage)
 
 TEST(KolvexExtraction, PathsAreWrittenInTheirSafeForm)
 {
-	FScratch Scratch;
-	const FString Archive = Scratch.Archive(TEXT("paths.zip"), EFormat::Zip,
+	FTempFolder Scratch;
+	const FString Archive = MakeArchive(Scratch, TEXT("paths.zip"), EFormat::Zip,
 		{File(TEXT("a\\b\\c.txt"), TEXT("backslashes")), File(TEXT("./a//b.txt"), TEXT("dots")),
 			File(TEXT("设计稿/模型.txt"), TEXT("unicode"))});
 	const FString Stage = Scratch.Path(TEXT("stage"));
@@ -155,8 +155,8 @@ TEST(KolvexExtraction, SizeLimit)
 
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
-		const FString Archive = Scratch.Archive(TEXT("zeros.tgz"), EFormat::TarGz, Case.Entries);
+		FTempFolder Scratch;
+		const FString Archive = MakeArchive(Scratch, TEXT("zeros.tgz"), EFormat::TarGz, Case.Entries);
 		ASSERT_LT(IFileManager::Get().FileSize(*Archive), MiB) << Case.Name;
 		const TArray<FString> Before = Scratch.Tree();
 		int64 Unpacked = 0;
@@ -208,8 +208,8 @@ TEST(KolvexExtraction, PackageRootIsASingleWrapperFolder)
 	};
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
-		const FString Archive = Scratch.Archive(TEXT("layout.zip"), EFormat::Zip, Case.Entries);
+		FTempFolder Scratch;
+		const FString Archive = MakeArchive(Scratch, TEXT("layout.zip"), EFormat::Zip, Case.Entries);
 		const FString Stage = Scratch.Path(TEXT("stage"));
 		const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Archive}, Stage, 0);
 		ASSERT_EQ(Result.Error, EKolvexExtractError::None) << Case.Name << ": " << Result.Detail;
@@ -220,11 +220,11 @@ TEST(KolvexExtraction, PackageRootIsASingleWrapperFolder)
 
 TEST(KolvexExtraction, LoneInnerArchiveIsUnwrappedOneLevel)
 {
-	FScratch Scratch;
-	const FString Inner = Scratch.Archive(TEXT("inner.zip"), EFormat::Zip,
+	FTempFolder Scratch;
+	const FString Inner = MakeArchive(Scratch, TEXT("inner.zip"), EFormat::Zip,
 		{File(TEXT("TreePack/Content/A.txt"), TEXT("a")), File(TEXT("TreePack/Content/B.txt"), TEXT("bb"))});
 	const int64 InnerSize = IFileManager::Get().FileSize(*Inner);
-	const FString Outer = Scratch.Archive(TEXT("outer.zip"), EFormat::Zip, {FileFrom(TEXT("TreePack.zip"), Inner)});
+	const FString Outer = MakeArchive(Scratch, TEXT("outer.zip"), EFormat::Zip, {FileFrom(TEXT("TreePack.zip"), Inner)});
 	const FString Stage = Scratch.Path(TEXT("stage"));
 	// A stale sibling from an earlier run must not get in the way.
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("stale"), *(Stage + TEXT(".inner/old.txt"))));
@@ -240,8 +240,8 @@ TEST(KolvexExtraction, LoneInnerArchiveIsUnwrappedOneLevel)
 	EXPECT_FALSE(IFileManager::Get().FileExists(*(Stage / TEXT("old.txt"))));
 
 	// Only one level: an archive that holds only an archive that holds only an archive keeps the innermost.
-	const FString Middle = Scratch.Archive(TEXT("middle.zip"), EFormat::Zip, {FileFrom(TEXT("inner.zip"), Inner)});
-	const FString Twice = Scratch.Archive(TEXT("twice.zip"), EFormat::Zip, {FileFrom(TEXT("middle.zip"), Middle)});
+	const FString Middle = MakeArchive(Scratch, TEXT("middle.zip"), EFormat::Zip, {FileFrom(TEXT("inner.zip"), Inner)});
+	const FString Twice = MakeArchive(Scratch, TEXT("twice.zip"), EFormat::Zip, {FileFrom(TEXT("middle.zip"), Middle)});
 	const FKolvexExtractResult Once = FKolvexArchiveExtractor::Extract({Twice}, Scratch.Path(TEXT("twice")), 0);
 	ASSERT_EQ(Once.Error, EKolvexExtractError::None) << Once.Detail;
 	EXPECT_EQ(Once.FileCount, 1);
@@ -250,10 +250,10 @@ TEST(KolvexExtraction, LoneInnerArchiveIsUnwrappedOneLevel)
 
 TEST(KolvexExtraction, OnlyALoneArchiveFileIsUnwrapped)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Inner =
-		Scratch.Archive(TEXT("inner.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("a"))});
-	const FString EmptyInner = Scratch.Archive(TEXT("empty.zip"), EFormat::Zip, {});
+		MakeArchive(Scratch, TEXT("inner.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("a"))});
+	const FString EmptyInner = MakeArchive(Scratch, TEXT("empty.zip"), EFormat::Zip, {});
 	struct FCase
 	{
 		const TCHAR* Name;
@@ -269,7 +269,7 @@ TEST(KolvexExtraction, OnlyALoneArchiveFileIsUnwrapped)
 	for (const FCase& Case : Cases)
 	{
 		const FString Stage = Scratch.Path(FString(TEXT("stage-")) + Case.Name);
-		const FString Archive = Scratch.Archive(FString(Case.Name) + TEXT(".zip"), EFormat::Zip, Case.Entries);
+		const FString Archive = MakeArchive(Scratch, FString(Case.Name) + TEXT(".zip"), EFormat::Zip, Case.Entries);
 		const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Archive}, Stage, 0);
 		ASSERT_EQ(Result.Error, EKolvexExtractError::None) << Case.Name << ": " << Result.Detail;
 		EXPECT_EQ(Result.FileCount, 1) << Case.Name;
@@ -293,9 +293,9 @@ TEST(KolvexExtraction, FailedInnerArchiveRemovesBothFolders)
 	};
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
-		const FString Inner = Scratch.Archive(TEXT("inner.tgz"), EFormat::TarGz, Case.InnerEntries);
-		const FString Outer = Scratch.Archive(TEXT("outer.zip"), EFormat::Zip, {FileFrom(TEXT("pack.tgz"), Inner)});
+		FTempFolder Scratch;
+		const FString Inner = MakeArchive(Scratch, TEXT("inner.tgz"), EFormat::TarGz, Case.InnerEntries);
+		const FString Outer = MakeArchive(Scratch, TEXT("outer.zip"), EFormat::Zip, {FileFrom(TEXT("pack.tgz"), Inner)});
 		const TArray<FString> Before = Scratch.Tree();
 
 		const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Outer}, Scratch.Path(TEXT("stage")), 0);
@@ -325,11 +325,11 @@ TEST(KolvexExtraction, NestedArchiveIsHeldToTheOuterLimit)
 	};
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
+		FTempFolder Scratch;
 		const FString InnerName = Case.Format == EFormat::Zip ? TEXT("pack.zip") : TEXT("pack.tgz");
-		const FString Inner = Scratch.Archive(TEXT("inner"), Case.Format, Case.InnerEntries);
+		const FString Inner = MakeArchive(Scratch, TEXT("inner"), Case.Format, Case.InnerEntries);
 		const int64 InnerSize = IFileManager::Get().FileSize(*Inner);
-		const FString Outer = Scratch.Archive(TEXT("outer.zip"), EFormat::Zip, {FileFrom(InnerName, Inner)});
+		const FString Outer = MakeArchive(Scratch, TEXT("outer.zip"), EFormat::Zip, {FileFrom(InnerName, Inner)});
 		ASSERT_LT(IFileManager::Get().FileSize(*Outer), MiB) << Case.Name;
 		const TArray<FString> Before = Scratch.Tree();
 		const FString Stage = Scratch.Path(TEXT("stage"));
@@ -355,8 +355,8 @@ TEST(KolvexExtraction, NestedArchiveIsHeldToTheOuterLimit)
 
 TEST(KolvexExtraction, ExistingDestinationIsLeftUntouched)
 {
-	FScratch Scratch;
-	const FString Archive = Scratch.Archive(TEXT("pack.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("new"))});
+	FTempFolder Scratch;
+	const FString Archive = MakeArchive(Scratch, TEXT("pack.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("new"))});
 
 	const FString Folder = Scratch.Path(TEXT("folder"));
 	ASSERT_EQ(FKolvexArchiveExtractor::Extract({Archive}, Folder, 0).Error, EKolvexExtractError::None);
@@ -375,7 +375,7 @@ TEST(KolvexExtraction, ExistingDestinationIsLeftUntouched)
 	EXPECT_EQ(ReadText(PlainFile), FString(TEXT("a file")));
 
 	// An entry whose path happens to read like that message is still the extraction's own failure to clean up.
-	const FString Tricky = Scratch.Archive(TEXT("tricky.tgz"), EFormat::TarGz,
+	const FString Tricky = MakeArchive(Scratch, TEXT("tricky.tgz"), EFormat::TarGz,
 		{Directory(TEXT("destination already exists/")), File(TEXT("destination already exists"), TEXT("x"))});
 	const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Tricky}, Scratch.Path(TEXT("tricky")), 0);
 	EXPECT_EQ(Result.Error, EKolvexExtractError::WriteFailed);
@@ -384,7 +384,7 @@ TEST(KolvexExtraction, ExistingDestinationIsLeftUntouched)
 
 TEST(KolvexExtraction, MissingVolumesAndUnreadableArchives)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = Scratch.Path(TEXT("stage"));
 	const FString Missing = Scratch.Path(TEXT("pack.part02.rar"));
 
@@ -431,7 +431,7 @@ TEST(KolvexExtraction, MissingVolumesAndUnreadableArchives)
 
 TEST(KolvexExtraction, VolumeSetExtractsAsOneArchive)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	TArray<FString> Volumes;
 	for (int32 Part = 1; Part <= 8; ++Part)
 	{
@@ -469,8 +469,8 @@ TEST(KolvexExtraction, WriteThatFailsOnlyAtCloseIsAWriteFailure)
 	};
 	for (const FCase& Case : Cases)
 	{
-		FScratch Scratch;
-		const FString Archive = Scratch.Archive(TEXT("pack.tgz"), EFormat::TarGz, {Case.Entry});
+		FTempFolder Scratch;
+		const FString Archive = MakeArchive(Scratch, TEXT("pack.tgz"), EFormat::TarGz, {Case.Entry});
 		ASSERT_LT(IFileManager::Get().FileSize(*Archive), 16 * 1024) << Case.Name;
 		const TArray<FString> Before = Scratch.Tree();
 
@@ -494,11 +494,11 @@ TEST(KolvexExtraction, WriteThatFailsOnlyAtCloseIsAWriteFailure)
 // The worker alone: no clean-up, no nested archive, no package root.
 TEST(KolvexExtraction, ExtractToFolderLeavesCleanUpToItsCaller)
 {
-	FScratch Scratch;
-	const FString Inner = Scratch.Archive(TEXT("inner.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("a"))});
-	const FString Wrapped = Scratch.Archive(TEXT("wrapped.zip"), EFormat::Zip, {FileFrom(TEXT("Pack/pack.zip"), Inner)});
-	const FString Lone = Scratch.Archive(TEXT("lone.zip"), EFormat::Zip, {FileFrom(TEXT("pack.zip"), Inner)});
-	const FString Evil = Scratch.Archive(TEXT("evil.tgz"), EFormat::TarGz,
+	FTempFolder Scratch;
+	const FString Inner = MakeArchive(Scratch, TEXT("inner.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("a"))});
+	const FString Wrapped = MakeArchive(Scratch, TEXT("wrapped.zip"), EFormat::Zip, {FileFrom(TEXT("Pack/pack.zip"), Inner)});
+	const FString Lone = MakeArchive(Scratch, TEXT("lone.zip"), EFormat::Zip, {FileFrom(TEXT("pack.zip"), Inner)});
+	const FString Evil = MakeArchive(Scratch, TEXT("evil.tgz"), EFormat::TarGz,
 		{File(TEXT("Content/first.txt"), TEXT("first")), File(TEXT("../evil.txt"), TEXT("x"))});
 
 	const FString WrappedStage = Scratch.Path(TEXT("wrapped"));
@@ -521,7 +521,7 @@ TEST(KolvexExtraction, ExtractToFolderLeavesCleanUpToItsCaller)
 	Result = FKolvexArchiveExtractor::ExtractToFolder({Evil}, Scratch.Path(TEXT("tight")), 4);
 	EXPECT_EQ(Result.Error, EKolvexExtractError::TooLarge);
 	EXPECT_EQ(Result.Detail, FString(TEXT("Content/first.txt")));
-	const FString Five = Scratch.Archive(TEXT("five.zip"), EFormat::Zip, {File(TEXT("five.txt"), TEXT("12345"))});
+	const FString Five = MakeArchive(Scratch, TEXT("five.zip"), EFormat::Zip, {File(TEXT("five.txt"), TEXT("12345"))});
 	Result = FKolvexArchiveExtractor::ExtractToFolder({Five}, Scratch.Path(TEXT("exact")), 5);
 	EXPECT_EQ(Result.Error, EKolvexExtractError::None) << Result.Detail;
 	EXPECT_EQ(Result.TotalBytes, 5);

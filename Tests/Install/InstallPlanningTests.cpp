@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace KolvexInstallTest;
-using KolvexDetectTest::FScratch;
+using KolvexTestUtil::FTempFolder;
 using Lines = std::vector<std::string>;
 
 namespace
@@ -136,7 +136,7 @@ TEST(KolvexInstallPlanning, PlacesPackagesByTheirContents)
 	for (const FPlanCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		FScratch Scratch;
+		FTempFolder Scratch;
 		const FString Stage = Scratch.Folder(TEXT("stage"));
 		const FString Project = Scratch.Folder(TEXT("project"));
 		LayOut(Stage, Case.Package);
@@ -181,14 +181,14 @@ namespace
 // A complete project brings its Content and plugins, lists its config sections and drops everything else of it.
 TEST(KolvexInstallPlanning, CompleteProjectBringsContentPluginsAndConfigSections)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = Scratch.Folder(TEXT("stage"));
 	LayOut(Stage, PackagedProject);
-	Scratch.Write(TEXT("stage/Game/Config/DefaultGame.ini"),
+	Scratch.WriteText(TEXT("stage/Game/Config/DefaultGame.ini"),
 		TEXT("[/Script/EngineSettings.GeneralProjectSettings]\r\nProjectName=Game\r\n  [Spaced]  \r\n[Open\r\n"));
-	Scratch.Write(TEXT("stage/Game/Config/DefaultEngine.ini"), TEXT("[/Script/Engine.RendererSettings]\n"));
-	Scratch.Write(TEXT("stage/Game/Config/UserGame.ini"), TEXT("[NotDefault]\n"));
-	Scratch.Write(TEXT("stage/Game/Config/Default.txt"), TEXT("[NotIni]\n"));
+	Scratch.WriteText(TEXT("stage/Game/Config/DefaultEngine.ini"), TEXT("[/Script/Engine.RendererSettings]\n"));
+	Scratch.WriteText(TEXT("stage/Game/Config/UserGame.ini"), TEXT("[NotDefault]\n"));
+	Scratch.WriteText(TEXT("stage/Game/Config/Default.txt"), TEXT("[NotIni]\n"));
 
 	const FKolvexInstallPlan Plan = KolvexInstall::Classify(Stage, Scratch.Folder(TEXT("project")));
 
@@ -206,7 +206,7 @@ TEST(KolvexInstallPlanning, CompleteProjectBringsContentPluginsAndConfigSections
 // The project of a package as a folder of its own: every top-level entry but its working folders, in any letter case.
 TEST(KolvexInstallPlanning, NewProjectTakesTheTopLevelEntriesOfThePackagedProject)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = Scratch.Folder(TEXT("stage"));
 	LayOut(Stage, PackagedProject);
 	FKolvexInstallPlan Source = KolvexInstall::Classify(Stage, Scratch.Folder(TEXT("project")));
@@ -250,7 +250,7 @@ TEST(KolvexInstallPlanning, NewProjectNeedsAProjectFileWithAUsableName)
 	for (const auto& Case : Cases)
 	{
 		SCOPED_TRACE(KolvexTestUtil::ToStd(Case.first));
-		FScratch Scratch;
+		FTempFolder Scratch;
 		const FString Stage = Scratch.Folder(TEXT("stage"));
 		LayOut(Stage, {Case.first, TEXT("Game/Content/A.txt")});
 		const FKolvexInstallPlan Source = KolvexInstall::Classify(Stage, Scratch.Folder(TEXT("project")));
@@ -296,13 +296,13 @@ TEST(KolvexInstallPlanning, NestedDestinationsAreRefusedUnlessTheyOnlyAdd)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		FScratch Scratch;
+		FTempFolder Scratch;
 		const FString Stage = Scratch.Folder(TEXT("stage"));
 		const FString Project = Scratch.Folder(TEXT("project"));
 		LayOut(Stage, Case.Package);
 		if (Case.bProjectHasRock)
 		{
-			Scratch.Write(TEXT("project/Content/Props/Rock.uasset"), TEXT("mine"));
+			Scratch.WriteText(TEXT("project/Content/Props/Rock.uasset"), TEXT("mine"));
 		}
 		const FKolvexInstallPlan Plan = KolvexInstall::Classify(Stage, Project);
 		const FKolvexExecuteResult Result =
@@ -328,7 +328,7 @@ TEST(KolvexInstallPlanning, NestedDestinationsAreRefusedUnlessTheyOnlyAdd)
 // The package files a plan copies: everything with a package extension below folder items, and package file items.
 TEST(KolvexInstallPlanning, ListsThePackageFilesOfFolderAndFileItems)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = Scratch.Folder(TEXT("stage"));
 	LayOut(Stage, {TEXT("Pack/Content/Meshes/A.uasset"), TEXT("Pack/Content/Meshes/Deep/B.UASSET"),
 		TEXT("Pack/Content/Meshes/Deep/B.uexp"), TEXT("Pack/Content/L.umap"), TEXT("Pack/Content/Readme.txt"),

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace KolvexInstallTest;
-using KolvexDetectTest::FScratch;
+using KolvexTestUtil::FTempFolder;
 using Lines = std::vector<std::string>;
 
 namespace
@@ -37,10 +37,10 @@ namespace
 	 * Stage/Pack: a plugin made for 4.25 with modules and foreign binaries, and a Content folder with a package saved
 	 * by 4.27, one that references the plugin TreeTools, and one whose header is from a newer engine.
 	 */
-	FString MakeMixedPackage(const FScratch& Scratch)
+	FString MakeMixedPackage(const FTempFolder& Scratch)
 	{
 		const FString Stage = Scratch.Folder(TEXT("stage"));
-		Scratch.Write(TEXT("stage/Pack/Plugins/Old/Old.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.25.0\", ")
+		Scratch.WriteText(TEXT("stage/Pack/Plugins/Old/Old.uplugin"), TEXT("{ \"FileVersion\": 3, \"EngineVersion\": \"4.25.0\", ")
 			TEXT("\"Modules\": [ { \"Name\": \"OldRuntime\", \"Type\": \"Runtime\" } ] }"));
 		const FString Content = Scratch.Folder(TEXT("stage/Pack/Content"));
 		StandinEngineVersion::SetCurrent(FEngineVersion(4, 27, 0, 0, TEXT("++UE4+Release-4.27")));
@@ -85,7 +85,7 @@ namespace
 // One check of a mixed package: blocking findings become plan problems, the notes and the needs are reported.
 TEST(KolvexPackageCheck, ReportsFindingsRequirementsAndBlockingProblems)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = MakeMixedPackage(Scratch);
 	const FString Project = Scratch.Folder(TEXT("project"));
 	const TArray<FKolvexProjectPlugin> ProjectPlugins = {{TEXT("TreeTools"), false, {TEXT("TreeToolsRuntime")}}};
@@ -117,7 +117,7 @@ TEST(KolvexPackageCheck, ReportsFindingsRequirementsAndBlockingProblems)
 
 TEST(KolvexPackageCheck, StopRaisedBeforeTheCheckGivesThePlanAlone)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = MakeMixedPackage(Scratch);
 	const FString Project = Scratch.Folder(TEXT("project"));
 	const volatile int32 Stop = 1;
@@ -150,7 +150,7 @@ namespace
 // raised the stop flag, so the flag is seen exactly between the first and the second header.
 TEST(KolvexPackageCheck, StopRaisedAfterTheFirstHeaderGivesThePlanAlone)
 {
-	FScratch Scratch;
+	FTempFolder Scratch;
 	const FString Stage = MakeMixedPackage(Scratch);
 	const FString Project = Scratch.Folder(TEXT("project"));
 	const std::string Fifo = TCHAR_TO_UTF8(*(Stage / TEXT("Pack/Content/0.uasset")));

@@ -1,14 +1,11 @@
 #include "CoreMinimal.h"
 #include "KolvexTestSupport.h"
 #include "Platform/KolvexCrypto.h"
-#include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -19,36 +16,6 @@ namespace
 {
 	const char* const EmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-	/** A temporary folder, removed with everything in it when the object goes. */
-	class FTempFolder
-	{
-	public:
-		FTempFolder()
-		{
-			Root = StandinTestTemp::MakeFolder("kolvex-crypto");
-		}
-
-		~FTempFolder()
-		{
-			std::filesystem::remove_all(Root);
-		}
-
-		/** Writes Bytes to a file in the folder and returns its path. */
-		FString Write(const std::string& Name, const TArray<uint8>& Bytes) const
-		{
-			const std::string Path = Root + "/" + Name;
-			std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.GetData()), Bytes.Num());
-			return UTF8_TO_TCHAR(Path.c_str());
-		}
-
-		FString Path(const std::string& Name) const
-		{
-			return UTF8_TO_TCHAR((Root + "/" + Name).c_str());
-		}
-
-	private:
-		std::string Root;
-	};
 
 	TArray<uint8> Bytes(const char* Text)
 	{
@@ -128,7 +95,7 @@ TEST(KolvexCrypto, Sha256OfBytesMatchesKnownDigests)
 // Files hashed in blocks give the digest of their whole contents: across block edges and in the last, short block.
 TEST(KolvexCrypto, Sha256FileEqualsTheDigestOfTheWholeContents)
 {
-	const FTempFolder Folder;
+	const KolvexTestUtil::FTempFolder Folder("kolvex-crypto");
 	std::mt19937 Generator(7636);
 	const int32 Sizes[] = { 1, 1024 * 1024 - 1, 1024 * 1024, 2 * 1024 * 1024 + 12345 };
 	for (const int32 Size : Sizes)
@@ -140,13 +107,13 @@ TEST(KolvexCrypto, Sha256FileEqualsTheDigestOfTheWholeContents)
 		{
 			Byte = static_cast<uint8>(Generator());
 		}
-		const FString Path = Folder.Write("file-" + std::to_string(Size) + ".bin", Contents);
+		const FString Path = Folder.WriteBytes(FString(("file-" + std::to_string(Size) + ".bin").c_str()), Contents);
 		const FString Digest = KolvexCrypto::Sha256File(Path);
 		EXPECT_EQ(Digest.Len(), 64);
 		EXPECT_EQ(ToStd(Digest), ToStd(KolvexCrypto::Sha256Hex(Contents)));
 	}
 
-	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Write("empty.bin", TArray<uint8>()))), EmptySha256);
+	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.WriteBytes(TEXT("empty.bin"), TArray<uint8>()))), EmptySha256);
 	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path("missing.bin"))), "");
 	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path(""))), "");
 }

@@ -1,7 +1,12 @@
 #include "KolvexTestSupport.h"
 
 #include "Containers/StringConv.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "StandinTestTemp.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +39,16 @@ FString KolvexTestUtil::FTempFolder::Path(const std::string& Relative) const
 	return FString(UTF8_TO_TCHAR(Full.string().c_str()));
 }
 
+FString KolvexTestUtil::FTempFolder::Path(const char* Relative) const
+{
+	return Path(std::string(Relative));
+}
+
+FString KolvexTestUtil::FTempFolder::Path(const FString& Relative) const
+{
+	return Relative.IsEmpty() ? Path() : FPaths::Combine(Path(), Relative);
+}
+
 FString KolvexTestUtil::FTempFolder::Write(const std::string& Relative, const std::string& Bytes) const
 {
 	const std::filesystem::path Full = std::filesystem::path(Root) / Relative;
@@ -52,4 +67,39 @@ bool KolvexTestUtil::FTempFolder::Exists(const std::string& Relative) const
 {
 	std::error_code Ignored;
 	return std::filesystem::exists(std::filesystem::path(Root) / Relative, Ignored);
+}
+
+FString KolvexTestUtil::FTempFolder::WriteText(const FString& Relative, const FString& Text) const
+{
+	const FString File = Path(Relative);
+	EXPECT_TRUE(FFileHelper::SaveStringToFile(Text, *File, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)) << ToStd(File);
+	return File;
+}
+
+FString KolvexTestUtil::FTempFolder::WriteBytes(const FString& Relative, const TArray<uint8>& Bytes) const
+{
+	const FString File = Path(Relative);
+	EXPECT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *File)) << ToStd(File);
+	return File;
+}
+
+FString KolvexTestUtil::FTempFolder::Folder(const FString& Relative) const
+{
+	const FString Made = Path(Relative);
+	EXPECT_TRUE(IFileManager::Get().MakeDirectory(*Made, true)) << ToStd(Made);
+	return Made;
+}
+
+TArray<FString> KolvexTestUtil::FTempFolder::Tree() const
+{
+	const FString Dir = Path();
+	TArray<FString> Found;
+	IFileManager::Get().FindFilesRecursive(Found, *Dir, TEXT("*"), true, true);
+	TArray<FString> Relative;
+	for (const FString& Entry : Found)
+	{
+		Relative.Add(Entry.RightChop(Dir.Len() + 1));
+	}
+	Relative.Sort();
+	return Relative;
 }

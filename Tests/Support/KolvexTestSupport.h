@@ -15,8 +15,9 @@ namespace KolvexTestUtil
 
 	/**
 	 * A folder of its own under the system's temporary folder (a fresh mkdtemp name per object), removed with
-	 * everything in it when the object goes. Files are written and read as raw bytes, so a test sees exactly what the
-	 * code under test wrote.
+	 * everything in it when the object goes: the one scratch folder of the plugin's tests. Files are written and read
+	 * as raw bytes (or as UTF-8 text), so a test sees exactly what the code under test wrote. A write or a folder that
+	 * cannot be made fails the test.
 	 */
 	class FTempFolder
 	{
@@ -29,9 +30,23 @@ namespace KolvexTestUtil
 
 		/** The folder's absolute path, or Root/Relative. */
 		FString Path(const std::string& Relative = std::string()) const;
+		FString Path(const char* Relative) const;
+		FString Path(const FString& Relative) const;
 
 		/** Writes Bytes to Root/Relative, creating folders; returns its path. */
 		FString Write(const std::string& Relative, const std::string& Bytes) const;
+
+		/** Writes Text as UTF-8 without a BOM to Root/Relative, creating folders; returns its path. */
+		FString WriteText(const FString& Relative, const FString& Text) const;
+
+		/** Writes Bytes to Root/Relative, creating folders; returns its path. */
+		FString WriteBytes(const FString& Relative, const TArray<uint8>& Bytes) const;
+
+		/** Creates the folder Root/Relative (and its parents); returns its path. */
+		FString Folder(const FString& Relative) const;
+
+		/** Every file and folder below the folder, relative to it and sorted. */
+		TArray<FString> Tree() const;
 
 		/** The bytes of Root/Relative; empty when it cannot be read. */
 		std::string Read(const std::string& Relative) const;
