@@ -10,6 +10,67 @@
 
 using KolvexTestUtil::ToStd;
 
+TEST(KolvexUrlAuthority, ParseAuthoritySplitsSchemeAuthorityHostAndPortAsWritten)
+{
+	struct FCase
+	{
+		const TCHAR* Url;
+		bool bHasAuthority;
+		const char* Scheme;
+		const char* Authority;
+		bool bEndsAtBackslash;
+		bool bHasUserInfo;
+		const char* Host;
+		bool bIpLiteral;
+		bool bLiteralMalformed;
+		bool bHasPort;
+		const char* Port;
+	};
+	const FCase Cases[] =
+	{
+		{ TEXT("HTTPS://Brinmar.Example:8443/p?q#f"), true, "HTTPS", "Brinmar.Example:8443", false, false, "Brinmar.Example", false, false, true, "8443" },
+		{ TEXT("https://brinmar.example?x=https://evil.example"), true, "https", "brinmar.example", false, false, "brinmar.example", false, false, false, "" },
+		{ TEXT("https://brinmar.example#@evil.example"), true, "https", "brinmar.example", false, false, "brinmar.example", false, false, false, "" },
+		// The port is everything after the first colon, as written: empty, signed or holding more colons.
+		{ TEXT("https://brinmar.example:/x"), true, "https", "brinmar.example:", false, false, "brinmar.example", false, false, true, "" },
+		{ TEXT("https://a:b:443/"), true, "https", "a:b:443", false, false, "a", false, false, true, "b:443" },
+		{ TEXT("https://brinmar.example:+1%34/"), true, "https", "brinmar.example:+1%34", false, false, "brinmar.example", false, false, true, "+1%34" },
+		// User information runs to the last "@"; the host follows it.
+		{ TEXT("https://user:pw@a@brinmar.example:8443/"), true, "https", "user:pw@a@brinmar.example:8443", false, true, "brinmar.example", false, false, true, "8443" },
+		{ TEXT("https://brinmar.example@/"), true, "https", "brinmar.example@", false, true, "", false, false, false, "" },
+		// A backslash ends the authority, and the record says so.
+		{ TEXT("https://brinmar.example\\@evil.example/"), true, "https", "brinmar.example", true, false, "brinmar.example", false, false, false, "" },
+		{ TEXT("https://brinmar.example/a\\b"), true, "https", "brinmar.example", false, false, "brinmar.example", false, false, false, "" },
+		// IPv6 literals keep their brackets and their colons.
+		{ TEXT("https://[2001:DB8::1]:443/x"), true, "https", "[2001:DB8::1]:443", false, false, "[2001:DB8::1]", true, false, true, "443" },
+		{ TEXT("https://[::1]/"), true, "https", "[::1]", false, false, "[::1]", true, false, false, "" },
+		{ TEXT("https://[::1]x/"), true, "https", "[::1]x", false, false, "[::1]", true, true, false, "" },
+		{ TEXT("https://[::1/"), true, "https", "[::1", false, false, "[::1", true, true, false, "" },
+		{ TEXT("https://x]:80/"), true, "https", "x]:80", false, false, "x]", false, false, true, "80" },
+		// Empty authorities, and addresses without "://".
+		{ TEXT("https://"), true, "https", "", false, false, "", false, false, false, "" },
+		{ TEXT("https:///x"), true, "https", "", false, false, "", false, false, false, "" },
+		{ TEXT("javascript://https://x/"), true, "javascript", "https:", false, false, "https", false, false, true, "" },
+		{ TEXT("https:brinmar.example"), false, "", "", false, false, "", false, false, false, "" },
+		{ TEXT("//brinmar.example/"), false, "", "", false, false, "", false, false, false, "" },
+		{ TEXT(""), false, "", "", false, false, "", false, false, false, "" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FKolvexUrlAuthority Parsed = KolvexHttp::ParseAuthority(Case.Url);
+		EXPECT_EQ(Parsed.bHasAuthority, Case.bHasAuthority) << ToStd(Case.Url);
+		EXPECT_EQ(ToStd(Parsed.Scheme), Case.Scheme) << ToStd(Case.Url);
+		EXPECT_EQ(ToStd(Parsed.Authority), Case.Authority) << ToStd(Case.Url);
+		EXPECT_EQ(Parsed.bEndsAtBackslash, Case.bEndsAtBackslash) << ToStd(Case.Url);
+		EXPECT_EQ(Parsed.bHasUserInfo, Case.bHasUserInfo) << ToStd(Case.Url);
+		EXPECT_EQ(ToStd(Parsed.Host), Case.Host) << ToStd(Case.Url);
+		EXPECT_EQ(Parsed.bIpLiteral, Case.bIpLiteral) << ToStd(Case.Url);
+		EXPECT_EQ(Parsed.bLiteralMalformed, Case.bLiteralMalformed) << ToStd(Case.Url);
+		EXPECT_EQ(Parsed.bHasPort, Case.bHasPort) << ToStd(Case.Url);
+		EXPECT_EQ(ToStd(Parsed.Port), Case.Port) << ToStd(Case.Url);
+	}
+}
+
 TEST(KolvexUrlAuthority, EachReaderKeepsItsOwnAnswerOverTrickyAddresses)
 {
 	// Three readers of an address's authority, each with its own verdict: the request policy, the credential name of
