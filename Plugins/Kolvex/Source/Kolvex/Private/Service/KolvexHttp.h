@@ -18,8 +18,8 @@ struct FKolvexHttpResult
 };
 
 /**
- * An address's authority as KolvexHttp::ParseAuthority reads it: the pieces as written (no case folding, no decoding),
- * with what each reader of addresses judges for itself. Every field but bHasAuthority is left empty when that is false.
+ * An address's authority as KolvexHttp::ParseAuthority reads it: the pieces as written (no case folding, no decoding)
+ * and the marks that each reader of addresses judges for itself. Every field but bHasAuthority stays empty without a "://".
  */
 struct FKolvexUrlAuthority
 {
