@@ -29,6 +29,9 @@ TEST(KolvexBridgeRules, ParseOriginKeepsSchemeAndAuthorityInLowerCase)
 		// A backslash ends the authority as browsers read it, so an "@" after it is in the path.
 		{ TEXT("https://brinmar.example\\@evil.example/x"), TEXT("https://brinmar.example"), TEXT("brinmar.example"), false },
 		{ TEXT("https://evil.example\\.brinmar.example"), TEXT("https://evil.example"), TEXT("evil.example"), false },
+		// The port is only judged numeric: its range and sign are the request policy's to refuse.
+		{ TEXT("https://brinmar.example:65536/"), TEXT("https://brinmar.example:65536"), TEXT("brinmar.example"), true },
+		{ TEXT("https://brinmar.example:+443/"), TEXT("https://brinmar.example:+443"), TEXT("brinmar.example"), true },
 	};
 	for (const FOriginCase& Case : Cases)
 	{

@@ -162,6 +162,9 @@ TEST(KolvexHttp, UrlPolicyAllowsHttpsAnywhereAndPlainHttpOnlyToThisMachineWithAP
 		{ TEXT("http://localhost:8080@elsewhere.example:80/"), false },
 		{ TEXT("https://user:secret@brinmar.example/"), false },
 		{ TEXT("http://127.0.0.1:80\\@elsewhere.example/"), false },
+		// A backslash ends the host for a browser (the bridge's origin reads this one as brinmar.example) and not for
+		// every transport: no request.
+		{ TEXT("https://brinmar.example\\x"), false },
 		// An "@" after the authority is part of the path.
 		{ TEXT("https://brinmar.example/u/@name"), true },
 		{ TEXT("http://127.0.0.1:8080/?next=@elsewhere"), true },

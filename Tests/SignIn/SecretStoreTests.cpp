@@ -186,6 +186,13 @@ TEST_F(KolvexSystemSecretStore, EachSiteGetsACredentialOfItsOwn)
 		{ TEXT("https://"), "Kolvex/invalid:https://" },
 		{ TEXT("https://brinmar.example:x"), "Kolvex/invalid:https://brinmar.example:x" },
 		{ TEXT(""), "Kolvex/invalid:" },
+		// A backslash is refused as the request policy refuses it, though the bridge reads the host before it.
+		{ TEXT("https://brinmar.example\\x"), "Kolvex/invalid:https://brinmar.example\\x" },
+		// The port follows the last colon outside brackets, and an empty one counts as none: these names stay as they
+		// were made, though the request policy refuses every one of these addresses.
+		{ TEXT("https://brinmar.example:/x"), "Kolvex/brinmar.example" },
+		{ TEXT("https://a:b:443/"), "Kolvex/a:b" },
+		{ TEXT("https://[::1]x/"), "Kolvex/[::1]x" },
 	};
 	for (const FCase& Case : Cases)
 	{

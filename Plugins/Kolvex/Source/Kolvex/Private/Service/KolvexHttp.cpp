@@ -66,22 +66,66 @@ bool KolvexHttp::IsValidPort(const FString& Text)
 	return IsDigits(Text) && Text.Len() <= 5 && FCString::Atoi(*Text) >= 1 && FCString::Atoi(*Text) <= 65535;
 }
 
-bool KolvexHttp::SplitAuthority(const FString& Url, FString& OutScheme, FString& OutAuthority)
+FKolvexUrlAuthority KolvexHttp::ParseAuthority(const FString& Url)
 {
+	FKolvexUrlAuthority Result;
 	const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
 	if (SchemeEnd == INDEX_NONE)
 	{
-		return false;
+		return Result;
 	}
+	Result.bHasAuthority = true;
+	Result.Scheme = Url.Left(SchemeEnd);
+
 	const int32 AuthorityStart = SchemeEnd + 3;
 	int32 AuthorityEnd = AuthorityStart;
-	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#'))
+	while (AuthorityEnd < Url.Len() && Url[AuthorityEnd] != TEXT('/') && Url[AuthorityEnd] != TEXT('?') && Url[AuthorityEnd] != TEXT('#')
+		&& Url[AuthorityEnd] != TEXT('\\'))
 	{
 		++AuthorityEnd;
 	}
-	OutScheme = Url.Left(SchemeEnd);
-	OutAuthority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
-	return true;
+	Result.Authority = Url.Mid(AuthorityStart, AuthorityEnd - AuthorityStart);
+	Result.bEndsAtBackslash = AuthorityEnd < Url.Len() && Url[AuthorityEnd] == TEXT('\\');
+
+	FString HostAndPort = Result.Authority;
+	const int32 LastAt = Result.Authority.Find(TEXT("@"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+	if (LastAt != INDEX_NONE)
+	{
+		Result.bHasUserInfo = true;
+		HostAndPort = Result.Authority.Mid(LastAt + 1);
+	}
+
+	if (!HostAndPort.StartsWith(TEXT("["), ESearchCase::CaseSensitive))
+	{
+		Result.bHasPort = HostAndPort.Split(TEXT(":"), &Result.Host, &Result.Port, ESearchCase::CaseSensitive);
+		if (!Result.bHasPort)
+		{
+			Result.Host = HostAndPort;
+		}
+		return Result;
+	}
+
+	// An IPv6 literal holds colons of its own: the host runs to the closing bracket, and only a ":" may follow it.
+	Result.bIpLiteral = true;
+	const int32 Close = HostAndPort.Find(TEXT("]"), ESearchCase::CaseSensitive);
+	if (Close == INDEX_NONE)
+	{
+		Result.Host = HostAndPort;
+		Result.bLiteralMalformed = true;
+		return Result;
+	}
+	Result.Host = HostAndPort.Left(Close + 1);
+	const FString Rest = HostAndPort.Mid(Close + 1);
+	if (Rest.StartsWith(TEXT(":"), ESearchCase::CaseSensitive))
+	{
+		Result.bHasPort = true;
+		Result.Port = Rest.Mid(1);
+	}
+	else if (!Rest.IsEmpty())
+	{
+		Result.bLiteralMalformed = true;
+	}
+	return Result;
 }
 
 bool KolvexHttp::IsAllowedUrl(const FString& Url)
@@ -96,14 +140,13 @@ bool KolvexHttp::IsAllowedUrl(const FString& Url)
 		}
 	}
 
-	FString Scheme;
-	FString Authority;
-	if (!SplitAuthority(Url, Scheme, Authority))
+	const FKolvexUrlAuthority Parsed = ParseAuthority(Url);
+	if (!Parsed.bHasAuthority)
 	{
 		return false;
 	}
-	const bool bHttps = Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase);
-	const bool bHttp = Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase);
+	const bool bHttps = Parsed.Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase);
+	const bool bHttp = Parsed.Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase);
 	if (!bHttps && !bHttp)
 	{
 		return false;
@@ -111,43 +154,11 @@ bool KolvexHttp::IsAllowedUrl(const FString& Url)
 
 	// User information would let "http://127.0.0.1:1@elsewhere/" pass a prefix test and reach another host; a
 	// backslash is read as a path separator by some parsers and as part of the authority by others.
-	if (Authority.Contains(TEXT("@"), ESearchCase::CaseSensitive) || Authority.Contains(TEXT("\\"), ESearchCase::CaseSensitive))
+	if (Parsed.bHasUserInfo || Parsed.bEndsAtBackslash || Parsed.bLiteralMalformed)
 	{
 		return false;
 	}
-
-	FString Host;
-	FString Port;
-	bool bHasPort = false;
-	if (Authority.StartsWith(TEXT("["), ESearchCase::CaseSensitive))
-	{
-		// An IPv6 literal: the host runs to the closing bracket.
-		const int32 Close = Authority.Find(TEXT("]"), ESearchCase::CaseSensitive);
-		if (Close == INDEX_NONE)
-		{
-			return false;
-		}
-		Host = Authority.Left(Close + 1);
-		const FString Rest = Authority.Mid(Close + 1);
-		if (!Rest.IsEmpty())
-		{
-			if (!Rest.StartsWith(TEXT(":"), ESearchCase::CaseSensitive))
-			{
-				return false;
-			}
-			bHasPort = true;
-			Port = Rest.Mid(1);
-		}
-	}
-	else
-	{
-		bHasPort = Authority.Split(TEXT(":"), &Host, &Port, ESearchCase::CaseSensitive);
-		if (!bHasPort)
-		{
-			Host = Authority;
-		}
-	}
-	if (Host.IsEmpty() || (bHasPort && !IsValidPort(Port)))
+	if (Parsed.Host.IsEmpty() || (Parsed.bHasPort && !IsValidPort(Parsed.Port)))
 	{
 		return false;
 	}
@@ -157,8 +168,8 @@ bool KolvexHttp::IsAllowedUrl(const FString& Url)
 		return true;
 	}
 	// Plain http only to this machine, and only to a port named explicitly (the loopback sign-in and test servers).
-	const bool bLoopbackHost = Host.Equals(TEXT("127.0.0.1"), ESearchCase::IgnoreCase) || Host.Equals(TEXT("localhost"), ESearchCase::IgnoreCase);
-	return bLoopbackHost && bHasPort;
+	const bool bLoopbackHost = Parsed.Host.Equals(TEXT("127.0.0.1"), ESearchCase::IgnoreCase) || Parsed.Host.Equals(TEXT("localhost"), ESearchCase::IgnoreCase);
+	return bLoopbackHost && Parsed.bHasPort;
 }
 
 FString KolvexHttp::EncodeForm(const TArray<TPair<FString, FString>>& Pairs)

@@ -17,6 +17,46 @@ struct FKolvexHttpResult
 	FString Content;
 };
 
+/**
+ * An address's authority as KolvexHttp::ParseAuthority reads it: the pieces as written (no case folding, no decoding)
+ * and the marks that each reader of addresses judges for itself. Every field but bHasAuthority stays empty without a "://".
+ */
+struct FKolvexUrlAuthority
+{
+	/** The address has a "://"; without one it has no authority at all. */
+	bool bHasAuthority = false;
+
+	/** The text before the first "://". */
+	FString Scheme;
+
+	/** From after that "://" to the first "/", "?", "#" or backslash. */
+	FString Authority;
+
+	/**
+	 * The authority ends at a backslash. Browsers read it as a slash in http and https addresses, other readers keep
+	 * it in the authority, so an address with one means a different host to each of them.
+	 */
+	bool bEndsAtBackslash = false;
+
+	/** The authority holds an "@": what comes before the last one is user information, not the host. */
+	bool bHasUserInfo = false;
+
+	/** The host after any user information: a bracketed literal with its brackets, or the text before the first ":". */
+	FString Host;
+
+	/** The host starts with "[" (an IPv6 literal). */
+	bool bIpLiteral = false;
+
+	/** A literal's "]" is missing, or something other than ":" follows it. */
+	bool bLiteralMalformed = false;
+
+	/** A ":" follows the host. */
+	bool bHasPort = false;
+
+	/** Everything after that ":", unchecked: it may be empty or hold more than digits. */
+	FString Port;
+};
+
 /** Requests to the service, the address policy that every request and every address from the service must pass. */
 namespace KolvexHttp
 {
@@ -46,11 +86,10 @@ namespace KolvexHttp
 	bool IsAllowedUrl(const FString& Url);
 
 	/**
-	 * The scheme (the text before the first "://") and the authority (from there to the first "/", "?" or "#", as the
-	 * transport reads it) of an address; false, leaving both unset, when the address has no "://". Nothing else is
-	 * checked. Any thread.
+	 * Url's scheme, authority, host and port, split once for every reader of addresses; each reader judges the record
+	 * itself. Nothing is refused here. Any thread.
 	 */
-	bool SplitAuthority(const FString& Url, FString& OutScheme, FString& OutAuthority);
+	FKolvexUrlAuthority ParseAuthority(const FString& Url);
 
 	/** Whether Text is a port as written after a host: 1 to 65535 in at most five decimal digits, nothing else. Any thread. */
 	bool IsValidPort(const FString& Text);

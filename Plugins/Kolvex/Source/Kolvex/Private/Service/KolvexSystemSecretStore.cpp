@@ -17,20 +17,19 @@ namespace
 	/** "host" or "host:port" of an http or https address, lower case, the scheme's default port left out; false when the address has none. */
 	bool TryGetSiteAuthority(const FString& SiteBaseUrl, FString& OutAuthority)
 	{
-		// The authority is cut out as the address policy cuts it, so the credential is named after the host that
-		// requests really go to.
-		FString Scheme;
-		FString Authority;
-		if (!KolvexHttp::SplitAuthority(SiteBaseUrl, Scheme, Authority))
+		// The address is read as the request policy reads it, so the credential is named after the host that requests
+		// really go to.
+		const FKolvexUrlAuthority Parsed = KolvexHttp::ParseAuthority(SiteBaseUrl);
+		if (!Parsed.bHasAuthority)
 		{
 			return false;
 		}
 		int32 DefaultPort = 0;
-		if (Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase))
+		if (Parsed.Scheme.Equals(TEXT("https"), ESearchCase::IgnoreCase))
 		{
 			DefaultPort = 443;
 		}
-		else if (Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase))
+		else if (Parsed.Scheme.Equals(TEXT("http"), ESearchCase::IgnoreCase))
 		{
 			DefaultPort = 80;
 		}
@@ -39,16 +38,23 @@ namespace
 			return false;
 		}
 
+		// User information, separators that parsers disagree on, and blanks make the host ambiguous.
+		if (Parsed.bHasUserInfo || Parsed.bEndsAtBackslash)
+		{
+			return false;
+		}
+		const FString& Authority = Parsed.Authority;
 		for (const TCHAR Character : Authority)
 		{
-			// User information, separators that parsers disagree on, and blanks make the host ambiguous.
-			if (Character <= TEXT(' ') || Character == 0x7F || Character == TEXT('@') || Character == TEXT('\\'))
+			if (Character <= TEXT(' ') || Character == 0x7F)
 			{
 				return false;
 			}
 		}
 
-		// The port follows the last colon, unless that colon sits inside a bracketed IPv6 literal.
+		// The port follows the last colon, unless that colon sits inside a bracketed IPv6 literal. This split, not the
+		// record's, names the credential: a name must stay what it was when a token was stored under it. The two
+		// splits part only for authorities the request policy refuses ("a:b:443", "[::1]x", an empty port).
 		FString Host = Authority;
 		FString Port;
 		const int32 LastColon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);

@@ -1,5 +1,6 @@
 #include "UI/KolvexBridgeRules.h"
 
+#include "Service/KolvexHttp.h"
 #include "Service/KolvexServiceHost.h"
 
 namespace KolvexBridgeRulesPrivate
@@ -40,44 +41,30 @@ namespace KolvexBridgeRules
 	{
 		using namespace KolvexBridgeRulesPrivate;
 
-		const int32 SchemeEnd = Url.Find(TEXT("://"), ESearchCase::CaseSensitive);
-		if (SchemeEnd == INDEX_NONE)
+		const FKolvexUrlAuthority Parsed = KolvexHttp::ParseAuthority(Url);
+		if (!Parsed.bHasAuthority)
 		{
 			return FString();
 		}
-		const FString Scheme = ToAsciiLower(Url.Left(SchemeEnd));
+		const FString Scheme = ToAsciiLower(Parsed.Scheme);
 		if (!Scheme.Equals(TEXT("https"), ESearchCase::CaseSensitive) && !Scheme.Equals(TEXT("http"), ESearchCase::CaseSensitive))
 		{
 			return FString();
 		}
 
-		// A backslash ends the authority as a slash does: browsers read it so for http and https.
-		const FString Rest = Url.Mid(SchemeEnd + 3);
-		int32 AuthorityEnd = Rest.Len();
-		for (int32 Index = 0; Index < Rest.Len(); ++Index)
+		// A backslash ends the authority as a slash does: browsers read it so for http and https, and the page goes
+		// where the browser reads it, so bEndsAtBackslash is no reason to refuse here. User information and bracketed
+		// literals never name a host these rules accept.
+		if (Parsed.bHasUserInfo || Parsed.bIpLiteral)
 		{
-			const TCHAR Char = Rest[Index];
-			if (Char == TEXT('/') || Char == TEXT('?') || Char == TEXT('#') || Char == TEXT('\\'))
-			{
-				AuthorityEnd = Index;
-				break;
-			}
+			return FString();
 		}
-		const FString Authority = ToAsciiLower(Rest.Left(AuthorityEnd));
-
-		FString Host = Authority;
-		FString Port;
-		const int32 Colon = Authority.Find(TEXT(":"), ESearchCase::CaseSensitive);
-		const bool bHasPort = Colon != INDEX_NONE;
-		if (bHasPort)
+		const bool bHasPort = Parsed.bHasPort;
+		if (bHasPort && !Parsed.Port.IsNumeric())
 		{
-			Host = Authority.Left(Colon);
-			Port = Authority.Mid(Colon + 1);
-			if (!Port.IsNumeric())
-			{
-				return FString();
-			}
+			return FString();
 		}
+		const FString Host = ToAsciiLower(Parsed.Host);
 		if (Host.IsEmpty())
 		{
 			return FString();
@@ -98,7 +85,7 @@ namespace KolvexBridgeRules
 		{
 			*OutHasPort = bHasPort;
 		}
-		return Scheme + TEXT("://") + Authority;
+		return Scheme + TEXT("://") + ToAsciiLower(Parsed.Authority);
 	}
 
 	bool IsAllowedExternalUrl(const FString& Url, const FString& SiteBaseUrl)
