@@ -141,7 +141,7 @@ TEST(KolvexFeedbackRedact, BlanksTheCommonFormsOfSecretsInLogLines)
 		{ TEXT("file=c%3a%2fusers%2fmarta%2fDocuments%2FUnreal%20Projects%2FCave_01%2FSaved"), TEXT("file=<project>%2FSaved") },
 		{ TEXT("p=C%3A%5CUsers%5CMarta%5CDocuments%5CUnreal+Projects%5CCave_01"), TEXT("p=<project>") },
 		{ TEXT("Open C://Users//Marta//AppData"), TEXT("Open <home>//AppData") },
-		{ TEXT("..\\\\..\\\\Users\\\\Marta\\\\x"), TEXT("..\\\\<home>\\\\x") },
+		{ TEXT("..\\\\..\\\\Users\\\\Marta\\\\x"), TEXT("<home>\\\\x") },
 	};
 	ExpectRedacted(Cases, MakeRedactFolders());
 }
