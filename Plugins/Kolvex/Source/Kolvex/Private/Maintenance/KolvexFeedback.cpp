@@ -366,24 +366,27 @@ namespace KolvexFeedbackDetail
 			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
 			// A bearer token, the scheme in any case.
 			{ FRegexPattern(TEXT("((?i:bearer)\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// Basic credentials, only as an authorisation value ("basic" alone is an ordinary word). Before the values by
+			// key, whose bare values can run over a header glued to them.
+			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
 			// A service access token wherever it stands.
 			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
-			// Sign-in values in query strings and form bodies.
-			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
-			// JSON fields, also JSON written inside a JSON string: the value runs to its closing quote.
-			{ FRegexPattern(TEXT("(?i)(") + KeyStart + TEXT("(?:") + SecretKeys
-				+ TEXT("|token|ticket)\\\\?\"\\s*:\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
+			// Values by key run before the service's own query rule below and quoted values before bare ones: a bare
+			// value runs over a key glued to it ("a=1;password=\"...\""), so the keys further on are blanked first.
+			// Quoted values (JSON fields, also JSON written inside a JSON string, and quoted assignments) run to their
+			// closing quote.
+			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("(?:\\\\?\")?\\s*[:=]\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
+			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)(?:\\\\?\"\\s*:|=)|") + CodeStart
+				+ TEXT("code=)\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
 			// Environment, configuration and form forms of the keys that are always secret: "KEY=value", "key: value".
-			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*[\"']?)")
-				+ BareValue), 1, TEXT("<redacted>") },
+			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?)") + BareValue), 1, TEXT("<redacted>") },
 			// Queries and forms with "token", "ticket" or "code" in any case ("code: 404" and the like stay).
-			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)|") + CodeStart
-				+ TEXT("code)=[\"']?)") + BareValue), 1, TEXT("<redacted>") },
+			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)|") + CodeStart + TEXT("code)='?)") + BareValue), 1, TEXT("<redacted>") },
 			// A query encoded inside another address: the value ends at the next encoded character.
 			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys
 				+ TEXT("|token|ticket)|") + CodeStart + TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") },
-			// Basic credentials, only as an authorisation value ("basic" alone is an ordinary word).
-			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// Sign-in values in query strings and form bodies.
+			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
 		};
 		return Patterns;
 	}
