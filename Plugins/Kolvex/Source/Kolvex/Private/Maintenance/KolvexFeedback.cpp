@@ -344,12 +344,11 @@ namespace KolvexFeedbackDetail
 		const TCHAR* Placeholder;
 	};
 
-	static const TArray<FRedactPattern>& GetRedactPatterns()
+	static TArray<FRedactPattern> MakeRedactPatterns()
 	{
-		// Compiled once; a compiled pattern may serve several threads at once. The log holds every plugin's lines and
-		// the engine's, so beyond the service's own forms the patterns know the usual ways other code writes a secret.
-		// Each is a fixed start followed by single character classes: no nested repetition, so the time stays linear
-		// in the line however it is made.
+		// The log holds every plugin's lines and the engine's, so beyond the service's own forms the patterns know the
+		// usual ways other code writes a secret. Each is a fixed start followed by single character classes: no nested
+		// repetition, so the time stays linear in the line however it is made.
 
 		// Where a key may start: not inside a word (so "ResponseCode" holds no "code"; "_" may stand before, as in
 		// "KOLVEX_REFRESH_TOKEN"), or right after an encoded "?" or "&" of a query inside another address.
@@ -361,7 +360,7 @@ namespace KolvexFeedbackDetail
 		// A value without quotes ends where a query, a list or a header field goes on, or before a placeholder.
 		const FString BareValue = TEXT("[^\\s\"'&,;<>\\\\]+");
 
-		static const TArray<FRedactPattern> Patterns = {
+		return {
 			// A download ticket in a download path.
 			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
 			// A bearer token, the scheme in any case.
@@ -388,6 +387,12 @@ namespace KolvexFeedbackDetail
 			// Sign-in values in query strings and form bodies.
 			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
 		};
+	}
+
+	static const TArray<FRedactPattern>& GetRedactPatterns()
+	{
+		// Compiled once; a compiled pattern may serve several threads at once.
+		static const TArray<FRedactPattern> Patterns = MakeRedactPatterns();
 		return Patterns;
 	}
 
