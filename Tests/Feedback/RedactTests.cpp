@@ -134,7 +134,9 @@ TEST(KolvexFeedbackRedact, BlanksTheCommonFormsOfSecretsInLogLines)
 		{ TEXT("set KOLVEX_ACCESS_TOKEN=\"fKwPbLmN\""), TEXT("set KOLVEX_ACCESS_TOKEN=\"<redacted>\"") },
 		{ TEXT("refresh_token: Lq7XwB2nVt9KcR4m"), TEXT("refresh_token: <redacted>") },
 		{ TEXT("Password = hunter2;"), TEXT("Password = <redacted>;") },
+		// A key glued to the value before it still loses its own value (the punctuation between goes with the value).
 		{ TEXT("PASSWORD=hunter2;KOLVEX_CODE_VERIFIER=\"dBjf tJeZ\""), TEXT("PASSWORD=<redacted>;KOLVEX_CODE_VERIFIER=\"<redacted>\"") },
+		{ TEXT("REFRESH_TOKEN=Lq7X|CLIENT_SECRET = s3cr3t)token='K2M8'"), TEXT("REFRESH_TOKEN=<redacted>CLIENT_SECRET = <redacted>token=<redacted>") },
 		// The home folder JSON-escaped, URL-encoded (a space in the project folder as %20 or +) or with doubled
 		// separators.
 		{ TEXT("{\"dir\":\"C:\\\\Users\\\\Marta\\\\AppData\\\\Local\"}"), TEXT("{\"dir\":\"<home>\\\\AppData\\\\Local\"}") },

@@ -342,7 +342,48 @@ namespace KolvexFeedbackDetail
 		FRegexPattern Pattern;
 		int32 Group;
 		const TCHAR* Placeholder;
+
+		/**
+		 * The pattern finds only keys with their separator, and the bare value after each runs to a character that
+		 * ends it or to the next key found, whichever comes first (see ReplaceBareValues).
+		 */
+		bool bBareValues = false;
 	};
+
+	/** Whether Char can belong to a value written without quotes: white space, quotes, "&,;<>" and "\" end one. */
+	static bool IsBareValueChar(TCHAR Char)
+	{
+		return !FChar::IsWhitespace(Char) && Char != TEXT('"') && Char != TEXT('\'') && Char != TEXT('&') && Char != TEXT(',')
+			&& Char != TEXT(';') && Char != TEXT('<') && Char != TEXT('>') && Char != TEXT('\\');
+	}
+
+	/**
+	 * Text with the bare value after every match of KeyPattern (a key and its separator) replaced by Placeholder. A
+	 * value stops at the next key, so a key glued to the value before it ("a=1|password = 2") still loses its own
+	 * value; a regular expression that took the value as well would swallow that key and leave its value behind.
+	 */
+	static FString ReplaceBareValues(const FRegexPattern& KeyPattern, const FString& Text, const FString& Placeholder)
+	{
+		FRegexMatcher Matcher(KeyPattern, Text);
+		FTextSplicer Splicer(Text);
+		bool bHaveKey = Matcher.FindNext();
+		while (bHaveKey)
+		{
+			const int32 ValueStart = Matcher.GetMatchEnding();
+			bHaveKey = Matcher.FindNext();
+			const int32 Limit = bHaveKey ? Matcher.GetMatchBeginning() : Text.Len();
+			int32 ValueEnd = ValueStart;
+			while (ValueEnd < Limit && IsBareValueChar(Text[ValueEnd]))
+			{
+				++ValueEnd;
+			}
+			if (ValueEnd > ValueStart)
+			{
+				Splicer.Replace(ValueStart, ValueEnd, Placeholder);
+			}
+		}
+		return Splicer.Finish();
+	}
 
 	static TArray<FRedactPattern> MakeRedactPatterns()
 	{
@@ -357,8 +398,6 @@ namespace KolvexFeedbackDetail
 		const FString CodeStart = TEXT("(?:(?<![A-Za-z0-9_])|(?<=%3F)|(?<=%26))");
 		// Keys whose value is a secret in any spelling; "token" and "ticket" only where the spelling leaves no doubt.
 		const FString SecretKeys = TEXT("(?:access_token|refresh_token|code_verifier|client_secret|password)");
-		// A value without quotes ends where a query, a list or a header field goes on, or before a placeholder.
-		const FString BareValue = TEXT("[^\\s\"'&,;<>\\\\]+");
 
 		return {
 			// A download ticket in a download path.
@@ -370,17 +409,16 @@ namespace KolvexFeedbackDetail
 			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
 			// A service access token wherever it stands.
 			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
-			// Values by key run before the service's own query rule below and quoted values before bare ones: a bare
-			// value runs over a key glued to it ("a=1;password=\"...\""), so the keys further on are blanked first.
-			// Quoted values (JSON fields, also JSON written inside a JSON string, and quoted assignments) run to their
-			// closing quote.
+			// Values by key run before the service's own query rule below, whose value runs over a key glued to it
+			// ("code=1;password=\"...\""), so the keys further on are blanked first. Quoted values (JSON fields, also
+			// JSON written inside a JSON string, and quoted assignments) run to their closing quote.
 			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("(?:\\\\?\")?\\s*[:=]\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
 			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)(?:\\\\?\"\\s*:|=)|") + CodeStart
 				+ TEXT("code=)\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
-			// Environment, configuration and form forms of the keys that are always secret: "KEY=value", "key: value".
-			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?)") + BareValue), 1, TEXT("<redacted>") },
-			// Queries and forms with "token", "ticket" or "code" in any case ("code: 404" and the like stay).
-			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)|") + CodeStart + TEXT("code)='?)") + BareValue), 1, TEXT("<redacted>") },
+			// Environment, configuration, query and form forms: "KEY=value", "key: value" for the keys that are always
+			// secret, "token=", "ticket=" and "code=" in any case ("code: 404" and the like stay).
+			{ FRegexPattern(TEXT("(?i)(?:") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?|") + KeyStart + TEXT("(?:token|ticket)='?|")
+				+ CodeStart + TEXT("code='?)")), 0, TEXT("<redacted>"), true },
 			// A query encoded inside another address: the value ends at the next encoded character.
 			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys
 				+ TEXT("|token|ticket)|") + CodeStart + TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") },
@@ -415,7 +453,9 @@ namespace KolvexFeedbackDetail
 			}
 			for (const FRedactPattern& Pattern : GetRedactPatterns())
 			{
-				Result = KolvexFeedback::ReplaceMatches(Pattern.Pattern, Result, Pattern.Group, Pattern.Placeholder);
+				Result = Pattern.bBareValues
+					? ReplaceBareValues(Pattern.Pattern, Result, Pattern.Placeholder)
+					: KolvexFeedback::ReplaceMatches(Pattern.Pattern, Result, Pattern.Group, Pattern.Placeholder);
 			}
 			// E-mail addresses last.
 			return KolvexFeedback::ReplaceEmailAddresses(Result);
