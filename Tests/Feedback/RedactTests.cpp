@@ -97,6 +97,82 @@ TEST(KolvexFeedbackRedact, BlanksFoldersInEveryFormTheLogWritesThem)
 	ExpectRedacted(Cases, MakeRedactFolders());
 }
 
+TEST(KolvexFeedbackRedact, BlanksTheCommonFormsOfSecretsInLogLines)
+{
+	// The log a report sends holds every plugin's lines and the engine's, so secrets come in many spellings. The key,
+	// the scheme name and the separators stay; only the value goes.
+	const FRedactCase Cases[] = {
+		// Authorisation headers: any case of the scheme, Basic only after an Authorization key.
+		{ TEXT("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.x-y_z"), TEXT("Authorization: Bearer <token>") },
+		{ TEXT("authorization: bearer fKwPbLmNrTsVxYz"), TEXT("authorization: bearer <token>") },
+		{ TEXT("Authorization: Basic bWFydGE6aHVudGVyMg=="), TEXT("Authorization: Basic <token>") },
+		{ TEXT("{\"Authorization\":\"basic bWFydGE6aHVudGVyMg==\"}"), TEXT("{\"Authorization\":\"basic <token>\"}") },
+		// Service access tokens and download tickets wherever they stand.
+		{ TEXT("token qzt.fKwPbLmNrTsVxYz.HgJk was refused"), TEXT("token qzt.<token> was refused") },
+		{ TEXT("GET https://dl.brinmar.example/d/K2M8TBW5HQXA1LRD7CZE0VN4 failed"), TEXT("GET https://dl.brinmar.example/d/<ticket> failed") },
+		// Query strings and form bodies.
+		{ TEXT("GET /api/me?access_token=Zq81mPx0WvR4 failed"), TEXT("GET /api/me?access_token=<redacted> failed") },
+		{ TEXT("grant_type=authorization_code&code=Xy9_zQ81&redirect_uri=http://127.0.0.1:8400/cb"),
+			TEXT("grant_type=authorization_code&code=<redacted>&redirect_uri=http://127.0.0.1:8400/cb") },
+		{ TEXT("GET https://dl.brinmar.example/files?ticket=K2M8TBW5HQXA&part=2"), TEXT("GET https://dl.brinmar.example/files?ticket=<redacted>&part=2") },
+		{ TEXT("?CODE=Xy9zQ81m&Ticket=K2M8TBW5"), TEXT("?CODE=<redacted>&Ticket=<redacted>") },
+		{ TEXT("user=marta&password=hunter2&client_secret=s3cr3t-Vt9K"), TEXT("user=marta&password=<redacted>&client_secret=<redacted>") },
+		// A query inside another address, encoded.
+		{ TEXT("redirect=http%3A%2F%2F127.0.0.1%3A8400%2Fcb%3Fcode%3DXy9zQ81mPx%26state%3Dab12"),
+			TEXT("redirect=http%3A%2F%2F127.0.0.1%3A8400%2Fcb%3Fcode%3D<redacted>%26state%3Dab12") },
+		{ TEXT("next=%2Fapi%3Frefresh_token%3DLq7XwB2n%26x%3D1"), TEXT("next=%2Fapi%3Frefresh_token%3D<redacted>%26x%3D1") },
+		// JSON fields, access tokens without the service's prefix too, and JSON written inside a JSON string.
+		{ TEXT("{\"refresh_token\":\"Lq7XwB2nVt9KcR4mHs6PdJ8yFg3\"}"), TEXT("{\"refresh_token\":\"<redacted>\"}") },
+		{ TEXT("{\"access_token\":\"fKwPbLmNrTsVxYz\",\"token_type\":\"bearer\"}"), TEXT("{\"access_token\":\"<redacted>\",\"token_type\":\"bearer\"}") },
+		{ TEXT("{\"token\": \"Hs6PdJ8yFg3Lq7Xw\"}"), TEXT("{\"token\": \"<redacted>\"}") },
+		{ TEXT("{\"code_verifier\":\"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk\"}"), TEXT("{\"code_verifier\":\"<redacted>\"}") },
+		{ TEXT("{\"client_secret\":\"s3cr3t-Vt9KcR4m\"}"), TEXT("{\"client_secret\":\"<redacted>\"}") },
+		{ TEXT("{\"user\":\"marta\",\"password\":\"correct horse battery\"}"), TEXT("{\"user\":\"marta\",\"password\":\"<redacted>\"}") },
+		{ TEXT("body {\\\"Refresh_Token\\\":\\\"Lq7XwB2n\\\"}"), TEXT("body {\\\"Refresh_Token\\\":\\\"<redacted>\\\"}") },
+		// Environment and configuration forms.
+		{ TEXT("REFRESH_TOKEN=Lq7XwB2nVt9KcR4m"), TEXT("REFRESH_TOKEN=<redacted>") },
+		{ TEXT("set KOLVEX_ACCESS_TOKEN=\"fKwPbLmN\""), TEXT("set KOLVEX_ACCESS_TOKEN=\"<redacted>\"") },
+		{ TEXT("refresh_token: Lq7XwB2nVt9KcR4m"), TEXT("refresh_token: <redacted>") },
+		{ TEXT("Password = hunter2;"), TEXT("Password = <redacted>;") },
+		// A key glued to the value before it still loses its own value (the punctuation between goes with the value).
+		{ TEXT("PASSWORD=hunter2;KOLVEX_CODE_VERIFIER=\"dBjf tJeZ\""), TEXT("PASSWORD=<redacted>;KOLVEX_CODE_VERIFIER=\"<redacted>\"") },
+		{ TEXT("REFRESH_TOKEN=Lq7X|CLIENT_SECRET = s3cr3t)token='K2M8'"), TEXT("REFRESH_TOKEN=<redacted>CLIENT_SECRET = <redacted>token=<redacted>") },
+		// The home folder JSON-escaped, URL-encoded (a space in the project folder as %20 or +) or with doubled
+		// separators.
+		{ TEXT("{\"dir\":\"C:\\\\Users\\\\Marta\\\\AppData\\\\Local\"}"), TEXT("{\"dir\":\"<home>\\\\AppData\\\\Local\"}") },
+		{ TEXT("file=C%3A%5CUsers%5CMarta%5CAppData"), TEXT("file=<home>%5CAppData") },
+		{ TEXT("file=c%3a%2fusers%2fmarta%2fDocuments%2FUnreal%20Projects%2FCave_01%2FSaved"), TEXT("file=<project>%2FSaved") },
+		{ TEXT("p=C%3A%5CUsers%5CMarta%5CDocuments%5CUnreal+Projects%5CCave_01"), TEXT("p=<project>") },
+		{ TEXT("Open C://Users//Marta//AppData"), TEXT("Open <home>//AppData") },
+		{ TEXT("..\\\\..\\\\Users\\\\Marta\\\\x"), TEXT("<home>\\\\x") },
+	};
+	ExpectRedacted(Cases, MakeRedactFolders());
+}
+
+TEST(KolvexFeedbackRedact, LeavesLinesWithoutSecretsAsTheyAre)
+{
+	// Look-alikes of the secret forms: words and keys that only resemble them, other users' and drives' folders.
+	const TCHAR* const Lines[] = {
+		TEXT("LogHttp: Warning: ResponseCode=404 Verb=GET URL=https://www.brinmar.example/api/plugin/version?engine=4.26.2&page=2"),
+		TEXT("LogKolvex: Error: sign-in failed, HTTP_CODE=400, code: invalid_grant"),
+		TEXT("{\"error\":\"invalid_grant\",\"code\":\"expired\",\"token_type\":\"bearer\",\"expires_in\":3600}"),
+		TEXT("{\"password\":\"\",\"token\":null,\"refresh_token_expires_in\":7200}"),
+		TEXT("LogWindows: Error: Error code: 0x80070005 (Access is denied)"),
+		TEXT("LogInit: Engine Version: 4.26.2-14830424+++UE4+Release-4.26"),
+		TEXT("LogKolvex: Display: Installed /Game/UI/W_Password.W_Password_C and /Game/Props/SM_Token_Coin.SM_Token_Coin"),
+		TEXT("Package E2F7A1C0-5B3D-4E8F-9A6C-1D2B3C4D5E6F sha256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"),
+		TEXT("LogRenderer: Using basic shading; tokenizer=fast; Tickets: 3; passwords_enabled=1"),
+		TEXT("Authorization header missing; Basic auth disabled"),
+		TEXT("C:/Users/Public/Documents/shared.txt and E:\\\\Users\\\\Marta\\\\x and D:/Users/Marta"),
+		TEXT("https://www.brinmar.example/kolvex/?lang=zh&tab=store#top and http%3A%2F%2F127.0.0.1%3A8400%2Fcb%3Fstate%3Dab12"),
+		TEXT("Mounting ../../../Engine/Plugins/Marketplace/ 100%25 done"),
+	};
+	for (const TCHAR* Line : Lines)
+	{
+		EXPECT_EQ(ToStd(KolvexFeedback::Redact(Line, MakeRedactFolders())), ToStd(Line));
+	}
+}
+
 TEST(KolvexFeedbackRedact, ReplaceMatchesKeepsTheAskedGroupOnly)
 {
 	EXPECT_EQ(ToStd(KolvexFeedback::ReplaceMatches(TEXT("(a)(b)"), TEXT("xabyab"), 2, TEXT("!"))), "xb!yb!");

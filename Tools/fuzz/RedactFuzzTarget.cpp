@@ -3,9 +3,12 @@
 // The input is a program that writes a log file: arbitrary bytes (any byte, invalid UTF-8, NULs and line breaks
 // included), lines the reader takes, filler that pushes the start of the file out of the 2 MiB it reads, long runs
 // that make lines far longer than the 500 characters kept, and secrets laid into all of that: prefixed access tokens,
-// bearer tokens, values of the five sign-in keys, e-mail addresses, download tickets, and the home, documents and
-// project folders in any letter case, with "/", "\" or mixed separators, or reached through a run of "../" without
-// the drive.
+// bearer tokens (the scheme in any case), Basic credentials in an authorisation header or JSON member, values of the
+// sign-in keys (access_token, refresh_token, code_verifier, client_secret, password, token, ticket, code; the key in
+// any case) in the forms other code writes them (query or form, environment variable, configuration line, JSON field
+// also inside a JSON string, a query encoded inside another address), e-mail addresses, download tickets, and the
+// home, documents and project folders in any letter case, with "/", "\", mixed, doubled or percent-encoded
+// separators (the whole folder percent-encoded then), or reached through a run of "../" without the drive.
 //
 // A secret is laid as a word: the byte before it is never one that a pattern would read as part of it (a secret glued
 // to a longer run of its own letters is a different, longer string). The run stops (abort, so libFuzzer keeps the
@@ -161,16 +164,60 @@ namespace
 		return Result;
 	}
 
+	/** One separator of a folder as SeparatorMode writes it (see AddFolder). */
+	std::string MakeSeparator(FChoices& Choices, uint8_t SeparatorMode)
+	{
+		const uint8_t Mode = SeparatorMode == 5 ? Choices.Byte() % 5 : SeparatorMode;
+		const bool bSlash = Mode == 0 || ((Mode == 2 || Mode == 3 || Mode == 4) && (Choices.Byte() & 1));
+		switch (Mode)
+		{
+		case 3:
+			return bSlash ? "//" : "\\\\";
+		case 4:
+			return ChangeCase(Choices, bSlash ? "%2f" : "%5c");
+		default:
+			return bSlash ? "/" : "\\";
+		}
+	}
+
+	/** Text percent-encoded as an address encodes it: a space as "%20" or "+", hex digits in either case. */
+	std::string PercentEncode(FChoices& Choices, const std::string& Text)
+	{
+		std::string Encoded;
+		for (const char Byte : Text)
+		{
+			const unsigned char Unsigned = static_cast<unsigned char>(Byte);
+			if (std::isalnum(Unsigned) || std::strchr("-._~", Byte) != nullptr)
+			{
+				Encoded += Byte;
+			}
+			else if (Byte == ' ' && (Choices.Byte() & 1))
+			{
+				Encoded += '+';
+			}
+			else
+			{
+				char Escape[4];
+				std::snprintf(Escape, sizeof(Escape), Choices.Byte() & 1 ? "%%%02X" : "%%%02x", Unsigned);
+				Encoded += Escape;
+			}
+		}
+		return Encoded;
+	}
+
 	/**
-	 * Lays a folder: its components joined by "/", "\" or either, with its drive or behind a run of "../". The
-	 * components named in Secrets are laid as secrets, the rest (known to everyone) as plain text.
+	 * Lays a folder: its components joined by "/", "\", either, doubled ones (as JSON escapes them) or encoded ones
+	 * ("%2F", "%5C"; with the drive's colon as "%3A" and the components percent-encoded as an address writes them),
+	 * with its drive or behind a run of "../". The components named in Secrets are laid as secrets, the rest (known
+	 * to everyone) as plain text.
 	 */
 	void AddFolder(FChoices& Choices, FLog& Log, const std::vector<std::string>& Parts, const std::vector<std::string>& Secrets, bool bWindows)
 	{
-		const uint8_t SeparatorMode = Choices.Byte() % 3;
+		const uint8_t SeparatorMode = Choices.Byte() % 6;
+		const bool bEncoded = SeparatorMode == 4;
 		const auto Separator = [&Choices, SeparatorMode]()
 		{
-			return SeparatorMode == 0 ? std::string("/") : SeparatorMode == 1 ? std::string("\\") : std::string(Choices.Byte() & 1 ? "/" : "\\");
+			return MakeSeparator(Choices, SeparatorMode);
 		};
 		if (Choices.Byte() % 3 == 0)
 		{
@@ -182,7 +229,7 @@ namespace
 		}
 		else
 		{
-			Log.AddPlain(bWindows ? ChangeCase(Choices, "C:") + Separator() : Separator());
+			Log.AddPlain(bWindows ? ChangeCase(Choices, bEncoded ? "C%3A" : "C:") + Separator() : Separator());
 		}
 		for (size_t Index = 0; Index < Parts.size(); ++Index)
 		{
@@ -190,17 +237,84 @@ namespace
 			{
 				Log.AddPlain(Separator());
 			}
-			const std::string Form = ChangeCase(Choices, Parts[Index]);
+			const std::string Form = ChangeCase(Choices, bEncoded ? PercentEncode(Choices, Parts[Index]) : Parts[Index]);
 			if (std::find(Secrets.begin(), Secrets.end(), Parts[Index]) != Secrets.end())
 			{
-				Log.Text += Form;
-				Log.Surroundings += '\0';
-				Log.Secrets.push_back(Parts[Index]);
+				Log.AddSecret(Form);
 			}
 			else
 			{
 				Log.AddPlain(Form);
 			}
+		}
+	}
+
+	/**
+	 * A key starts a word: a blank goes first when the text ends in a byte that would join it (an "_" too: "HTTP_CODE"
+	 * is no "code").
+	 */
+	void SeparateKey(FLog& Log)
+	{
+		if (!Log.Text.empty() && (IsWordByte(Log.Text.back()) || Log.Text.back() == '_'))
+		{
+			Log.AddPlain(" ");
+		}
+	}
+
+	/**
+	 * Lays a sign-in value under one of its keys, the key in any case, in a form other code writes it: a query or a
+	 * form ("key=v"), an environment variable (with a name in front, quoted or not), a configuration line
+	 * ("key: v"), a JSON field (also inside a JSON string), or a query encoded inside another address ("key%3Dv").
+	 */
+	void AddKeyedSecret(FChoices& Choices, FLog& Log)
+	{
+		static const char* const Keys[] = { "access_token", "refresh_token", "code_verifier", "client_secret", "password", "token", "ticket", "code" };
+		const size_t Key = Choices.Byte() % (sizeof(Keys) / sizeof(Keys[0]));
+		const bool bAlwaysSecret = Key < 5;
+		const bool bCode = Key == 7;
+		const std::string Name = ChangeCase(Choices, Keys[Key]);
+		const char* const BareLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=-";
+		uint8_t Form = Choices.Byte() % 6;
+		if (bCode && Form >= 2 && Form <= 4)
+		{
+			// "code" is a secret only in a query or a form: "code: 404" and JSON "code" members are not.
+			Form = Form == 4 ? 5 : 0;
+		}
+		if (!bAlwaysSecret && Form == 2)
+		{
+			Form = 0;
+		}
+		SeparateKey(Log);
+		switch (Form)
+		{
+		case 0:
+			Log.AddPlain(Name + "=");
+			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
+			break;
+		case 1:
+			Log.AddPlain((bCode ? std::string() : ChangeCase(Choices, "kolvex_")) + Name + "=\"");
+			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
+			Log.AddPlain("\"");
+			break;
+		case 2:
+			Log.AddPlain(Name + (Choices.Byte() & 1 ? ": " : " = "));
+			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
+			break;
+		case 3:
+		case 4:
+		{
+			// A JSON string may hold spaces; its value runs to the closing quote.
+			const std::string Quote = Form == 3 ? "\"" : "\\\"";
+			Log.AddPlain("{" + Quote + Name + Quote + (Choices.Byte() & 1 ? ":" : " : ") + Quote);
+			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=- ", 8, 96));
+			Log.AddPlain(Quote + "}");
+			break;
+		}
+		default:
+			Log.AddPlain(ChangeCase(Choices, Choices.Byte() & 1 ? "%3F" : "%26") + Name + ChangeCase(Choices, "%3D"));
+			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~-", 8, 96));
+			Log.AddPlain(ChangeCase(Choices, "%26state%3Dx"));
+			break;
 		}
 	}
 
@@ -306,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	Log.AddPlain(LinePrefixes[0]);
 	while (!Choices.IsDone())
 	{
-		switch (Choices.Byte() % 13)
+		switch (Choices.Byte() % 15)
 		{
 		case 0:
 		case 1:
@@ -322,7 +436,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 			break;
 		case 4:
 			SeparateFromWord(Log);
-			Log.AddPlain(std::string("Bearer") + (Choices.Byte() & 1 ? " " : "\t"));
+			Log.AddPlain(ChangeCase(Choices, "Bearer") + (Choices.Byte() & 1 ? " " : "\t"));
 			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=-", 8, 80));
 			break;
 		case 5:
@@ -365,6 +479,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 			FillerUsed += Bytes;
 			break;
 		}
+		case 13:
+			AddKeyedSecret(Choices, Log);
+			break;
+		case 14:
+			// Basic credentials as a header or a JSON member.
+			SeparateKey(Log);
+			Log.AddPlain(ChangeCase(Choices, Choices.Byte() & 1 ? "Authorization: Basic " : "\"Authorization\":\"Basic "));
+			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", 8, 96));
+			break;
 		default:
 			Log.AddPlain(std::string(1, static_cast<char>(Choices.Byte())));
 			break;

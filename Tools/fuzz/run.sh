@@ -89,6 +89,9 @@ elif [[ $Target == redact ]]; then
 	Seed seed-folders '\001\000\010\002\001\000\010\001\000\000\001\011\000\002\003\001\002\003\004\010\000\000\002'
 	Seed seed-linux '\002\001\010\000\001\011\002\000\002\003\001\004\000\040abcdefghijklmnopqrstuvwxyz012345'
 	Seed seed-long '\003\000\012\007\000\141\003\000\040abcdefghijklmnopqrstuvwxyz012345\012\010\000\142'
+	Seed seed-keyed '\000\000\015\001\000\003\000\000\010abcdefghijklmnop\015\007\000\005\001\000\000\010abcdefghijklmnop\015\004\001\002\001\000\010abcdefghijklmnop'
+	Seed seed-basic '\001\000\016\000\000\001\000\010QUJDREVGR0hJSktMTU5PUA==\004\003\000\000\040abcdefghijklmnopqrstuvwxyz012345'
+	Seed seed-encoded '\000\000\010\002\004\000\000\001\001\000\001\010\001\003\001\000\001\001\001\000\001'
 	Seed seed-window '\004\000\003\000\040abcdefghijklmnopqrstuvwxyz012345\013\010\000\000\002\000\002\004'
 	Options=(-max_len=16384)
 elif [[ $Target == bridge ]]; then

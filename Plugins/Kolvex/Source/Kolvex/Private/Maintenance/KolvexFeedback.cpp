@@ -47,6 +47,21 @@ namespace KolvexFeedbackDetail
 		bool bReplaced = false;
 	};
 
+	/**
+	 * One step of a folder as a log may write it: a run of separators, or one character (a surrogate pair counts as
+	 * one) in any letter case or percent-encoded.
+	 */
+	struct FFolderUnit
+	{
+		bool bSeparator = false;
+
+		/** The character's code units. */
+		FString Literal;
+
+		/** Its percent-encoded UTF-8 forms in upper and lower case, upper-case hex; "+" too for a space. */
+		TArray<FString> Encoded;
+	};
+
 	/** One folder to blank out, in the forms Redact looks for. */
 	struct FRedactFolder
 	{
@@ -56,6 +71,9 @@ namespace KolvexFeedbackDetail
 		/** Path without its drive ("/Users/Name" of "C:/Users/Name"): how a run of "../" reaches it. Empty when none. */
 		FString Tail;
 
+		TArray<FFolderUnit> PathUnits;
+		TArray<FFolderUnit> TailUnits;
+
 		FString Placeholder;
 	};
 
@@ -64,30 +82,164 @@ namespace KolvexFeedbackDetail
 		return Char == TEXT('/') || Char == TEXT('\\');
 	}
 
-	/** Whether Text holds Needle (in "/" form) at Index, ignoring case and taking "\" for "/". */
-	static bool FolderMatchesAt(const FString& Text, int32 Index, const FString& Needle)
+	static TCHAR ToUpperAscii(TCHAR Char)
 	{
-		if (Needle.IsEmpty() || Index + Needle.Len() > Text.Len())
-		{
-			return false;
-		}
-		const TCHAR* TextChars = *Text + Index;
-		const TCHAR* NeedleChars = *Needle;
-		for (int32 Offset = 0; Offset < Needle.Len(); ++Offset)
-		{
-			const TCHAR Have = TextChars[Offset];
-			const TCHAR Want = NeedleChars[Offset];
-			if (Want == TEXT('/') ? !IsSeparator(Have) : FChar::ToLower(Have) != FChar::ToLower(Want))
-			{
-				return false;
-			}
-		}
-		return true;
+		return Char >= TEXT('a') && Char <= TEXT('z') ? static_cast<TCHAR>(Char - (TEXT('a') - TEXT('A'))) : Char;
+	}
+
+	/** Whether Text holds the three characters "%" High Low at Index, the hex digit Low in either case. */
+	static bool IsEscapeAt(const FString& Text, int32 Index, TCHAR High, TCHAR Low)
+	{
+		return Index >= 0 && Index + 3 <= Text.Len() && Text[Index] == TEXT('%') && Text[Index + 1] == High && ToUpperAscii(Text[Index + 2]) == Low;
 	}
 
 	/**
-	 * Where a run of "../" (or "..\") that ends right before Index begins, not before Floor; Index itself when no
-	 * ".." stands right before it. The engine writes folders relative to its binaries this way, without their drive.
+	 * The length of the separator at Index: 1 for "/" or "\", 3 for "%2F" or "%5C" (a folder inside an address),
+	 * 0 for none.
+	 */
+	static int32 SeparatorLengthAt(const FString& Text, int32 Index)
+	{
+		if (Index < Text.Len() && IsSeparator(Text[Index]))
+		{
+			return 1;
+		}
+		return IsEscapeAt(Text, Index, TEXT('2'), TEXT('F')) || IsEscapeAt(Text, Index, TEXT('5'), TEXT('C')) ? 3 : 0;
+	}
+
+	/** The length of the separator that ends right before Index, 0 for none. */
+	static int32 SeparatorLengthBefore(const FString& Text, int32 Index)
+	{
+		if (Index >= 1 && IsSeparator(Text[Index - 1]))
+		{
+			return 1;
+		}
+		return IsEscapeAt(Text, Index - 3, TEXT('2'), TEXT('F')) || IsEscapeAt(Text, Index - 3, TEXT('5'), TEXT('C')) ? 3 : 0;
+	}
+
+	/** The percent-encoded UTF-8 form of Chars, upper-case hex. */
+	static FString PercentEncode(const FString& Chars)
+	{
+		const FTCHARToUTF8 Utf8(*Chars, Chars.Len());
+		FString Encoded;
+		for (int32 Index = 0; Index < Utf8.Length(); ++Index)
+		{
+			Encoded += FString::Printf(TEXT("%%%02X"), static_cast<uint8>(Utf8.Get()[Index]));
+		}
+		return Encoded;
+	}
+
+	/**
+	 * The steps of Folder ("/" form). Separators are one step whatever their number, since logs double them (JSON
+	 * escapes "\", some code joins "a/" and "/b") and addresses encode them.
+	 */
+	static TArray<FFolderUnit> MakeFolderUnits(const FString& Folder)
+	{
+		TArray<FFolderUnit> Units;
+		int32 Index = 0;
+		while (Index < Folder.Len())
+		{
+			FFolderUnit Unit;
+			if (Folder[Index] == TEXT('/'))
+			{
+				while (Index < Folder.Len() && Folder[Index] == TEXT('/'))
+				{
+					++Index;
+				}
+				Unit.bSeparator = true;
+				Units.Add(MoveTemp(Unit));
+				continue;
+			}
+			const bool bPair = Index + 1 < Folder.Len() && Folder[Index] >= 0xD800 && Folder[Index] <= 0xDBFF && Folder[Index + 1] >= 0xDC00 && Folder[Index + 1] <= 0xDFFF;
+			Unit.Literal = Folder.Mid(Index, bPair ? 2 : 1);
+			Index += Unit.Literal.Len();
+			Unit.Encoded.AddUnique(PercentEncode(Unit.Literal.ToUpper()));
+			Unit.Encoded.AddUnique(PercentEncode(Unit.Literal.ToLower()));
+			if (Unit.Literal == TEXT(" "))
+			{
+				Unit.Encoded.Add(TEXT("+"));
+			}
+			Units.Add(MoveTemp(Unit));
+		}
+		return Units;
+	}
+
+	/** Where one character step matched at Index ends, or INDEX_NONE. */
+	static int32 MatchCharacterAt(const FString& Text, int32 Index, const FFolderUnit& Unit)
+	{
+		const int32 Length = Unit.Literal.Len();
+		if (Index + Length <= Text.Len())
+		{
+			int32 Offset = 0;
+			while (Offset < Length && FChar::ToLower(Text[Index + Offset]) == FChar::ToLower(Unit.Literal[Offset]))
+			{
+				++Offset;
+			}
+			if (Offset == Length)
+			{
+				return Index + Length;
+			}
+		}
+		for (const FString& Encoded : Unit.Encoded)
+		{
+			if (Index + Encoded.Len() > Text.Len())
+			{
+				continue;
+			}
+			int32 Offset = 0;
+			while (Offset < Encoded.Len() && ToUpperAscii(Text[Index + Offset]) == Encoded[Offset])
+			{
+				++Offset;
+			}
+			if (Offset == Encoded.Len())
+			{
+				return Index + Encoded.Len();
+			}
+		}
+		return INDEX_NONE;
+	}
+
+	/** Where Units, matched at Index in any case and with any separators, end in Text; INDEX_NONE when they do not. */
+	static int32 MatchFolderAt(const FString& Text, int32 Index, const TArray<FFolderUnit>& Units)
+	{
+		if (Units.Num() == 0)
+		{
+			return INDEX_NONE;
+		}
+		// A folder that starts with a separator is tried at the start of a run of them only: a try inside the run
+		// would read the same rest, and trying every place in a long run would take time square in its length.
+		if (Units[0].bSeparator && SeparatorLengthBefore(Text, Index) > 0)
+		{
+			return INDEX_NONE;
+		}
+		int32 At = Index;
+		for (const FFolderUnit& Unit : Units)
+		{
+			if (!Unit.bSeparator)
+			{
+				At = MatchCharacterAt(Text, At, Unit);
+				if (At == INDEX_NONE)
+				{
+					return INDEX_NONE;
+				}
+				continue;
+			}
+			const int32 RunStart = At;
+			while (const int32 Length = SeparatorLengthAt(Text, At))
+			{
+				At += Length;
+			}
+			if (At == RunStart)
+			{
+				return INDEX_NONE;
+			}
+		}
+		return At;
+	}
+
+	/**
+	 * Where a run of "../" (or "..\", with separators doubled or encoded as above) that ends right before Index
+	 * begins, not before Floor; Index itself when no ".." stands right before it. The engine writes folders relative
+	 * to its binaries this way, without their drive.
 	 */
 	static int32 FindParentRunStart(const FString& Text, int32 Index, int32 Floor)
 	{
@@ -96,11 +248,23 @@ namespace KolvexFeedbackDetail
 			return Index;
 		}
 		int32 Start = Index - 2;
-		while (Start - 3 >= Floor && IsSeparator(Text[Start - 1]) && Text[Start - 2] == TEXT('.') && Text[Start - 3] == TEXT('.'))
+		while (true)
 		{
-			Start -= 3;
+			int32 Before = Start;
+			while (const int32 Length = SeparatorLengthBefore(Text, Before))
+			{
+				if (Before - Length < Floor)
+				{
+					break;
+				}
+				Before -= Length;
+			}
+			if (Before == Start || Before - 2 < Floor || Text[Before - 1] != TEXT('.') || Text[Before - 2] != TEXT('.'))
+			{
+				return Start;
+			}
+			Start = Before - 2;
 		}
-		return Start;
 	}
 
 	/** Text with every occurrence of Folder, in the forms FRedactFolder describes, replaced by its placeholder. */
@@ -112,20 +276,19 @@ namespace KolvexFeedbackDetail
 		while (Index < Text.Len())
 		{
 			int32 Start = INDEX_NONE;
-			int32 End = INDEX_NONE;
-			if (FolderMatchesAt(Text, Index, Folder.Path))
+			int32 End = MatchFolderAt(Text, Index, Folder.PathUnits);
+			if (End != INDEX_NONE)
 			{
 				// A folder that starts at the root ("/home/name") may also be reached through "../" runs.
 				Start = bRooted ? FindParentRunStart(Text, Index, Splicer.GetCopied()) : Index;
-				End = Index + Folder.Path.Len();
 			}
-			else if (FolderMatchesAt(Text, Index, Folder.Tail))
+			else
 			{
-				const int32 RunStart = FindParentRunStart(Text, Index, Splicer.GetCopied());
+				End = MatchFolderAt(Text, Index, Folder.TailUnits);
+				const int32 RunStart = End != INDEX_NONE ? FindParentRunStart(Text, Index, Splicer.GetCopied()) : Index;
 				if (RunStart < Index)
 				{
 					Start = RunStart;
-					End = Index + Folder.Tail.Len();
 				}
 			}
 			if (Start == INDEX_NONE)
@@ -161,6 +324,8 @@ namespace KolvexFeedbackDetail
 			{
 				Folder.Tail = Folder.Path.Mid(2);
 			}
+			Folder.PathUnits = MakeFolderUnits(Folder.Path);
+			Folder.TailUnits = MakeFolderUnits(Folder.Tail);
 			Folder.Placeholder = Replacement.Value;
 			Folders.Add(MoveTemp(Folder));
 		}
@@ -177,23 +342,98 @@ namespace KolvexFeedbackDetail
 		FRegexPattern Pattern;
 		int32 Group;
 		const TCHAR* Placeholder;
+
+		/**
+		 * The pattern finds only keys with their separator, and the bare value after each runs to a character that
+		 * ends it or to the next key found, whichever comes first (see ReplaceBareValues).
+		 */
+		bool bBareValues = false;
 	};
+
+	/** Whether Char can belong to a value written without quotes: white space, quotes, "&,;<>" and "\" end one. */
+	static bool IsBareValueChar(TCHAR Char)
+	{
+		return !FChar::IsWhitespace(Char) && Char != TEXT('"') && Char != TEXT('\'') && Char != TEXT('&') && Char != TEXT(',')
+			&& Char != TEXT(';') && Char != TEXT('<') && Char != TEXT('>') && Char != TEXT('\\');
+	}
+
+	/**
+	 * Text with the bare value after every match of KeyPattern (a key and its separator) replaced by Placeholder. A
+	 * value stops at the next key, so a key glued to the value before it ("a=1|password = 2") still loses its own
+	 * value; a regular expression that took the value as well would swallow that key and leave its value behind.
+	 */
+	static FString ReplaceBareValues(const FRegexPattern& KeyPattern, const FString& Text, const FString& Placeholder)
+	{
+		FRegexMatcher Matcher(KeyPattern, Text);
+		FTextSplicer Splicer(Text);
+		bool bHaveKey = Matcher.FindNext();
+		while (bHaveKey)
+		{
+			const int32 ValueStart = Matcher.GetMatchEnding();
+			bHaveKey = Matcher.FindNext();
+			const int32 Limit = bHaveKey ? Matcher.GetMatchBeginning() : Text.Len();
+			int32 ValueEnd = ValueStart;
+			while (ValueEnd < Limit && IsBareValueChar(Text[ValueEnd]))
+			{
+				++ValueEnd;
+			}
+			if (ValueEnd > ValueStart)
+			{
+				Splicer.Replace(ValueStart, ValueEnd, Placeholder);
+			}
+		}
+		return Splicer.Finish();
+	}
+
+	static TArray<FRedactPattern> MakeRedactPatterns()
+	{
+		// The log holds every plugin's lines and the engine's, so beyond the service's own forms the patterns know the
+		// usual ways other code writes a secret. Each is a fixed start followed by single character classes: no nested
+		// repetition, so the time stays linear in the line however it is made.
+
+		// Where a key may start: not inside a word (so "ResponseCode" holds no "code"; "_" may stand before, as in
+		// "KOLVEX_REFRESH_TOKEN"), or right after an encoded "?" or "&" of a query inside another address.
+		const FString KeyStart = TEXT("(?:(?<![A-Za-z0-9])|(?<=%3F)|(?<=%26))");
+		// The same for "code", which many ordinary keys end in ("HTTP_CODE").
+		const FString CodeStart = TEXT("(?:(?<![A-Za-z0-9_])|(?<=%3F)|(?<=%26))");
+		// Keys whose value is a secret in any spelling; "token" and "ticket" only where the spelling leaves no doubt.
+		const FString SecretKeys = TEXT("(?:access_token|refresh_token|code_verifier|client_secret|password)");
+
+		return {
+			// A download ticket in a download path.
+			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
+			// A bearer token, the scheme in any case.
+			{ FRegexPattern(TEXT("((?i:bearer)\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// Basic credentials, only as an authorisation value ("basic" alone is an ordinary word). Before the values by
+			// key, whose bare values can run over a header glued to them.
+			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// A service access token wherever it stands.
+			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
+			// Values by key run before the service's own query rule below, whose value runs over a key glued to it
+			// ("code=1;password=\"...\""), so the keys further on are blanked first. Quoted values (JSON fields, also
+			// JSON written inside a JSON string, and quoted assignments) run to their closing quote.
+			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("(?:\\\\?\")?\\s*[:=]\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
+			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)(?:\\\\?\"\\s*:|=)|") + CodeStart
+				+ TEXT("code=)\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
+			// Environment, configuration, query and form forms: "KEY=value", "key: value" for the keys that are always
+			// secret, "token=", "ticket=" and "code=" in any case ("code: 404" and the like stay).
+			{ FRegexPattern(TEXT("(?i)(?:") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?|") + KeyStart + TEXT("(?:token|ticket)='?|")
+				+ CodeStart + TEXT("code='?)")), 0, TEXT("<redacted>"), true },
+			// A query encoded inside another address: the value ends at the next encoded character.
+			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys
+				+ TEXT("|token|ticket)|") + CodeStart + TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") },
+			// Sign-in values in query strings and form bodies.
+			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
+		};
+	}
 
 	static const TArray<FRedactPattern>& GetRedactPatterns()
 	{
 		// Compiled once; a compiled pattern may serve several threads at once.
-		static const TArray<FRedactPattern> Patterns = {
-			// A download ticket in a download path.
-			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
-			// A bearer token.
-			{ FRegexPattern(TEXT("(Bearer\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
-			// A service access token wherever it stands.
-			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
-			// Sign-in values in query strings and form bodies.
-			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
-		};
+		static const TArray<FRedactPattern> Patterns = MakeRedactPatterns();
 		return Patterns;
 	}
+
 
 	/** Blanks out many texts with one set of replacements, preparing the folders once. */
 	class FRedactor
@@ -213,7 +453,9 @@ namespace KolvexFeedbackDetail
 			}
 			for (const FRedactPattern& Pattern : GetRedactPatterns())
 			{
-				Result = KolvexFeedback::ReplaceMatches(Pattern.Pattern, Result, Pattern.Group, Pattern.Placeholder);
+				Result = Pattern.bBareValues
+					? ReplaceBareValues(Pattern.Pattern, Result, Pattern.Placeholder)
+					: KolvexFeedback::ReplaceMatches(Pattern.Pattern, Result, Pattern.Group, Pattern.Placeholder);
 			}
 			// E-mail addresses last.
 			return KolvexFeedback::ReplaceEmailAddresses(Result);

@@ -41,9 +41,11 @@ namespace KolvexFeedback
 
 	/**
 	 * Text with every folder of Replacements (longest first, in any letter case, with "/", "\" or mixed separators,
-	 * and reached through a run of "../" without its drive) replaced by its placeholder, folders of two characters or
-	 * fewer left alone; then download tickets, bearer and service access tokens, sign-in values in queries and forms,
-	 * and e-mail addresses replaced by "<ticket>", "<token>", "<redacted>" and "<email>".
+	 * doubled as JSON escapes them or percent-encoded as in an address, and reached through a run of "../" without its
+	 * drive) replaced by its placeholder, folders of two characters or fewer left alone; then download tickets
+	 * ("<ticket>"), bearer and Basic credentials and service access tokens ("<token>"), sign-in values by key
+	 * ("<redacted>": keys in any case, in queries and forms, also encoded inside another address, in JSON fields, and
+	 * in environment and configuration lines) and e-mail addresses ("<email>"). Keys and scheme names stay.
 	 */
 	FString Redact(const FString& Text, const TArray<FKolvexPathReplacement>& Replacements);
 
