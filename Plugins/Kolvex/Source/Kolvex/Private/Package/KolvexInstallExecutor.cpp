@@ -77,6 +77,8 @@ namespace KolvexInstallExecutor
 		const volatile int32* CancelFlag;
 
 		FString ProjectDir;
+		/** The package folder, absolute and normalised; empty when the plan names none. */
+		FString PackageDir;
 		FString TempDir;
 		TArray<FOperation> Operations;
 		/** Operations started, in order. */
@@ -99,6 +101,32 @@ namespace KolvexInstallExecutor
 			bMetLink = true;
 			UE_LOG(LogKolvex, Warning, TEXT("Install refused a link in the package: %s"), *Path);
 			return true;
+		}
+
+		/**
+		 * A source is read through every folder on its way from the package folder: a linked folder there would bring
+		 * a tree from anywhere on the machine just as a link at the source itself would.
+		 */
+		bool RefuseLinkOnTheWay(const FString& Source)
+		{
+			const FString PackagePrefix = PackageDir + TEXT("/");
+			FString Current = MakeFullPath(Source);
+			if (RefuseLink(Current))
+			{
+				return true;
+			}
+			if (PackageDir.IsEmpty() || !Current.StartsWith(PackagePrefix))
+			{
+				return false;
+			}
+			for (Current = FPaths::GetPath(Current); Current.Len() > PackageDir.Len(); Current = FPaths::GetPath(Current))
+			{
+				if (RefuseLink(Current))
+				{
+					return true;
+				}
+			}
+			return false;
 		}
 
 		void ReportFileWritten(const FString& RelativePath)
@@ -179,7 +207,7 @@ namespace KolvexInstallExecutor
 		{
 			IFileManager& FileManager = IFileManager::Get();
 			const FKolvexPlanItem& Item = *Operation.Item;
-			if (RefuseLink(Item.Source))
+			if (RefuseLinkOnTheWay(Item.Source))
 			{
 				return false;
 			}
@@ -400,6 +428,7 @@ namespace KolvexInstall
 			return Result;
 		}
 		Run.ProjectDir = ProjectDir;
+		Run.PackageDir = Plan.PackageDir.IsEmpty() ? FString() : MakeFullPath(Plan.PackageDir);
 
 		const FString ProjectPrefix = ProjectDir + TEXT("/");
 		for (const FKolvexPlanItem& Item : Plan.Items)
