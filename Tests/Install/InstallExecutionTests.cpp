@@ -456,6 +456,8 @@ TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
 	std::filesystem::create_symlink(ToStd(Root.Path("secret/passwords.txt")), ToStd(Root.Path("pkg/WithFileLink/Z.txt")));
 	Root.Write("pkg/WithFolderLink/A.uasset", "a");
 	std::filesystem::create_directory_symlink(ToStd(Root.Path("secret")), ToStd(Root.Path("pkg/WithFolderLink/Secret")));
+	Root.Write("elsewhere/Props/A.uasset", "not from the package");
+	std::filesystem::create_directory_symlink(ToStd(Root.Path("elsewhere")), ToStd(Root.Path("pkg/Through")));
 	struct FCase
 	{
 		const char* Name;
@@ -471,6 +473,10 @@ TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
 			"cannot copy: Content/Linked.txt"},
 		{"a link in a new project, copied without staging", {{"Readme.txt", "Readme.txt"}, {"WithFileLink", "Content"}},
 			"Projects/Game", "cannot copy: Content"},
+		{"a folder item reached through a linked folder", {{"Through/Props", "Content/Props"}}, "proj",
+			"cannot copy: Content/Props"},
+		{"a file item reached through a linked folder", {{"Through/Props/A.uasset", "Content/A.uasset"}}, "proj",
+			"cannot copy: Content/A.uasset"},
 	};
 	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
 	for (const FCase& Case : Cases)

@@ -91,6 +91,8 @@ namespace KolvexInstallExecutor
 		const volatile int32* CancelFlag;
 
 		FString ProjectDir;
+		/** The package folder, absolute and normalised; empty when the plan names none. */
+		FString PackageDir;
 		FString TempDir;
 		TArray<FOperation> Operations;
 		/** The changes announced, in order; the roll-back walks them backwards. */
@@ -145,6 +147,32 @@ namespace KolvexInstallExecutor
 			{
 				KolvexInstallJournal::Remove(JournalPath);
 			}
+		}
+
+		/**
+		 * A source is read through every folder on its way from the package folder: a linked folder there would bring
+		 * a tree from anywhere on the machine just as a link at the source itself would.
+		 */
+		bool RefuseLinkOnTheWay(const FString& Source)
+		{
+			const FString PackagePrefix = PackageDir + TEXT("/");
+			FString Current = MakeFullPath(Source);
+			if (RefuseLink(Current))
+			{
+				return true;
+			}
+			if (PackageDir.IsEmpty() || !Current.StartsWith(PackagePrefix))
+			{
+				return false;
+			}
+			for (Current = FPaths::GetPath(Current); Current.Len() > PackageDir.Len(); Current = FPaths::GetPath(Current))
+			{
+				if (RefuseLink(Current))
+				{
+					return true;
+				}
+			}
+			return false;
 		}
 
 		void ReportFileWritten(const FString& RelativePath)
@@ -233,7 +261,7 @@ namespace KolvexInstallExecutor
 		{
 			IFileManager& FileManager = IFileManager::Get();
 			const FKolvexPlanItem& Item = *Operation.Item;
-			if (RefuseLink(Item.Source))
+			if (RefuseLinkOnTheWay(Item.Source))
 			{
 				return false;
 			}
@@ -459,6 +487,7 @@ namespace KolvexInstall
 			return Result;
 		}
 		Run.ProjectDir = ProjectDir;
+		Run.PackageDir = Plan.PackageDir.IsEmpty() ? FString() : MakeFullPath(Plan.PackageDir);
 
 		// Everything from the first look at the target on happens under the project's install lock, so a second
 		// editor's run neither judges a half-installed project nor undoes what this run made.
