@@ -20,6 +20,19 @@ const TCHAR* GetDownloadStateName(EKolvexDownloadState State)
 	}
 }
 
+EKolvexDownloadState GetDownloadStateFromName(const FString& Name)
+{
+	for (const EKolvexDownloadState State : { EKolvexDownloadState::Queued, EKolvexDownloadState::Downloading,
+		EKolvexDownloadState::Paused, EKolvexDownloadState::Completed, EKolvexDownloadState::Cancelled })
+	{
+		if (Name.Equals(GetDownloadStateName(State), ESearchCase::IgnoreCase))
+		{
+			return State;
+		}
+	}
+	return EKolvexDownloadState::Failed;
+}
+
 bool FKolvexDownloadJob::IsLimited(bool bMember) const
 {
 	if (Tier.IsEmpty())

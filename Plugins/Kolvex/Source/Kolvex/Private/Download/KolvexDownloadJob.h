@@ -26,6 +26,9 @@ enum class EKolvexDownloadState : uint8
  */
 const TCHAR* GetDownloadStateName(EKolvexDownloadState State);
 
+/** The state a record name stands for, the other way round, ignoring case; Failed for a name it does not know. */
+EKolvexDownloadState GetDownloadStateFromName(const FString& Name);
+
 /**
  * One download job as the download manager keeps, persists and reports it. A plain value: the manager owns the live
  * copy, everyone else reads copies.

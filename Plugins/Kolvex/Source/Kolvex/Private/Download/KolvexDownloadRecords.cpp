@@ -36,6 +36,101 @@ namespace
 		}
 	}
 
+	enum class EJobFieldKind : uint8
+	{
+		Id,
+		State,
+		Text,
+		Bytes,
+	};
+
+	/** One member of a job record: its key and the job's member it holds. */
+	struct FJobField
+	{
+		const TCHAR* Key;
+		EJobFieldKind Kind;
+		FString FKolvexDownloadJob::* Text;
+		int64 FKolvexDownloadJob::* Bytes;
+	};
+
+	/** A job record's members, in the order a record lists them: the one list both directions read. */
+	const FJobField JobFields[] =
+	{
+		{ TEXT("id"), EJobFieldKind::Id, nullptr, nullptr },
+		{ TEXT("slug"), EJobFieldKind::Text, &FKolvexDownloadJob::Slug, nullptr },
+		{ TEXT("accountId"), EJobFieldKind::Text, &FKolvexDownloadJob::AccountId, nullptr },
+		{ TEXT("deviceId"), EJobFieldKind::Text, &FKolvexDownloadJob::DeviceId, nullptr },
+		{ TEXT("state"), EJobFieldKind::State, nullptr, nullptr },
+		{ TEXT("size"), EJobFieldKind::Bytes, nullptr, &FKolvexDownloadJob::Size },
+		{ TEXT("received"), EJobFieldKind::Bytes, nullptr, &FKolvexDownloadJob::Received },
+		{ TEXT("title"), EJobFieldKind::Text, &FKolvexDownloadJob::Title, nullptr },
+		{ TEXT("version"), EJobFieldKind::Text, &FKolvexDownloadJob::Version, nullptr },
+		{ TEXT("filename"), EJobFieldKind::Text, &FKolvexDownloadJob::Filename, nullptr },
+		{ TEXT("sha256"), EJobFieldKind::Text, &FKolvexDownloadJob::Sha256, nullptr },
+		{ TEXT("etag"), EJobFieldKind::Text, &FKolvexDownloadJob::ETag, nullptr },
+		{ TEXT("tier"), EJobFieldKind::Text, &FKolvexDownloadJob::Tier, nullptr },
+		{ TEXT("error"), EJobFieldKind::Text, &FKolvexDownloadJob::Error, nullptr },
+		{ TEXT("file"), EJobFieldKind::Text, &FKolvexDownloadJob::File, nullptr },
+	};
+
+	TSharedRef<FJsonObject> JobToJson(const FKolvexDownloadJob& Job)
+	{
+		const TSharedRef<FJsonObject> Record = MakeShared<FJsonObject>();
+		for (const FJobField& Field : JobFields)
+		{
+			switch (Field.Kind)
+			{
+			case EJobFieldKind::Id:
+				Record->SetStringField(Field.Key, Job.Id.ToString(EGuidFormats::Digits));
+				break;
+			case EJobFieldKind::State:
+				Record->SetStringField(Field.Key, GetDownloadStateName(Job.State));
+				break;
+			case EJobFieldKind::Text:
+				Record->SetStringField(Field.Key, Job.*Field.Text);
+				break;
+			case EJobFieldKind::Bytes:
+				Record->SetNumberField(Field.Key, static_cast<double>(Job.*Field.Bytes));
+				break;
+			}
+		}
+		return Record;
+	}
+
+	/** The job a record describes, as it was stored; false when the record has no valid id. */
+	bool JobFromJson(const TSharedPtr<FJsonObject>& Record, FKolvexDownloadJob& OutJob)
+	{
+		for (const FJobField& Field : JobFields)
+		{
+			switch (Field.Kind)
+			{
+			case EJobFieldKind::Id:
+			{
+				FString IdText;
+				if (!Record->TryGetStringField(Field.Key, IdText) || !FGuid::Parse(IdText, OutJob.Id))
+				{
+					return false;
+				}
+				break;
+			}
+			case EJobFieldKind::State:
+			{
+				FString StateName;
+				ReadString(Record, Field.Key, StateName);
+				OutJob.State = GetDownloadStateFromName(StateName);
+				break;
+			}
+			case EJobFieldKind::Text:
+				ReadString(Record, Field.Key, OutJob.*Field.Text);
+				break;
+			case EJobFieldKind::Bytes:
+				OutJob.*Field.Bytes = ReadByteCount(Record, Field.Key);
+				break;
+			}
+		}
+		return true;
+	}
+
 	bool IsSafeNameCharacter(TCHAR Character)
 	{
 		return (Character >= TEXT('a') && Character <= TEXT('z'))
@@ -100,26 +195,9 @@ FString FKolvexDownloadManager::MakeSafeFileName(const FString& Name)
 
 void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job) const
 {
-	const TSharedRef<FJsonObject> Record = MakeShared<FJsonObject>();
-	Record->SetStringField(TEXT("id"), Job.Id.ToString(EGuidFormats::Digits));
-	Record->SetStringField(TEXT("slug"), Job.Slug);
-	Record->SetStringField(TEXT("accountId"), Job.AccountId);
-	Record->SetStringField(TEXT("deviceId"), Job.DeviceId);
-	Record->SetStringField(TEXT("state"), GetDownloadStateName(Job.State));
-	Record->SetNumberField(TEXT("size"), static_cast<double>(Job.Size));
-	Record->SetNumberField(TEXT("received"), static_cast<double>(Job.Received));
-	Record->SetStringField(TEXT("title"), Job.Title);
-	Record->SetStringField(TEXT("version"), Job.Version);
-	Record->SetStringField(TEXT("filename"), Job.Filename);
-	Record->SetStringField(TEXT("sha256"), Job.Sha256);
-	Record->SetStringField(TEXT("etag"), Job.ETag);
-	Record->SetStringField(TEXT("tier"), Job.Tier);
-	Record->SetStringField(TEXT("error"), Job.Error);
-	Record->SetStringField(TEXT("file"), Job.File);
-
 	// A crash leaves either the old record or the new one whole, and the temporary name does not end in ".json", so
 	// LoadJobs never reads a half-written one.
-	KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(Record), GetRecordPath(Job.Id));
+	KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(JobToJson(Job)), GetRecordPath(Job.Id));
 }
 
 void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
@@ -186,53 +264,26 @@ int32 FKolvexDownloadManager::LoadJobs()
 			continue;
 		}
 		const TSharedPtr<FJsonObject> Record = KolvexJson::Parse(Text);
-		FString IdText;
-		FGuid Id;
-		if (!Record.IsValid() || !Record->TryGetStringField(TEXT("id"), IdText) || !FGuid::Parse(IdText, Id) || Jobs.Contains(Id))
+		FKolvexDownloadJob Job;
+		if (!Record.IsValid() || !JobFromJson(Record, Job) || Jobs.Contains(Job.Id))
 		{
 			continue;
 		}
-		if (!FKolvexFileLock::IsFree(GetLockPath(Id)))
+		if (!FKolvexFileLock::IsFree(GetLockPath(Job.Id)))
 		{
 			// Another editor of this user is downloading or installing it: not ours to offer, start or clean.
 			continue;
 		}
 
-		FKolvexDownloadJob Job;
-		Job.Id = Id;
-		ReadString(Record, TEXT("slug"), Job.Slug);
-		ReadString(Record, TEXT("accountId"), Job.AccountId);
-		ReadString(Record, TEXT("deviceId"), Job.DeviceId);
-		ReadString(Record, TEXT("title"), Job.Title);
-		ReadString(Record, TEXT("version"), Job.Version);
-		ReadString(Record, TEXT("filename"), Job.Filename);
-		ReadString(Record, TEXT("sha256"), Job.Sha256);
-		ReadString(Record, TEXT("etag"), Job.ETag);
-		ReadString(Record, TEXT("tier"), Job.Tier);
-		ReadString(Record, TEXT("error"), Job.Error);
-		ReadString(Record, TEXT("file"), Job.File);
-		Job.Size = ReadByteCount(Record, TEXT("size"));
-		Job.Received = ReadByteCount(Record, TEXT("received"));
-
-		FString StateName;
-		ReadString(Record, TEXT("state"), StateName);
 		bool bReconcile = true;
-		if (StateName.Equals(TEXT("queued"), ESearchCase::IgnoreCase) || StateName.Equals(TEXT("downloading"), ESearchCase::IgnoreCase))
+		switch (Job.State)
 		{
+		case EKolvexDownloadState::Queued:
+		case EKolvexDownloadState::Downloading:
 			// The editor closed while the job was waiting or running: it waits for the user to continue it.
 			Job.State = EKolvexDownloadState::Paused;
-		}
-		else if (StateName.Equals(TEXT("paused"), ESearchCase::IgnoreCase))
-		{
-			Job.State = EKolvexDownloadState::Paused;
-		}
-		else if (StateName.Equals(TEXT("failed"), ESearchCase::IgnoreCase))
-		{
-			Job.State = EKolvexDownloadState::Failed;
-		}
-		else if (StateName.Equals(TEXT("completed"), ESearchCase::IgnoreCase))
-		{
-			Job.State = EKolvexDownloadState::Completed;
+			break;
+		case EKolvexDownloadState::Completed:
 			bReconcile = false;
 			if (Job.File.IsEmpty() || !IFileManager::Get().FileExists(*Job.File))
 			{
@@ -241,15 +292,13 @@ int32 FKolvexDownloadManager::LoadJobs()
 				DeleteJobFiles(Job);
 				continue;
 			}
-		}
-		else if (StateName.Equals(TEXT("cancelled"), ESearchCase::IgnoreCase))
-		{
-			Job.State = EKolvexDownloadState::Cancelled;
+			break;
+		case EKolvexDownloadState::Cancelled:
 			bReconcile = false;
-		}
-		else
-		{
-			Job.State = EKolvexDownloadState::Failed;
+			break;
+		case EKolvexDownloadState::Paused:
+		case EKolvexDownloadState::Failed:
+			break;
 		}
 
 		if (bReconcile)
@@ -257,8 +306,8 @@ int32 FKolvexDownloadManager::LoadJobs()
 			ReconcilePartFile(Job);
 			SaveJob(Job);
 		}
-		Jobs.Add(Id, Job);
-		Order.Add(Id);
+		Jobs.Add(Job.Id, Job);
+		Order.Add(Job.Id);
 	}
 
 	int32 Resumable = 0;
