@@ -12,6 +12,25 @@
 #include "Windows/WindowsHWrapper.h"
 #include "Windows/HideWindowsPlatformTypes.h"
 
+namespace
+{
+	/**
+	 * Writes the file's cached data to the disk. The rename does not: without this a power cut soon after the rename
+	 * can leave the new name on a file whose content never reached the disk, in place of the old file.
+	 */
+	bool FlushTempFileToDisk(const FString& FullPath)
+	{
+		const HANDLE File = CreateFileW(*FullPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+		if (File == INVALID_HANDLE_VALUE)
+		{
+			return false;
+		}
+		const bool bFlushed = FlushFileBuffers(File) != FALSE;
+		CloseHandle(File);
+		return bFlushed;
+	}
+}
+
 FString KolvexJsonFile::GetTempPath(const FString& Path)
 {
 	return Path + TEXT(".tmp");
@@ -26,6 +45,7 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path)
 	const FString FullPath = FPaths::ConvertRelativePathToFull(Path);
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
+		&& FlushTempFileToDisk(FullTempPath)
 		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
 	{
 		return true;

@@ -19,8 +19,8 @@ namespace KolvexJsonFile
 	FString GetTempPath(const FString& Path);
 
 	/**
-	 * Writes Text (UTF-8 without byte-order mark) to the temporary file and renames it over Path, waiting until both
-	 * are on disk. False, with the old file untouched and the temporary file (not a folder in its place) removed, when
+	 * Writes Text (UTF-8 without byte-order mark) to the temporary file, flushes it to the disk and renames it over
+	 * Path, waiting until the rename is on disk too. False, with the old file untouched and the temporary file (not a folder in its place) removed, when
 	 * the write or the rename fails; a read-only Path is refused, and so is a Path whose folder does not exist.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path);
