@@ -11,6 +11,7 @@
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include "Windows/WindowsHWrapper.h"
 #include "Windows/HideWindowsPlatformTypes.h"
+// Windows BOOL results are compared with 0: the bracket above takes TRUE and FALSE away again in the engine.
 
 namespace
 {
@@ -25,7 +26,7 @@ namespace
 		{
 			return false;
 		}
-		const bool bFlushed = FlushFileBuffers(File) != FALSE;
+		const bool bFlushed = FlushFileBuffers(File) != 0;
 		CloseHandle(File);
 		return bFlushed;
 	}
@@ -46,7 +47,7 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path)
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
 		&& FlushTempFileToDisk(FullTempPath)
-		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
+		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
 	{
 		return true;
 	}
