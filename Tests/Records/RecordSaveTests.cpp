@@ -12,6 +12,7 @@
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexJsonFile.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinFileSync.h"
 
 #include <gtest/gtest.h>
 
@@ -194,5 +195,20 @@ TEST_F(FRecordSaveTest, CrashBeforeReplacingLeavesTheOldFile)
 		Writer.Next(Run);
 		EXPECT_EQ(ToStd(Writer.Describe(Path)), Writer.AfterNext) << Writer.Name;
 		EXPECT_FALSE(IFileManager::Get().FileExists(*TempPath)) << Writer.Name;
+	}
+}
+
+// A power cut soon after a save: the file at the record's path is one whose text has reached the disk, so it cannot
+// come back empty in place of the old one.
+TEST_F(FRecordSaveTest, SavedTextIsOnDiskBeforeItTakesTheName)
+{
+	for (const FWriter& Writer : Writers)
+	{
+		FWriterRun Run;
+		const FString Path = Writer.First(Run);
+		EXPECT_TRUE(StandinFileSync::IsOnDisk(Path)) << Writer.Name << ": first save";
+		Writer.Next(Run);
+		EXPECT_EQ(ToStd(Writer.Describe(Path)), Writer.AfterNext) << Writer.Name;
+		EXPECT_TRUE(StandinFileSync::IsOnDisk(Path)) << Writer.Name << ": next save";
 	}
 }

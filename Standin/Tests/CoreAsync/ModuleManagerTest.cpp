@@ -3,6 +3,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/EngineVersion.h"
+#include "Misc/ScopeExit.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
@@ -10,6 +11,8 @@
 #include "Standin/StandinModules.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -117,16 +120,26 @@ TEST(ModuleManager, LoadsAModuleLibraryFromTheProgramFolder)
 	EXPECT_TRUE(StandinModules::GetLoadedModuleNames().Contains(TEXT("StandinCoreAsyncSample")));
 	EXPECT_TRUE(Manager.UnloadModule(TEXT("StandinCoreAsyncSample")));
 
-	// Its file stays held as Windows holds a loaded module's: it can be moved aside (and back), not written or deleted.
+	// Its file stays held as Windows holds a loaded module's: it can be moved aside, not written or deleted. The
+	// library's own name is never moved (other test processes look for it at the same time): a second name of the
+	// same file, a hard link, is what moves, and the hold is on the file whatever its name.
 	IFileManager& FileManager = IFileManager::Get();
 	const FString Library = FString(FPlatformProcess::BaseDir()) + TEXT("UE4Editor-StandinCoreAsyncSample.so");
 	const int64 Size = FileManager.FileSize(*Library);
-	EXPECT_FALSE(FileManager.Delete(*Library, true, true, true));
 	EXPECT_FALSE(FFileHelper::SaveStringToFile(TEXT("over"), *Library));
-	ASSERT_TRUE(FileManager.Move(*(Library + TEXT(".aside")), *Library, true, true, false, true));
-	EXPECT_FALSE(FileManager.Delete(*(Library + TEXT(".aside")), true, true, true)) << "the hold follows the file";
-	ASSERT_TRUE(FileManager.Move(*Library, *(Library + TEXT(".aside")), true, true, false, true));
 	EXPECT_EQ(FileManager.FileSize(*Library), Size);
+	const FString Alias = Library + FString::Printf(TEXT(".alias-%d"), int32(getpid()));
+	const FString Aside = Alias + TEXT(".aside");
+	ASSERT_EQ(link(TCHAR_TO_UTF8(*Library), TCHAR_TO_UTF8(*Alias)), 0);
+	ON_SCOPE_EXIT
+	{
+		unlink(TCHAR_TO_UTF8(*Alias));
+		unlink(TCHAR_TO_UTF8(*Aside));
+	};
+	EXPECT_FALSE(FileManager.Delete(*Alias, true, true, true));
+	EXPECT_TRUE(FileManager.Move(*Aside, *Alias, true, true, false, true));
+	EXPECT_FALSE(FileManager.Delete(*Aside, true, true, true)) << "the hold follows the file";
+	EXPECT_TRUE(FileManager.FileExists(*Aside));
 }
 
 TEST(EngineVersion, CurrentTextAndParse)

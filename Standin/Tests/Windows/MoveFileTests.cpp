@@ -1,7 +1,9 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformFilemanager.h"
+#include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinFileSync.h"
 #include "Windows/WindowsHWrapper.h"
 #include "StandinTestTemp.h"
 
@@ -135,4 +137,41 @@ TEST_F(FMoveFileTest, RefusalsKeepBothFiles)
 		EXPECT_EQ(ReadFile("from.tmp"), "new") << Case.Name;
 		EXPECT_EQ(ReadFile("to.json"), "old") << Case.Name;
 	}
+}
+
+// Data written reaches the disk only through a full flush: a rename, write-through or not, carries the file's state
+// along and flushes nothing, and FlushFileBuffers needs a handle that may write.
+TEST_F(FMoveFileTest, OnlyAFullFlushPutsDataOnDisk)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("new"), *PathOf("from.tmp")));
+	EXPECT_FALSE(StandinFileSync::IsOnDisk(PathOf("from.tmp")));
+
+	ASSERT_TRUE(MoveFileExW(*PathOf("from.tmp"), *PathOf("to.json"), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+	EXPECT_FALSE(StandinFileSync::IsOnDisk(PathOf("to.json"))) << "the rename flushed the data";
+
+	const HANDLE Reader = CreateFileW(*PathOf("to.json"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Reader, INVALID_HANDLE_VALUE);
+	EXPECT_FALSE(FlushFileBuffers(Reader));
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+	EXPECT_TRUE(CloseHandle(Reader));
+	EXPECT_FALSE(StandinFileSync::IsOnDisk(PathOf("to.json")));
+	EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+	EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+	const HANDLE Writer = CreateFileW(*PathOf("to.json"), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+	EXPECT_TRUE(FlushFileBuffers(Writer));
+	EXPECT_TRUE(CloseHandle(Writer));
+	EXPECT_TRUE(StandinFileSync::IsOnDisk(PathOf("to.json")));
+
+	// The file layer's own handles: a plain flush leaves the data in the cache, a full one does not.
+	TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*PathOf("to.json"), true));
+	ASSERT_TRUE(Handle.IsValid());
+	const uint8 Byte = 'x';
+	ASSERT_TRUE(Handle->Write(&Byte, 1));
+	EXPECT_TRUE(Handle->Flush(false));
+	EXPECT_FALSE(StandinFileSync::IsOnDisk(PathOf("to.json")));
+	EXPECT_TRUE(Handle->Flush(true));
+	EXPECT_TRUE(StandinFileSync::IsOnDisk(PathOf("to.json")));
 }

@@ -2,6 +2,7 @@
 #include "Containers/StringConv.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
+#include "Standin/StandinFileSync.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace
 		uint64 HoldId = 0;
 		/** FILE_FLAG_DELETE_ON_CLOSE: the path to remove at CloseHandle; empty otherwise. */
 		std::string DeleteOnClosePath;
+		bool bWrite = false;
 	};
 
 	/** Whether Path names the very file that Descriptor has open (not a newer file made after it was removed). */
@@ -225,6 +227,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 	{
 		Record->DeleteOnClosePath = Path;
 	}
+	Record->bWrite = bWrite;
 	Table.Handles.insert(Record);
 	SetLastError(bExisted && CreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 	return Record;
@@ -299,12 +302,10 @@ BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Fla
 		}
 	}
 
+	// Write-through makes the rename itself reach the disk before the call returns. It flushes file data only for a
+	// move done as a copy, which a rename on one volume never is: data still in the cache stays there, and whoever
+	// needs it on disk first flushes the file (FlushFileBuffers).
 	const bool bWriteThrough = (Flags & MOVEFILE_WRITE_THROUGH) != 0;
-	// The data first: a rename that reaches the disk before the data would put an empty file in the old one's place.
-	if (bWriteThrough && S_ISREG(FromInfo.st_mode) && !SyncPath(From, 0))
-	{
-		return Fail(ERROR_ACCESS_DENIED);
-	}
 	const int Result = bReplace ? rename(From.c_str(), To.c_str())
 		: renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE);
 	if (Result != 0)
@@ -328,4 +329,37 @@ BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Fla
 		SyncPath(FolderOf(To), O_DIRECTORY);
 	}
 	return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE File)
+{
+	int Descriptor = -1;
+	{
+		FHandleTable& Table = GetHandleTable();
+		std::lock_guard<std::mutex> Lock(Table.Mutex);
+		FFileHandleRecord* const Record = static_cast<FFileHandleRecord*>(File);
+		if (File == INVALID_HANDLE_VALUE || Table.Handles.count(Record) == 0)
+		{
+			return Fail(ERROR_INVALID_HANDLE);
+		}
+		// Windows flushes only through a handle that may write.
+		if (!Record->bWrite)
+		{
+			return Fail(ERROR_ACCESS_DENIED);
+		}
+		// A descriptor of its own, so the device is waited for without the table's lock (the handle may be closed meanwhile).
+		Descriptor = fcntl(Record->Descriptor, F_DUPFD_CLOEXEC, 0);
+		if (Descriptor < 0)
+		{
+			return Fail(ERROR_WRITE_FAULT);
+		}
+	}
+	// A test of timing may have the device left out; the file still counts as flushed.
+	const bool bFlushed = StandinFileFaults::SkipsWriteThrough() || fsync(Descriptor) == 0;
+	if (bFlushed)
+	{
+		StandinFileSync::NoteFlushed(Descriptor);
+	}
+	close(Descriptor);
+	return bFlushed ? TRUE : Fail(ERROR_WRITE_FAULT);
 }

@@ -50,6 +50,7 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
@@ -107,8 +108,8 @@ WINDOWSPLATFORM_API BOOL WINAPI CloseHandle(HANDLE Object);
 /**
  * Renames ExistingFileName to NewFileName on one volume, as one step: with MOVEFILE_REPLACE_EXISTING an existing file
  * at NewFileName is replaced atomically (readers see the old file or the new one, never neither), without it an
- * existing NewFileName fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH returns only once the moved file's
- * data and the rename are on disk. Missing folders are not made (ERROR_PATH_NOT_FOUND). Fails with
+ * existing NewFileName fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH returns only once the rename is on
+ * disk; it does not flush the file's data (Windows does that only for a move done as a copy), see FlushFileBuffers. Missing folders are not made (ERROR_PATH_NOT_FOUND). Fails with
  * ERROR_ACCESS_DENIED for a read-only or held (CreateFileW, loaded module) target or a folder in its place,
  * ERROR_SHARING_VIOLATION for a source held without delete sharing, ERROR_NOT_SAME_DEVICE across volumes, and
  * ERROR_INVALID_PARAMETER for flags other than the two above. "\" reads as "/". Any thread.
@@ -123,3 +124,10 @@ WINDOWSPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR Ne
  * when nothing is there. Any thread.
  */
 WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);
+
+/**
+ * Writes everything cached for the file of a CreateFileW handle to the disk. FALSE with ERROR_INVALID_HANDLE for any
+ * other value, ERROR_ACCESS_DENIED for a handle opened without GENERIC_WRITE, ERROR_WRITE_FAULT when the device fails.
+ * Any thread.
+ */
+WINDOWSPLATFORM_API BOOL WINAPI FlushFileBuffers(HANDLE File);

@@ -1,5 +1,7 @@
 #include "HAL/StandinFileHandle.h"
 
+#include "Standin/StandinFileSync.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,8 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 	{
 		return false;
 	}
+	// Until a full flush the bytes live in the system's cache only.
+	StandinFileSync::NoteWritten(Fd);
 	while (BytesToWrite > 0)
 	{
 		const ssize_t Count = write(Fd, Source, size_t(BytesToWrite));
@@ -106,7 +110,16 @@ bool FStandinFileHandle::Flush(const bool bFullFlush)
 		return false;
 	}
 	// Nothing is held in user space; a full flush also asks the device to persist the data.
-	return !bFullFlush || fdatasync(Fd) == 0 || errno == EINVAL;
+	if (!bFullFlush)
+	{
+		return true;
+	}
+	if (fdatasync(Fd) != 0 && errno != EINVAL)
+	{
+		return false;
+	}
+	StandinFileSync::NoteFlushed(Fd);
+	return true;
 }
 
 bool FStandinFileHandle::Truncate(int64 NewSize)
@@ -115,6 +128,7 @@ bool FStandinFileHandle::Truncate(int64 NewSize)
 	{
 		return false;
 	}
+	StandinFileSync::NoteWritten(Fd);
 	if (ftruncate(Fd, off_t(NewSize)) != 0)
 	{
 		return false;

@@ -4,6 +4,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinFileHolds.h"
+#include "Standin/StandinFileSync.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -493,6 +494,7 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
+		StandinFileSync::NoteWritten(DestFd);
 		const int64 Total = int64(SourceStat.st_size);
 		int64 Copied = 0;
 		bool bOk = true;

@@ -21,7 +21,10 @@ namespace StandinFileHolds
 		UseRead = 1,
 		UseWrite = 2,
 		UseDelete = 4,
-		/** Removing the file for good (a delete, or a move or copy that replaces it): no hold ever shares it. */
+		/**
+		 * Removing the file for good (a delete, or a move that replaces it): no hold ever shares it. A copy onto the
+		 * file rewrites it in place and needs write and delete sharing only.
+		 */
 		UseRemove = 8,
 	};
 

@@ -11,6 +11,26 @@
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include "Windows/WindowsHWrapper.h"
 #include "Windows/HideWindowsPlatformTypes.h"
+// Windows BOOL results are compared with 0: the bracket above takes TRUE and FALSE away again in the engine.
+
+namespace
+{
+	/**
+	 * Writes the file's cached data to the disk. The rename does not: without this a power cut soon after the rename
+	 * can leave the new name on a file whose content never reached the disk, in place of the old file.
+	 */
+	bool FlushTempFileToDisk(const FString& FullPath)
+	{
+		const HANDLE File = CreateFileW(*FullPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+		if (File == INVALID_HANDLE_VALUE)
+		{
+			return false;
+		}
+		const bool bFlushed = FlushFileBuffers(File) != 0;
+		CloseHandle(File);
+		return bFlushed;
+	}
+}
 
 FString KolvexJsonFile::GetTempPath(const FString& Path)
 {
@@ -26,7 +46,8 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path)
 	const FString FullPath = FPaths::ConvertRelativePathToFull(Path);
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
-		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)
+		&& FlushTempFileToDisk(FullTempPath)
+		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
 	{
 		return true;
 	}

@@ -19,9 +19,10 @@ namespace KolvexJsonFile
 	FString GetTempPath(const FString& Path);
 
 	/**
-	 * Writes Text (UTF-8 without byte-order mark) to the temporary file and renames it over Path, waiting until both
-	 * are on disk. False, with the old file untouched and the temporary file (not a folder in its place) removed, when
-	 * the write or the rename fails; a read-only Path is refused, and so is a Path whose folder does not exist.
+	 * Writes Text (UTF-8 without byte-order mark) to the temporary file, flushes it to the disk and renames it over
+	 * Path, waiting until the rename is on disk too; a missing folder is made by the write. False, with the old file
+	 * untouched and the temporary file (not a folder in its place) removed, when the write, the flush or the rename
+	 * fails; a read-only Path is refused.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path);
 }

@@ -8,6 +8,7 @@ THIRD_PARTY_INCLUDES_START
 #include <wincred.h>
 THIRD_PARTY_INCLUDES_END
 #include "Windows/HideWindowsPlatformTypes.h"
+// Windows BOOL results are compared with 0: the bracket above takes TRUE and FALSE away again in the engine.
 
 namespace
 {
@@ -118,7 +119,7 @@ bool FKolvexSystemSecretStore::Save(const FString& Token)
 	Credential.TargetAlias = nullptr;
 	Credential.UserName = const_cast<LPWSTR>(CredentialUserName);
 
-	return CredWriteW(&Credential, 0) != FALSE;
+	return CredWriteW(&Credential, 0) != 0;
 }
 
 bool FKolvexSystemSecretStore::Load(FString& OutToken)
