@@ -96,7 +96,7 @@ namespace KolvexArchiveExtractionPrivate
 	}
 
 	/** What one extraction pass keeps from entry to entry. */
-	struct FExtractionPass
+	struct FKolvexExtractionPass
 	{
 		FKolvexArchiveReader& Reader;
 		FKolvexExtractResult& Result;
@@ -109,7 +109,7 @@ namespace KolvexArchiveExtractionPrivate
 	};
 
 	/** Writes the current entry, a regular file, to TargetPath, counting its bytes against the pass's limit. */
-	static EKolvexEntryWalk WriteEntryFile(FExtractionPass& Pass, const FString& EntryPath, const FString& TargetPath)
+	static EKolvexEntryWalk WriteEntryFile(FKolvexExtractionPass& Pass, const FString& EntryPath, const FString& TargetPath)
 	{
 		IFileManager& FileManager = IFileManager::Get();
 		FKolvexExtractResult& Result = Pass.Result;
@@ -156,7 +156,7 @@ namespace KolvexArchiveExtractionPrivate
 	}
 
 	/** Judges the reader's current entry and makes its folder or writes its file below the destination. */
-	static EKolvexEntryWalk ExtractEntry(FExtractionPass& Pass)
+	static EKolvexEntryWalk ExtractEntry(FKolvexExtractionPass& Pass)
 	{
 		FKolvexArchiveReader& Reader = Pass.Reader;
 		const FString EntryPath = Reader.GetEntryPath();
@@ -227,7 +227,7 @@ namespace KolvexArchiveExtractionPrivate
 			return Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.Status);
 		}
 
-		FExtractionPass Pass{Reader, Result, DestDir, MaxTotalBytes, DestDir + TEXT("/"), FString()};
+		FKolvexExtractionPass Pass{Reader, Result, DestDir, MaxTotalBytes, DestDir + TEXT("/"), FString()};
 		const EKolvexEntryWalk End = KolvexArchiveWalk::VisitEntries(Reader, [&Pass]()
 		{
 			return ExtractEntry(Pass);
