@@ -13,6 +13,10 @@ set(KOLVEX_BUILD_RULES_DIR ${CMAKE_SOURCE_DIR}/Tools/buildrules)
 add_test(NAME BuildRules.ModuleRulesComparison COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/module_rules_test.py)
 set_tests_properties(BuildRules.ModuleRulesComparison PROPERTIES LABELS tools)
 
+# The function-length listing (Tools/metrics/function_lengths.py) on small sources of the house style.
+add_test(NAME Tools.FunctionLengths COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/Tools/metrics/function_lengths_test.py)
+set_tests_properties(Tools.FunctionLengths PROPERTIES LABELS tools)
+
 # Writes the target's own dependencies and definitions (not the ones it inherits) and the engine modules to a file.
 function(kolvex_write_module_rules Target Dump)
 	set(Text "")

@@ -145,7 +145,7 @@ bench_side()
 	shift
 	local stats
 	read -r -a stats <<<"$(bench_stats "$@")"
-	printf '  %-34s min %8.3f s  median %8.3f s  max %8.3f s\n' "$label" "${stats[0]}" "${stats[1]}" "${stats[2]}"
+	printf '  %-38s min %8.3f s  median %8.3f s  max %8.3f s\n' "$label" "${stats[0]}" "${stats[1]}" "${stats[2]}"
 }
 
 # bench_median <value>...: the median.

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Post-download pipeline benchmark: the controller's way from a completed download to OnInstallFinished (extraction
 # into its staging folder, package check, install into a project, clean-up) against `bsdtar -xf` followed by `cp -a`
-# of the same tree into a project, in turns (who goes first alternates). The set is the extraction benchmark's
+# of the same tree into a project and removal of both sides' staging trees and archives, in turns (who goes first alternates). The set is the extraction benchmark's
 # (make_set.py: 20,000 small files of 1 to 64 KiB and four incompressible 128 MiB files) below Pack/Content, as a zip.
 # The plugin side runs KolvexPipelineBench once per run: a fake service in the process serves the zip, the controller
 # requests it through RequestInstall and downloads it (not timed); the span from OnDownloadCompleted to
-# OnInstallFinished is timed inside the program. After every run (outside the timing) the project's installed files
-# and bytes are compared with the peer's. Prints every run, then minimum, median and maximum of both sides, the ratio
-# of the medians (target <= 1.5), the program's peak memory during the span in all and above its baseline at the
-# span's start (target < 64 MiB) and the longest game-thread frame during the span (target < 50 ms).
+# OnInstallFinished is timed inside the program. The install worker removes the staging folder and the archive before
+# it reports, so the peer does the same work in its figure: `bsdtar -xf` into a staging folder, `cp -a` into the
+# project, `rm -rf` of the staging folder and `rm` of its copy of the archive. After every run (outside the timing)
+# the project's installed files and bytes are compared with the peer's. Prints every run, then minimum, median and
+# maximum of both sides in all and per step, the ratio of the medians (target <= 1.5), the program's peak memory
+# during the span in all and above its baseline at the span's start (target < 64 MiB) and the longest game-thread
+# frame during the span (target < 50 ms).
 #
 #   Tools/bench/pipeline/run.sh                     5 runs each, data in $TMPDIR (or /tmp)
 #   BUILD_DIR=build-x RUNS=7 BENCH_DIR=/mnt/disk Tools/bench/pipeline/run.sh
@@ -62,26 +65,29 @@ run_kolvex() { # -> "seconds peak_kib growth_kib frame_ms extract_ms check_ms co
 		"$(bench_field extract "$line") $(bench_field prepare "$line") $(bench_field copy "$line") $(bench_field cleanup "$line")"
 }
 
-run_peer() { # -> "seconds extract_s copy_s stage_removal_s"; installs into $work/run/Project
+run_peer() { # -> "seconds extract_s copy_s stage_removal_s archive_removal_s"; installs into $work/run/Project
 	mkdir -p "$work/run/Stage" "$work/run/Project"
 	# The plugin's span begins right after its download has written the archive and read it back to verify it, so the
 	# write-back of those 837 MiB competes with the span's own writes. The peer starts from the same state (not
 	# timed): a freshly written copy in 256 KiB writes, read once for its digest, then extracted from that copy.
 	dd if="$work/set.zip" of="$work/run/download.zip" bs=256K status=none
 	sha256sum "$work/run/download.zip" >/dev/null
-	local start middle end removed
+	local start extracted copied staged end
 	start=$(bench_now)
 	bsdtar -xf "$work/run/download.zip" -C "$work/run/Stage"
-	middle=$(bench_now)
+	extracted=$(bench_now)
 	cp -a "$work/run/Stage/Pack/Content" "$work/run/Project/"
-	end=$(bench_now)
-	# Not part of the peer's figure: what removing its staging tree would add, for comparison with the pipeline's
-	# clean-up, which is inside its span.
+	copied=$(bench_now)
+	# The same clean-up as the install worker's before it reports: the staging tree, then the archive.
 	rm -rf "$work/run/Stage"
-	removed=$(bench_now)
-	echo "   peer: bsdtar -xf + cp -a $(bench_elapsed "$start" "$end")s (bsdtar $(bench_elapsed "$start" "$middle")s," \
-		"cp $(bench_elapsed "$middle" "$end")s; rm -rf of the stage afterwards $(bench_elapsed "$end" "$removed")s)" >&2
-	echo "$(bench_elapsed "$start" "$end") $(bench_elapsed "$start" "$middle") $(bench_elapsed "$middle" "$end") $(bench_elapsed "$end" "$removed")"
+	staged=$(bench_now)
+	rm "$work/run/download.zip"
+	end=$(bench_now)
+	echo "   peer: bsdtar -xf + cp -a + rm -rf stage + rm archive $(bench_elapsed "$start" "$end")s" \
+		"(bsdtar $(bench_elapsed "$start" "$extracted")s, cp $(bench_elapsed "$extracted" "$copied")s," \
+		"rm -rf $(bench_elapsed "$copied" "$staged")s, rm $(bench_elapsed "$staged" "$end")s)" >&2
+	echo "$(bench_elapsed "$start" "$end") $(bench_elapsed "$start" "$extracted") $(bench_elapsed "$extracted" "$copied")" \
+		"$(bench_elapsed "$copied" "$staged") $(bench_elapsed "$staged" "$end")"
 }
 
 echo "bench: set.zip, $RUNS runs each"
@@ -97,6 +103,8 @@ kolvex_cleanup=()
 peer_extract=()
 peer_copy=()
 peer_removal=()
+peer_archive=()
+peer_cleanup=()
 reference=""
 declare -A summary=()
 for ((run = 1; run <= RUNS; run++)); do
@@ -115,12 +123,14 @@ for ((run = 1; run <= RUNS; run++)); do
 			kolvex_copy+=("$(awk -v v="$y" 'BEGIN { print v / 1000 }')")
 			kolvex_cleanup+=("$(awk -v v="$u" 'BEGIN { print v / 1000 }')")
 		else
-			result=$(run_peer) || bench_fail "run $run: bsdtar -xf + cp -a failed"
-			read -r t e y u <<<"$result"
+			result=$(run_peer) || bench_fail "run $run: the peer's bsdtar -xf, cp -a or clean-up failed"
+			read -r t e y u a <<<"$result"
 			peer_times+=("$t")
 			peer_extract+=("$e")
 			peer_copy+=("$y")
 			peer_removal+=("$u")
+			peer_archive+=("$a")
+			peer_cleanup+=("$(awk -v u="$u" -v a="$a" 'BEGIN { printf "%.4f", u + a }')")
 		fi
 		# The work is checked outside the timing: both sides must leave the same files and bytes in the project.
 		summary[$who]=$(bench_tree_summary "$work/run/Project/Content")
@@ -147,15 +157,17 @@ if ! bench_at_most "$ratio" 1.5 || ((growth >= 64 * 1024)) || ! bench_at_most "$
 fi
 echo "bench: set.zip ($files files, $bytes bytes installed, the same from both in every run):"
 bench_side "download completed -> installed" "${kolvex_times[@]}"
-bench_side "bsdtar -xf + cp -a" "${peer_times[@]}"
-echo "  where the time goes (the pipeline's own timing lines, then the peer's parts):"
-bench_side "  pipeline: extraction" "${kolvex_extract[@]}"
-bench_side "  pipeline: package check" "${kolvex_check[@]}"
-bench_side "  pipeline: install (copy)" "${kolvex_copy[@]}"
-bench_side "  pipeline: clean-up (stage, archive)" "${kolvex_cleanup[@]}"
-bench_side "  peer: bsdtar -xf" "${peer_extract[@]}"
-bench_side "  peer: cp -a" "${peer_copy[@]}"
-bench_side "  peer: rm -rf stage (not counted)" "${peer_removal[@]}"
+bench_side "bsdtar, cp -a, rm -rf, rm" "${peer_times[@]}"
+echo "  per step (the pipeline's own timing lines beside the peer's commands):"
+bench_side "  extraction: pipeline" "${kolvex_extract[@]}"
+bench_side "  extraction: bsdtar -xf" "${peer_extract[@]}"
+bench_side "  package check: pipeline (peer: none)" "${kolvex_check[@]}"
+bench_side "  install: pipeline copy" "${kolvex_copy[@]}"
+bench_side "  install: cp -a" "${peer_copy[@]}"
+bench_side "  clean-up: pipeline (stage, archive)" "${kolvex_cleanup[@]}"
+bench_side "  clean-up: peer rm -rf + rm" "${peer_cleanup[@]}"
+bench_side "    of which rm -rf stage" "${peer_removal[@]}"
+bench_side "    of which rm archive" "${peer_archive[@]}"
 echo "  median ratio ${ratio}x (target <= 1.5); pipeline peak memory (highest of the runs) $((peak / 1024)) MiB in all" \
 	"(the served archive included), $((growth / 1024)) MiB above its baseline at the span's start (target < 64 MiB);" \
 	"longest game-thread frame ${frame} ms (target < 50 ms)"

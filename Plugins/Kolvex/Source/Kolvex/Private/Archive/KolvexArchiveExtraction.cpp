@@ -1,5 +1,6 @@
 #include "Archive/KolvexArchiveExtractor.h"
 
+#include "Archive/KolvexArchiveWalk.h"
 #include "Containers/Set.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
@@ -94,6 +95,111 @@ namespace KolvexArchiveExtractionPrivate
 		return Result;
 	}
 
+	/** What one extraction pass keeps from entry to entry. */
+	struct FKolvexExtractionPass
+	{
+		FKolvexArchiveReader& Reader;
+		FKolvexExtractResult& Result;
+		const FString& DestDir;
+		int64 MaxTotalBytes;
+		/** DestDir with a trailing slash: every target path must start with it. */
+		FString DestPrefix;
+		// Archives list many files per folder; creating the same parent again for each costs a system call per level.
+		FString LastParentMade;
+	};
+
+	/** Writes the current entry, a regular file, to TargetPath, counting its bytes against the pass's limit. */
+	static EKolvexEntryWalk WriteEntryFile(FKolvexExtractionPass& Pass, const FString& EntryPath, const FString& TargetPath)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		FKolvexExtractResult& Result = Pass.Result;
+		const FString Parent = FPaths::GetPath(TargetPath);
+		if (!Parent.Equals(Pass.LastParentMade, ESearchCase::CaseSensitive))
+		{
+			Pass.LastParentMade = FileManager.MakeDirectory(*Parent, true) ? Parent : FString();
+		}
+		const TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*TargetPath));
+		if (!Writer)
+		{
+			Fail(Result, EKolvexExtractError::WriteFailed, EntryPath);
+			return EKolvexEntryWalk::Stopped;
+		}
+
+		// Counted before it is written, so a bomb stops within one block of the limit.
+		const EKolvexBudgetedRead Read = KolvexArchiveWalk::ReadWithinBudget(Pass.Reader, Result.TotalBytes,
+			Pass.MaxTotalBytes, [&Writer](const uint8* Data, const int64 Count)
+			{
+				Writer->Serialize(const_cast<uint8*>(Data), Count);
+				return !Writer->IsError();
+			});
+		// The writer buffers, so its last bytes reach the disk only when it closes: a full disk may show only
+		// here, and judging the write before the close would call a truncated file a success.
+		const bool bClosed = Writer->Close();
+		const bool bWritten = bClosed && !Writer->IsError();
+
+		if (Read == EKolvexBudgetedRead::OverBudget)
+		{
+			Fail(Result, EKolvexExtractError::TooLarge, EntryPath);
+			return EKolvexEntryWalk::Stopped;
+		}
+		if (Read == EKolvexBudgetedRead::ReadFailed)
+		{
+			return EKolvexEntryWalk::ReadFailed;
+		}
+		if (!bWritten)
+		{
+			Fail(Result, EKolvexExtractError::WriteFailed, EntryPath);
+			return EKolvexEntryWalk::Stopped;
+		}
+		++Result.FileCount;
+		return EKolvexEntryWalk::Next;
+	}
+
+	/** Judges the reader's current entry and makes its folder or writes its file below the destination. */
+	static EKolvexEntryWalk ExtractEntry(FKolvexExtractionPass& Pass)
+	{
+		FKolvexArchiveReader& Reader = Pass.Reader;
+		const FString EntryPath = Reader.GetEntryPath();
+		auto Refuse = [&Pass, &EntryPath](const EKolvexExtractError Error,
+			const EKolvexArchiveStatus ArchiveStatus = EKolvexArchiveStatus::Ok)
+		{
+			Fail(Pass.Result, Error, EntryPath, ArchiveStatus);
+			return EKolvexEntryWalk::Stopped;
+		};
+		if (Reader.IsEncrypted())
+		{
+			return Refuse(EKolvexExtractError::Archive, EKolvexArchiveStatus::Encrypted);
+		}
+		if (Reader.IsLink())
+		{
+			return Refuse(EKolvexExtractError::Link);
+		}
+		const FString RelPath = FKolvexArchiveExtractor::SanitizeRelativePath(EntryPath);
+		if (RelPath.IsEmpty())
+		{
+			return Refuse(EKolvexExtractError::UnsafePath);
+		}
+		// The sanitiser already refuses every way out; this second guard judges the path actually used.
+		const FString TargetPath = FKolvexArchiveExtractor::MakeFullDirectory(Pass.DestDir / RelPath);
+		if (!TargetPath.StartsWith(Pass.DestPrefix, ESearchCase::IgnoreCase))
+		{
+			return Refuse(EKolvexExtractError::UnsafePath);
+		}
+
+		if (Reader.IsDirectory())
+		{
+			// A folder that cannot be made shows up as a failed write of the first file inside it.
+			IFileManager::Get().MakeDirectory(*TargetPath, true);
+			return EKolvexEntryWalk::Next;
+		}
+		if (!Reader.IsRegularFile())
+		{
+			Fail(Pass.Result, EKolvexExtractError::UnsafePath, EntryPath + TEXT(" (not a regular file)"));
+			return EKolvexEntryWalk::Stopped;
+		}
+		return WriteEntryFile(Pass, EntryPath, TargetPath);
+	}
+
 	/**
 	 * ExtractToFolder's body. bMadeDestination tells the caller whether this call created DestDir, so Extract removes
 	 * only a folder of its own making, whatever text a failure carries.
@@ -121,98 +227,20 @@ namespace KolvexArchiveExtractionPrivate
 			return Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.Status);
 		}
 
-		const FString DestPrefix = DestDir + TEXT("/");
-		// Archives list many files per folder; creating the same parent again for each costs a system call per level.
-		FString LastParentMade;
-
-		for (;;)
+		FKolvexExtractionPass Pass{Reader, Result, DestDir, MaxTotalBytes, DestDir + TEXT("/"), FString()};
+		const EKolvexEntryWalk End = KolvexArchiveWalk::VisitEntries(Reader, [&Pass]()
 		{
-			const int32 Next = Reader.NextEntry();
-			if (Next == 1)
-			{
-				Result.Root = DestDir;
-				return Result;
-			}
-			if (Next != 0)
-			{
-				return Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.ClassifyError());
-			}
-
-			const FString EntryPath = Reader.GetEntryPath();
-			if (Reader.IsEncrypted())
-			{
-				return Fail(Result, EKolvexExtractError::Archive, EntryPath, EKolvexArchiveStatus::Encrypted);
-			}
-			if (Reader.IsLink())
-			{
-				return Fail(Result, EKolvexExtractError::Link, EntryPath);
-			}
-			const FString RelPath = FKolvexArchiveExtractor::SanitizeRelativePath(EntryPath);
-			if (RelPath.IsEmpty())
-			{
-				return Fail(Result, EKolvexExtractError::UnsafePath, EntryPath);
-			}
-			// The sanitiser already refuses every way out; this second guard judges the path actually used.
-			const FString TargetPath = FKolvexArchiveExtractor::MakeFullDirectory(DestDir / RelPath);
-			if (!TargetPath.StartsWith(DestPrefix, ESearchCase::IgnoreCase))
-			{
-				return Fail(Result, EKolvexExtractError::UnsafePath, EntryPath);
-			}
-
-			if (Reader.IsDirectory())
-			{
-				// A folder that cannot be made shows up as a failed write of the first file inside it.
-				FileManager.MakeDirectory(*TargetPath, true);
-				continue;
-			}
-			if (!Reader.IsRegularFile())
-			{
-				return Fail(Result, EKolvexExtractError::UnsafePath, EntryPath + TEXT(" (not a regular file)"));
-			}
-
-			const FString Parent = FPaths::GetPath(TargetPath);
-			if (!Parent.Equals(LastParentMade, ESearchCase::CaseSensitive))
-			{
-				LastParentMade = FileManager.MakeDirectory(*Parent, true) ? Parent : FString();
-			}
-			const TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*TargetPath));
-			if (!Writer)
-			{
-				return Fail(Result, EKolvexExtractError::WriteFailed, EntryPath);
-			}
-
-			bool bOverLimit = false;
-			const bool bRead = Reader.ReadData([&Result, &bOverLimit, &Writer, MaxTotalBytes](const uint8* Data, const int64 Count)
-			{
-				// Counted before it is written, so a bomb stops within one block of the limit.
-				Result.TotalBytes += Count;
-				if (Result.TotalBytes > MaxTotalBytes)
-				{
-					bOverLimit = true;
-					return false;
-				}
-				Writer->Serialize(const_cast<uint8*>(Data), Count);
-				return !Writer->IsError();
-			});
-			// The writer buffers, so its last bytes reach the disk only when it closes: a full disk may show only
-			// here, and judging the write before the close would call a truncated file a success.
-			const bool bClosed = Writer->Close();
-			const bool bWritten = bClosed && !Writer->IsError();
-
-			if (bOverLimit)
-			{
-				return Fail(Result, EKolvexExtractError::TooLarge, EntryPath);
-			}
-			if (!bRead)
-			{
-				return Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.ClassifyError());
-			}
-			if (!bWritten)
-			{
-				return Fail(Result, EKolvexExtractError::WriteFailed, EntryPath);
-			}
-			++Result.FileCount;
+			return ExtractEntry(Pass);
+		});
+		if (End == EKolvexEntryWalk::End)
+		{
+			Result.Root = DestDir;
 		}
+		else if (End == EKolvexEntryWalk::ReadFailed)
+		{
+			Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.ClassifyError());
+		}
+		return Result;
 	}
 }
 

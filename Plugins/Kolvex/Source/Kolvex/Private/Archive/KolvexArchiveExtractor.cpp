@@ -1,8 +1,55 @@
 #include "Archive/KolvexArchiveExtractor.h"
 
+#include "Archive/KolvexArchiveWalk.h"
 #include "Misc/Paths.h"
 
 #include <limits>
+
+namespace KolvexArchiveProbePrivate
+{
+	/** Marks the probe failed; a failed probe lists no entry. */
+	static FKolvexArchiveProbe& Fail(FKolvexArchiveProbe& Result, const EKolvexArchiveStatus Status, const FString& Error)
+	{
+		Result.Status = Status;
+		Result.Error = Error;
+		Result.Entries.Reset();
+		return Result;
+	}
+
+	/** Lists the reader's current entry and reads its data, counted into TotalBytes against MaxTotalBytes. */
+	static EKolvexEntryWalk ProbeEntry(FKolvexArchiveReader& Reader, FKolvexArchiveProbe& Result, int64& TotalBytes,
+		const int64 MaxTotalBytes)
+	{
+		if (Result.Format.IsEmpty())
+		{
+			Result.Format = Reader.GetFormatName();
+		}
+		if (Reader.IsEncrypted())
+		{
+			// Nothing after the first encrypted entry is looked at, and no entry is listed.
+			Fail(Result, EKolvexArchiveStatus::Encrypted, TEXT("archive entry is encrypted"));
+			return EKolvexEntryWalk::Stopped;
+		}
+
+		FKolvexArchiveEntry& Entry = Result.Entries.AddDefaulted_GetRef();
+		Entry.Path = Reader.GetEntryPath();
+		Entry.Size = Reader.GetEntrySize();
+		Entry.bDirectory = Reader.IsDirectory();
+
+		// Decompress and discard: only a full read proves every block and checksum good.
+		const EKolvexBudgetedRead Read = KolvexArchiveWalk::ReadWithinBudget(Reader, TotalBytes, MaxTotalBytes,
+			[](const uint8*, const int64)
+			{
+				return true;
+			});
+		if (Read == EKolvexBudgetedRead::OverBudget)
+		{
+			Fail(Result, EKolvexArchiveStatus::Failed, TEXT("archive unpacks to more than the size limit"));
+			return EKolvexEntryWalk::Stopped;
+		}
+		return Read == EKolvexBudgetedRead::ReadFailed ? EKolvexEntryWalk::ReadFailed : EKolvexEntryWalk::Next;
+	}
+}
 
 FKolvexArchiveProbe FKolvexArchiveExtractor::Probe(const TArray<FString>& VolumePaths)
 {
@@ -13,6 +60,8 @@ FKolvexArchiveProbe FKolvexArchiveExtractor::Probe(const TArray<FString>& Volume
 FKolvexArchiveProbe FKolvexArchiveExtractor::ProbeWithinBudget(const TArray<FString>& VolumePaths,
 	const int64 MaxTotalBytes, int64& OutTotalBytes)
 {
+	using namespace KolvexArchiveProbePrivate;
+
 	FKolvexArchiveProbe Result;
 	OutTotalBytes = 0;
 
@@ -27,72 +76,17 @@ FKolvexArchiveProbe FKolvexArchiveExtractor::ProbeWithinBudget(const TArray<FStr
 	}
 
 	FKolvexArchiveReader Reader(VolumePaths);
-
-	auto Fail = [&Result, &Reader](const EKolvexArchiveStatus Status)
-	{
-		Result.Status = Status;
-		Result.Error = Reader.GetErrorString();
-		Result.Entries.Reset();
-	};
-
 	if (Reader.Status != EKolvexArchiveStatus::Ok)
 	{
-		Fail(Reader.Status);
-		return Result;
+		return Fail(Result, Reader.Status, Reader.GetErrorString());
 	}
-
-	for (;;)
+	const EKolvexEntryWalk End = KolvexArchiveWalk::VisitEntries(Reader, [&Reader, &Result, &OutTotalBytes, MaxTotalBytes]()
 	{
-		const int32 Next = Reader.NextEntry();
-		if (Next == 1)
-		{
-			return Result;
-		}
-		if (Next != 0)
-		{
-			Fail(Reader.ClassifyError());
-			return Result;
-		}
-
-		if (Result.Format.IsEmpty())
-		{
-			Result.Format = Reader.GetFormatName();
-		}
-
-		if (Reader.IsEncrypted())
-		{
-			// Nothing after the first encrypted entry is looked at, and no entry is listed.
-			Result.Status = EKolvexArchiveStatus::Encrypted;
-			Result.Error = TEXT("archive entry is encrypted");
-			Result.Entries.Reset();
-			return Result;
-		}
-
-		FKolvexArchiveEntry& Entry = Result.Entries.AddDefaulted_GetRef();
-		Entry.Path = Reader.GetEntryPath();
-		Entry.Size = Reader.GetEntrySize();
-		Entry.bDirectory = Reader.IsDirectory();
-
-		// Decompress and discard: only a full read proves every block and checksum good. Counted before the next
-		// block is asked for, so a bomb costs at most one block beyond the budget.
-		bool bOverBudget = false;
-		const bool bRead = Reader.ReadData([&OutTotalBytes, &bOverBudget, MaxTotalBytes](const uint8*, const int64 Count)
-		{
-			OutTotalBytes += Count;
-			bOverBudget = OutTotalBytes > MaxTotalBytes;
-			return !bOverBudget;
-		});
-		if (bOverBudget)
-		{
-			Result.Status = EKolvexArchiveStatus::Failed;
-			Result.Error = TEXT("archive unpacks to more than the size limit");
-			Result.Entries.Reset();
-			return Result;
-		}
-		if (!bRead)
-		{
-			Fail(Reader.ClassifyError());
-			return Result;
-		}
+		return ProbeEntry(Reader, Result, OutTotalBytes, MaxTotalBytes);
+	});
+	if (End == EKolvexEntryWalk::ReadFailed)
+	{
+		Fail(Result, Reader.ClassifyError(), Reader.GetErrorString());
 	}
+	return Result;
 }

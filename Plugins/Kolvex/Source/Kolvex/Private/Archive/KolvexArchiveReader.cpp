@@ -104,21 +104,21 @@ int32 FKolvexArchiveReader::NextEntry()
 {
 	if (!bOpened)
 	{
-		return 2;
+		return EntryFailed;
 	}
 
 	const int Result = archive_read_next_header(Archive, &Entry);
 	if (Result == ARCHIVE_EOF)
 	{
 		Entry = nullptr;
-		return 1;
+		return EndOfArchive;
 	}
 	if (Result < ARCHIVE_WARN)
 	{
 		Entry = nullptr;
-		return 2;
+		return EntryFailed;
 	}
-	return 0;
+	return EntryReady;
 }
 
 bool FKolvexArchiveReader::IsDirectory() const

@@ -49,10 +49,15 @@ public:
 	/** The outcome of opening: Ok, or the class of the failure (never MissingVolume). */
 	EKolvexArchiveStatus Status = EKolvexArchiveStatus::Ok;
 
-	/** Moves to the next entry: 0 when an entry is ready (also after a warning), 1 at the end, 2 on an error. */
+	/** NextEntry's results: an entry is ready (also after a warning), the end of the archive, an error. */
+	static constexpr int32 EntryReady = 0;
+	static constexpr int32 EndOfArchive = 1;
+	static constexpr int32 EntryFailed = 2;
+
+	/** Moves to the next entry: EntryReady, EndOfArchive or EntryFailed. */
 	int32 NextEntry();
 
-	/** Queries of the entry that the last NextEntry returned with 0. */
+	/** Queries of the entry that the last NextEntry returned with EntryReady. */
 	bool IsDirectory() const;
 	/** Its data or its metadata is encrypted. */
 	bool IsEncrypted() const;
@@ -72,7 +77,7 @@ public:
 	 */
 	bool ReadData(TFunctionRef<bool(const uint8* Data, int64 Count)> Sink);
 
-	/** The class of the last failure, asked after NextEntry gave 2 or ReadData gave false. */
+	/** The class of the last failure, asked after NextEntry gave EntryFailed or ReadData gave false. */
 	EKolvexArchiveStatus ClassifyError() const;
 
 	/** libarchive's text for the last failure, or "unknown archive error". */

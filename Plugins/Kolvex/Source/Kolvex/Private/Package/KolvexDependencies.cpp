@@ -96,6 +96,197 @@ namespace
 		const FString Prefix = Plan.PackageDir + TEXT("/");
 		return File.StartsWith(Prefix) ? File.Mid(Prefix.Len()) : File;
 	}
+
+	/** One scan's inputs, what the package and the project bring themselves, and the requirements found so far. */
+	struct FDependencyScan
+	{
+		FDependencyScan(const FKolvexInstallPlan& InPlan, const TArray<FKolvexProjectPlugin>& InProjectPlugins,
+			bool bInCheckModules)
+			: Plan(InPlan)
+			, ProjectPlugins(InProjectPlugins)
+			, bCheckModules(bInCheckModules)
+		{
+		}
+
+		const FKolvexInstallPlan& Plan;
+		const TArray<FKolvexProjectPlugin>& ProjectPlugins;
+		bool bCheckModules;
+		FKolvexDependencies Result;
+		/** The package's own plugins, in the order their descriptors were found, and their names. */
+		TArray<FDependencyOwnPlugin> OwnPlugins;
+		TArray<FString> OwnNames;
+		/** A complete project's own code modules. */
+		TArray<FString> ProjectModules;
+	};
+
+	void DependencyAddPlugin(FDependencyScan& Scan, const FString& PluginName, const FString& Sample)
+	{
+		KolvexDetect::AddRequirement(Scan.Result, Scan.ProjectPlugins, Scan.OwnNames, PluginName, Sample, false);
+	}
+
+	/** The package's own plugins: the plan's plugin folders whose descriptor loads. */
+	void DependencyFindOwnPlugins(FDependencyScan& Scan)
+	{
+		for (const FKolvexPlanItem& Item : Scan.Plan.Items)
+		{
+			if (!Item.Dest.StartsWith(TEXT("Plugins/")))
+			{
+				continue;
+			}
+			const FString Name = Item.Dest.Mid(8);
+			if (!DependencyContains(Scan.Plan.PluginNames, Name))
+			{
+				continue;
+			}
+			FDependencyOwnPlugin Own;
+			FText FailReason;
+			if (Own.Descriptor.Load(Item.Source / (Name + TEXT(".uplugin")), FailReason))
+			{
+				Own.Name = Name;
+				Scan.OwnNames.Add(Name);
+				Scan.OwnPlugins.Add(MoveTemp(Own));
+			}
+		}
+	}
+
+	/** An own plugin that starts disabled, and the plugins the own plugins' descriptors require. */
+	void DependencyAddOwnPluginNeeds(FDependencyScan& Scan)
+	{
+		for (const FDependencyOwnPlugin& Own : Scan.OwnPlugins)
+		{
+			if (Own.Descriptor.EnabledByDefault == EPluginEnabledByDefault::Disabled)
+			{
+				FKolvexRequirement& Requirement = DependencyFindOrAdd(Scan.Result, Own.Name,
+					EKolvexRequirementState::Disabled, false);
+				if (!DependencyContains(Requirement.Samples, DependencyThisPackageSample))
+				{
+					Requirement.Samples.Add(DependencyThisPackageSample);
+				}
+			}
+			for (const FPluginReferenceDescriptor& Reference : Own.Descriptor.Plugins)
+			{
+				if (Reference.bEnabled && !Reference.bOptional)
+				{
+					DependencyAddPlugin(Scan, Reference.Name, Own.Name);
+				}
+			}
+		}
+	}
+
+	/** A complete project: the plugins its project file enables, and its own code modules. */
+	void DependencyAddProjectNeeds(FDependencyScan& Scan)
+	{
+		if (Scan.Plan.ProjectFile.IsEmpty())
+		{
+			return;
+		}
+		FProjectDescriptor Project;
+		FText FailReason;
+		if (!Project.Load(Scan.Plan.ProjectFile, FailReason))
+		{
+			return;
+		}
+		const FString ProjectFileName = FPaths::GetCleanFilename(Scan.Plan.ProjectFile);
+		for (const FPluginReferenceDescriptor& Reference : Project.Plugins)
+		{
+			if (Reference.bEnabled && !Reference.bOptional)
+			{
+				DependencyAddPlugin(Scan, Reference.Name, ProjectFileName);
+			}
+		}
+		for (const FModuleDescriptor& Module : Project.Modules)
+		{
+			Scan.ProjectModules.Add(Module.Name.ToString());
+		}
+	}
+
+	/**
+	 * Who provides a "/Script/<Module>" reference, first match wins: the project's own code; an own plugin, then a
+	 * project plugin with that module (a plugin requirement); a module the engine has (with bCheckModules); else the
+	 * module itself is required, unless an own plugin bears its name.
+	 */
+	void DependencyAddScriptModule(FDependencyScan& Scan, const FString& Module, const FString& Sample)
+	{
+		if (DependencyContains(Scan.ProjectModules, Module))
+		{
+			return;
+		}
+		const FDependencyOwnPlugin* OwnProvider = Scan.OwnPlugins.FindByPredicate([&Module](const FDependencyOwnPlugin& Own)
+		{
+			return Own.Descriptor.Modules.ContainsByPredicate([&Module](const FModuleDescriptor& Each)
+			{
+				return Module.Equals(Each.Name.ToString(), ESearchCase::IgnoreCase);
+			});
+		});
+		if (OwnProvider != nullptr)
+		{
+			DependencyAddPlugin(Scan, OwnProvider->Name, Sample);
+			return;
+		}
+		const FKolvexProjectPlugin* Provider = Scan.ProjectPlugins.FindByPredicate([&Module](const FKolvexProjectPlugin& Plugin)
+		{
+			return DependencyContains(Plugin.Modules, Module);
+		});
+		if (Provider != nullptr)
+		{
+			DependencyAddPlugin(Scan, Provider->Name, Sample);
+			return;
+		}
+		if (Scan.bCheckModules && FModuleManager::Get().ModuleExists(*Module))
+		{
+			return;
+		}
+		if (!DependencyContains(Scan.OwnNames, Module))
+		{
+			FKolvexRequirement& Requirement = DependencyFindOrAdd(Scan.Result, Module,
+				DependencyStateOf(Scan.ProjectPlugins, Module), true);
+			DependencyAddSample(Requirement, Sample);
+		}
+	}
+
+	/** One long name a package file mentions: "/Script/<Module>.<Object>" or "/<MountRoot>/<Path>". */
+	void DependencyAddReference(FDependencyScan& Scan, const FString& Reference, const FString& Sample)
+	{
+		FString Root;
+		FString Rest;
+		if (!Reference.Mid(1).Split(TEXT("/"), &Root, &Rest))
+		{
+			return;
+		}
+		if (!Root.Equals(TEXT("Script"), ESearchCase::IgnoreCase))
+		{
+			if (!KolvexDetect::ReservedMountRoots.Contains(Root) && !DependencyContains(Scan.OwnNames, Root))
+			{
+				DependencyAddPlugin(Scan, Root, Sample);
+			}
+			return;
+		}
+		FString Module = Rest;
+		Rest.Split(TEXT("."), &Module, nullptr);
+		DependencyAddScriptModule(Scan, Module, Sample);
+	}
+
+	/** The long names the package files mention; read from the plan's package files when Packages is null. */
+	void DependencyAddPackageNeeds(FDependencyScan& Scan, const TArray<FKolvexPackageEntry>* Packages)
+	{
+		TArray<FKolvexPackageEntry> ReadEntries;
+		if (Packages == nullptr)
+		{
+			for (const FString& File : KolvexInstall::ListAssetFiles(Scan.Plan))
+			{
+				ReadEntries.Add({File, KolvexDetect::ReadPackageDetails(File, true)});
+			}
+			Packages = &ReadEntries;
+		}
+		for (const FKolvexPackageEntry& Package : *Packages)
+		{
+			const FString Sample = DependencySampleOf(Scan.Plan, Package.File);
+			for (const FString& Reference : Package.Details.References)
+			{
+				DependencyAddReference(Scan, Reference, Sample);
+			}
+		}
+	}
 }
 
 TArray<FString> FKolvexDependencies::GetPluginsToEnable() const
@@ -154,144 +345,12 @@ namespace KolvexDetect
 	FKolvexDependencies ScanDependencies(const FKolvexInstallPlan& Plan, const TArray<FKolvexProjectPlugin>& ProjectPlugins,
 		bool bCheckModules, const TArray<FKolvexPackageEntry>* Packages)
 	{
-		FKolvexDependencies Result;
-
-		// The package's own plugins, in the order their descriptors were found.
-		TArray<FDependencyOwnPlugin> OwnPlugins;
-		TArray<FString> OwnNames;
-		for (const FKolvexPlanItem& Item : Plan.Items)
-		{
-			if (!Item.Dest.StartsWith(TEXT("Plugins/")))
-			{
-				continue;
-			}
-			const FString Name = Item.Dest.Mid(8);
-			if (!DependencyContains(Plan.PluginNames, Name))
-			{
-				continue;
-			}
-			FDependencyOwnPlugin Own;
-			FText FailReason;
-			if (Own.Descriptor.Load(Item.Source / (Name + TEXT(".uplugin")), FailReason))
-			{
-				Own.Name = Name;
-				OwnNames.Add(Name);
-				OwnPlugins.Add(MoveTemp(Own));
-			}
-		}
-
-		for (const FDependencyOwnPlugin& Own : OwnPlugins)
-		{
-			if (Own.Descriptor.EnabledByDefault == EPluginEnabledByDefault::Disabled)
-			{
-				FKolvexRequirement& Requirement = DependencyFindOrAdd(Result, Own.Name, EKolvexRequirementState::Disabled, false);
-				if (!DependencyContains(Requirement.Samples, DependencyThisPackageSample))
-				{
-					Requirement.Samples.Add(DependencyThisPackageSample);
-				}
-			}
-			for (const FPluginReferenceDescriptor& Reference : Own.Descriptor.Plugins)
-			{
-				if (Reference.bEnabled && !Reference.bOptional)
-				{
-					AddRequirement(Result, ProjectPlugins, OwnNames, Reference.Name, Own.Name, false);
-				}
-			}
-		}
-
-		// A complete project: the plugins its project file enables, and its own code modules.
-		TArray<FString> ProjectModules;
-		if (!Plan.ProjectFile.IsEmpty())
-		{
-			FProjectDescriptor Project;
-			FText FailReason;
-			if (Project.Load(Plan.ProjectFile, FailReason))
-			{
-				const FString ProjectFileName = FPaths::GetCleanFilename(Plan.ProjectFile);
-				for (const FPluginReferenceDescriptor& Reference : Project.Plugins)
-				{
-					if (Reference.bEnabled && !Reference.bOptional)
-					{
-						AddRequirement(Result, ProjectPlugins, OwnNames, Reference.Name, ProjectFileName, false);
-					}
-				}
-				for (const FModuleDescriptor& Module : Project.Modules)
-				{
-					ProjectModules.Add(Module.Name.ToString());
-				}
-			}
-		}
-
-		// The long names the package files mention.
-		TArray<FKolvexPackageEntry> ReadEntries;
-		if (Packages == nullptr)
-		{
-			for (const FString& File : KolvexInstall::ListAssetFiles(Plan))
-			{
-				ReadEntries.Add({File, ReadPackageDetails(File, true)});
-			}
-			Packages = &ReadEntries;
-		}
-		for (const FKolvexPackageEntry& Package : *Packages)
-		{
-			const FString Sample = DependencySampleOf(Plan, Package.File);
-			for (const FString& Reference : Package.Details.References)
-			{
-				FString Root;
-				FString Rest;
-				if (!Reference.Mid(1).Split(TEXT("/"), &Root, &Rest))
-				{
-					continue;
-				}
-				if (!Root.Equals(TEXT("Script"), ESearchCase::IgnoreCase))
-				{
-					if (!ReservedMountRoots.Contains(Root) && !DependencyContains(OwnNames, Root))
-					{
-						AddRequirement(Result, ProjectPlugins, OwnNames, Root, Sample, false);
-					}
-					continue;
-				}
-
-				FString Module = Rest;
-				Rest.Split(TEXT("."), &Module, nullptr);
-				if (DependencyContains(ProjectModules, Module))
-				{
-					continue;
-				}
-				const FDependencyOwnPlugin* OwnProvider = OwnPlugins.FindByPredicate([&Module](const FDependencyOwnPlugin& Own)
-				{
-					return Own.Descriptor.Modules.ContainsByPredicate([&Module](const FModuleDescriptor& Each)
-					{
-						return Module.Equals(Each.Name.ToString(), ESearchCase::IgnoreCase);
-					});
-				});
-				if (OwnProvider != nullptr)
-				{
-					AddRequirement(Result, ProjectPlugins, OwnNames, OwnProvider->Name, Sample, false);
-					continue;
-				}
-				const FKolvexProjectPlugin* Provider = ProjectPlugins.FindByPredicate([&Module](const FKolvexProjectPlugin& Plugin)
-				{
-					return DependencyContains(Plugin.Modules, Module);
-				});
-				if (Provider != nullptr)
-				{
-					AddRequirement(Result, ProjectPlugins, OwnNames, Provider->Name, Sample, false);
-					continue;
-				}
-				if (bCheckModules && FModuleManager::Get().ModuleExists(*Module))
-				{
-					continue;
-				}
-				if (!DependencyContains(OwnNames, Module))
-				{
-					FKolvexRequirement& Requirement = DependencyFindOrAdd(Result, Module,
-						DependencyStateOf(ProjectPlugins, Module), true);
-					DependencyAddSample(Requirement, Sample);
-				}
-			}
-		}
-		return Result;
+		FDependencyScan Scan(Plan, ProjectPlugins, bCheckModules);
+		DependencyFindOwnPlugins(Scan);
+		DependencyAddOwnPluginNeeds(Scan);
+		DependencyAddProjectNeeds(Scan);
+		DependencyAddPackageNeeds(Scan, Packages);
+		return MoveTemp(Scan.Result);
 	}
 
 	bool EnablePlugins(const TArray<FString>& Names, FString& OutBackupFile, FString& OutError)
