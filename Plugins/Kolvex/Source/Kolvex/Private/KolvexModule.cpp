@@ -1,3 +1,5 @@
+// The editor module: start-up and shut-down, the style set, the settings page, the store tab and its menu entries.
+
 #include "KolvexModule.h"
 
 #include "Brushes/SlateImageBrush.h"

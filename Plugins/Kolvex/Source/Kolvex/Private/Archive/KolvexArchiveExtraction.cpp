@@ -1,3 +1,5 @@
+// Extraction into a staging folder: every entry checked, written and counted, and the path rules it applies.
+
 #include "Archive/KolvexArchiveExtractor.h"
 
 #include "Archive/KolvexArchiveWalk.h"

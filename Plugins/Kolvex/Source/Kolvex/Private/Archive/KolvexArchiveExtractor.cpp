@@ -1,3 +1,5 @@
+// The extractor's probe: what an archive holds and whether it can be extracted safely, before anything is written.
+
 #include "Archive/KolvexArchiveExtractor.h"
 
 #include "Archive/KolvexArchiveWalk.h"

@@ -1,3 +1,5 @@
+// The archive reader over libarchive: opening files and volume sets, walking entries, reading their data.
+
 #include "Archive/KolvexArchiveReader.h"
 
 #include "Containers/StringConv.h"

@@ -1,3 +1,5 @@
+// Download jobs: the names of their states as the records store them, and whether a job runs at the limited speed.
+
 #include "Download/KolvexDownloadJob.h"
 
 const TCHAR* GetDownloadStateName(EKolvexDownloadState State)

@@ -1,3 +1,5 @@
+// The part file of a running download: appends each range's bytes, counting what reached the disk.
+
 #include "Download/KolvexPartFileWriter.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"

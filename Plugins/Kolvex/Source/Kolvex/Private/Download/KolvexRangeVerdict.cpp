@@ -1,3 +1,5 @@
+// Judging one range answer (status, Content-Range, length, ETag) into what the download manager does next.
+
 #include "Download/KolvexRangeVerdict.h"
 
 #include "Service/KolvexHttp.h"

@@ -1,3 +1,5 @@
+// Staging folders that no editor works with any more: found by their job's lock, so a live editor's folder is never taken.
+
 #include "Download/KolvexStaging.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// Problem reports: the recent part of the editor log, redacted of secrets and cut to size, and the report's body.
+
 #include "Maintenance/KolvexFeedback.h"
 
 #include "HAL/FileManager.h"

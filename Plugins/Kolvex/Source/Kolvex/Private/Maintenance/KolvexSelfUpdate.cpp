@@ -1,3 +1,5 @@
+// Self-update: fetching and verifying a release, setting the running plugin aside, putting the new one in place, rolling back.
+
 #include "Maintenance/KolvexSelfUpdate.h"
 
 #include "Dom/JsonObject.h"

@@ -1,3 +1,5 @@
+// The compatibility check of a package against this editor: engine versions, binaries, plugins and the findings.
+
 #include "Package/KolvexCompatibility.h"
 
 #include "HAL/FileManager.h"

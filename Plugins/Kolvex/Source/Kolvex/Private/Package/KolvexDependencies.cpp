@@ -1,3 +1,5 @@
+// The dependency scan: the plugins and modules a package needs, from its own plugins, its project file and its packages.
+
 #include "Package/KolvexDependencies.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// What this editor is, for the compatibility check: its engine version, its build id, and whether the project has code.
+
 #include "Package/KolvexEditorEnvironment.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// A project file's engine association: reading it and switching it to this editor.
+
 #include "Package/KolvexEngineAssociation.h"
 
 #include "Service/KolvexJsonFile.h"

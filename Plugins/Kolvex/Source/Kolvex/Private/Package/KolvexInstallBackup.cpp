@@ -1,3 +1,5 @@
+// Backup folders of installs: where a run keeps what it replaces, named by local time and a short unique part.
+
 #include "Package/KolvexInstallBackup.h"
 
 #include "Misc/DateTime.h"

@@ -1,3 +1,5 @@
+// The install executor: carries out a plan in its project, backing up what it replaces and rolling back on failure.
+
 #include "Package/KolvexInstallExecutor.h"
 
 #include "HAL/FileManager.h"

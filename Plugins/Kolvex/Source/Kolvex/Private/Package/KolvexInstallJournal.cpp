@@ -1,3 +1,5 @@
+// The install journal: every change a run makes, saved before it is made, and the roll-back that undoes them.
+
 #include "Package/KolvexInstallJournal.h"
 
 #include "Dom/JsonObject.h"

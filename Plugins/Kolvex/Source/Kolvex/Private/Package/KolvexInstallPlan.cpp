@@ -1,3 +1,5 @@
+// The file kinds install planning sorts by (packages, their side files, source media, folders a project skips) and the package files of a plan.
+
 #include "Package/KolvexInstallPlan.h"
 
 #include "HAL/FileManager.h"

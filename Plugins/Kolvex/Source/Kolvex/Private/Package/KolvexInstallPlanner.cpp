@@ -1,3 +1,5 @@
+// Install planning: what a staged package holds and where each part of it goes in the project.
+
 #include "Package/KolvexInstallPlanner.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// The project's install records (installed.json): reading, adding and saving them.
+
 #include "Package/KolvexInstallRecords.h"
 
 #include "Dom/JsonObject.h"

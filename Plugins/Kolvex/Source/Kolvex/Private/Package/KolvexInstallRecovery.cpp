@@ -1,3 +1,5 @@
+// Recovery at start-up: journals that an earlier process left are finished or rolled back before anything uses the project.
+
 #include "Package/KolvexInstallRecovery.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// The walk over a package's summary and name table that checks every count and length before the engine's readers see them.
+
 #include "Package/KolvexPackageHeaderBounds.h"
 
 #include "Serialization/Archive.h"

@@ -1,3 +1,5 @@
+// Package headers: a package file's summary and name table, read without loading the package.
+
 #include "Package/KolvexPackageHeaders.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// The package check: plan, headers, compatibility and dependencies of a staged package in one report.
+
 #include "Package/KolvexPackageReport.h"
 
 #include "HAL/PlatformAtomics.h"

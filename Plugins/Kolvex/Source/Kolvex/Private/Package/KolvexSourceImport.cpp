@@ -1,3 +1,5 @@
+// Import of source media (images, sounds, models) into the project through the editor's asset tools.
+
 #include "Package/KolvexSourceImport.h"
 
 #include "AssetToolsModule.h"

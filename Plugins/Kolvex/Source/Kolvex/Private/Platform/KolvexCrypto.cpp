@@ -1,3 +1,5 @@
+// SHA-256 of files and strings and random bytes, through OpenSSL's libcrypto.
+
 #include "Platform/KolvexCrypto.h"
 
 #include "Containers/StringConv.h"

@@ -1,3 +1,5 @@
+// Whether a path is a link (a symbolic link or other reparse point), asked without following it.
+
 #include "Platform/KolvexFileLinks.h"
 
 #include "Windows/AllowWindowsPlatformTypes.h"

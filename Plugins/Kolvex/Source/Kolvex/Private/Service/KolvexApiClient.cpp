@@ -1,3 +1,5 @@
+// The service's REST calls: authorised requests, one retry after a refreshed token, and their answers as results.
+
 #include "Service/KolvexApiClient.h"
 
 #include "GenericPlatform/GenericPlatformHttp.h"

@@ -1,3 +1,5 @@
+// The sign-in session: OAuth with PKCE through the loopback server, token refresh and sign-out.
+
 #include "Service/KolvexAuthSession.h"
 
 #include "Containers/Ticker.h"

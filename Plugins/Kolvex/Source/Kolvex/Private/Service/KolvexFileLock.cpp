@@ -1,3 +1,5 @@
+// Lock files that one process holds at a time, released by the system when the process dies.
+
 #include "Service/KolvexFileLock.h"
 
 #include "HAL/FileManager.h"

@@ -1,3 +1,5 @@
+// The plugin's HTTP helper: the address policy, sending a request and taking its answer as a plain result.
+
 #include "Service/KolvexHttp.h"
 
 #include "GenericPlatform/GenericPlatformHttp.h"

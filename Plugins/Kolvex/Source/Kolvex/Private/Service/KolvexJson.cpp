@@ -1,3 +1,5 @@
+// JSON text: parsing and writing objects in the condensed form the service and the page read.
+
 #include "Service/KolvexJson.h"
 
 #include "Policies/CondensedJsonPrintPolicy.h"

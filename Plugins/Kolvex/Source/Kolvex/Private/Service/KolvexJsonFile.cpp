@@ -1,3 +1,5 @@
+// The write-beside helper: a file saved under a temporary name and moved over the old one, so a crash leaves one whole.
+
 #include "Service/KolvexJsonFile.h"
 
 #include "HAL/FileManager.h"

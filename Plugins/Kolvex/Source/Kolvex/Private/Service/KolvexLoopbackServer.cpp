@@ -1,3 +1,5 @@
+// The loopback server that receives the sign-in redirect on 127.0.0.1.
+
 #include "Service/KolvexLoopbackServer.h"
 
 #include "Containers/Ticker.h"

@@ -1,3 +1,5 @@
+// A token store that keeps the token in memory only, so nothing reaches the system's credential store.
+
 #include "Service/KolvexMemorySecretStore.h"
 
 bool FKolvexMemorySecretStore::Save(const FString& InToken)

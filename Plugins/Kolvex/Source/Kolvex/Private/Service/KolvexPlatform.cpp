@@ -1,3 +1,5 @@
+// What the plugin asks of the platform: the default download folder and opening an address in the system browser.
+
 #include "Service/KolvexPlatform.h"
 
 #include "HAL/PlatformProcess.h"

@@ -1,3 +1,5 @@
+// The plugin's settings object: its defaults and the language options.
+
 #include "KolvexSettings.h"
 
 #include "Service/KolvexServiceHost.h"

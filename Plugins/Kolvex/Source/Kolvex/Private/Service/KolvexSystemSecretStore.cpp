@@ -1,3 +1,5 @@
+// The refresh token in the Windows Credential Manager, under the site's own target name.
+
 #include "Service/KolvexSystemSecretStore.h"
 
 #include "Service/KolvexHttp.h"

@@ -1,3 +1,5 @@
+// The plugin's bilingual texts: picking English or Chinese, and the table of error messages.
+
 #include "Service/KolvexText.h"
 
 #include "Internationalization/Culture.h"

@@ -1,3 +1,5 @@
+// Automation checks of the archive formats the extractor reads.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of sign-in, token refresh, sign-out and the token stores.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of the editor environment, the plugin binaries and the dependency scan.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of downloads: resume, restart, tickets, integrity, the queue and live progress.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of safe extraction and the layout of extracted packages.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// The fake in-process service that the automation checks talk to.
+
 #include "Tests/KolvexFakeServer.h"
 
 #if WITH_DEV_AUTOMATION_TESTS

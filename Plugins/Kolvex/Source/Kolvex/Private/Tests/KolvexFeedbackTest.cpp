@@ -1,3 +1,5 @@
+// Automation checks of problem reports: redaction, the recent log and sending.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of the package check, install execution and source-media import.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// Automation checks of self-update: applying, refusing, held files and picking the release.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// The automation check that the module loads and registers its tab.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

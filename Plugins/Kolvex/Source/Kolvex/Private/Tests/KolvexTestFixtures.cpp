@@ -1,3 +1,5 @@
+// Shared fixtures of the automation checks: fixture paths, sandbox folders and a controller configured for the fake service.
+
 #include "Tests/KolvexTestFixtures.h"
 
 #if WITH_DEV_AUTOMATION_TESTS

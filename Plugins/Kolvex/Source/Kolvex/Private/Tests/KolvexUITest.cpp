@@ -1,3 +1,5 @@
+// Automation checks of the front end: bridge rules, the bridge, the install dialog, the road from download to install.
+
 #include "Tests/KolvexUITest.h"
 
 #include "Misc/AutomationTest.h"

@@ -1,3 +1,5 @@
+// Automation checks of the update check.
+
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
 

@@ -1,3 +1,5 @@
+// The page bridge: the functions the store page calls, answered from the controller.
+
 #include "UI/KolvexBridge.h"
 
 #include "UI/KolvexController.h"

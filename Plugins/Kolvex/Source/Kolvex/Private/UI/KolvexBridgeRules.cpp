@@ -1,3 +1,5 @@
+// The bridge's rules: which addresses and slugs the page may hand the plugin.
+
 #include "UI/KolvexBridgeRules.h"
 
 #include "Service/KolvexHttp.h"

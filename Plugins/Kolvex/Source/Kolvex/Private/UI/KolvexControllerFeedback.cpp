@@ -1,3 +1,5 @@
+// The controller's problem reports: preparing and sending one, with its answer for the report window.
+
 #include "UI/KolvexController.h"
 
 #include "Dom/JsonValue.h"

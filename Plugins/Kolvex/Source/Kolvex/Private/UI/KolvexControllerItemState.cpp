@@ -1,3 +1,5 @@
+// The controller's item states: the install phase of each download and the events that tell the page and the front end.
+
 #include "UI/KolvexController.h"
 
 namespace KolvexItemStatePriority

@@ -1,3 +1,5 @@
+// The downloads panel under the store page: a row per download with its speed, phase and buttons.
+
 #include "UI/KolvexDownloadsPanel.h"
 
 #include "EditorStyleSet.h"

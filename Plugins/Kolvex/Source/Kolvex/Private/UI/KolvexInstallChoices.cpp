@@ -1,3 +1,5 @@
+// Applying the user's install choices to a checked package: conflicts, the target, the engine switch, plugins.
+
 #include "UI/KolvexInstallChoices.h"
 
 #include "HAL/PlatformAtomics.h"

@@ -1,3 +1,5 @@
+// The install window: what goes where, the conflicts to settle, and the user's choices.
+
 #include "UI/KolvexInstallDialog.h"
 
 #include "DesktopPlatformModule.h"

@@ -1,3 +1,5 @@
+// The notice of a failed install: the executor's reason in the user's language, with its paths and any kept backup.
+
 #include "UI/KolvexInstallFailureNotice.h"
 
 #include "Service/KolvexText.h"

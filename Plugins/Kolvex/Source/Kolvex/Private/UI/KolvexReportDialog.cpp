@@ -1,3 +1,5 @@
+// The problem-report window: description, e-mail, diagnostics and sending.
+
 #include "UI/KolvexReportDialog.h"
 
 #include "Async/Async.h"

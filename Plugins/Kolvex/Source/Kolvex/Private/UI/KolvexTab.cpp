@@ -1,3 +1,5 @@
+// The store tab: the store page in the embedded browser, the update notice, the status row and the downloads panel.
+
 #include "UI/KolvexTab.h"
 
 #include "EditorStyleSet.h"
