@@ -1,7 +1,6 @@
 #include "Package/KolvexInstallExecutor.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexInstallJournal.h"
@@ -74,7 +73,7 @@ namespace KolvexInstallExecutor
 	class FRun
 	{
 	public:
-		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const volatile int32* InCancelFlag)
+		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const FKolvexStopFlag& InCancelFlag)
 			: Result(InResult)
 			, Progress(InProgress)
 			, CancelFlag(InCancelFlag)
@@ -83,12 +82,12 @@ namespace KolvexInstallExecutor
 
 		bool IsCancelled() const
 		{
-			return CancelFlag != nullptr && FPlatformAtomics::AtomicRead(CancelFlag) != 0;
+			return CancelFlag.IsRaised();
 		}
 
 		FKolvexExecuteResult& Result;
 		const FKolvexInstallProgress& Progress;
-		const volatile int32* CancelFlag;
+		const FKolvexStopFlag CancelFlag;
 
 		FString ProjectDir;
 		FString TempDir;
@@ -409,7 +408,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag)
+		const FKolvexStopFlag& CancelFlag)
 	{
 		const bool bHasFolder = !Plan.ProjectDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Plan.ProjectDir);
 		return Execute(Plan, Choices, Origin, Progress, CancelFlag, bHasFolder ? Plan.ProjectDir : FString());
@@ -425,7 +424,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag,
+		const FKolvexStopFlag& CancelFlag,
 		const FString& HostProjectDir)
 	{
 		using namespace KolvexInstallExecutor;
