@@ -3,7 +3,6 @@
 
 #include "Async/Async.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "Service/KolvexAuthSession.h"
 #include "Download/KolvexDownloadManager.h"
@@ -35,7 +34,7 @@ TEST(KolvexControllerLifetime, CreateSendsNothingAndLoadsNoRecordUntilOfferResum
 	EXPECT_TRUE(Controller.AccountId.IsEmpty());
 	EXPECT_EQ(Controller.UpdateState, EKolvexUpdateState::Unknown);
 	EXPECT_FALSE(Controller.bSelfUpdateInstalled);
-	EXPECT_EQ(*Controller.StopFlag, 0);
+	EXPECT_FALSE(Controller.StopFlag.IsRaised());
 
 	Controller.OfferResume();
 	const TArray<FKolvexDownloadJob> Jobs = Controller.Downloads->Snapshot();
@@ -126,7 +125,7 @@ TEST(KolvexControllerLifetime, DestructorReturnsOnlyAfterADeletionInFlight)
 	EXPECT_FALSE(Harness.Controller->BackgroundTasks[0].IsReady());
 
 	// The gate opens only once the destructor has raised the stop flag, from a thread of its own.
-	const TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag = Harness.Controller->StopFlag;
+	const FKolvexStopFlag StopFlag = Harness.Controller->StopFlag;
 	Gate.OpenWhenStopped(StopFlag);
 
 	Harness.Controller.Reset();

@@ -1,7 +1,6 @@
 // Carrying an install plan out: refusals that leave the project untouched, copies, backups, progress, the roll-back
 // after every kind of failure and after a cancel, and the install record.
 
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallRecords.h"
@@ -83,7 +82,7 @@ namespace
 		}
 
 		FKolvexExecuteResult Run(const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices = {},
-			const volatile int32* CancelFlag = nullptr, FKolvexInstallProgress Progress = nullptr)
+			const FKolvexStopFlag& CancelFlag = FKolvexStopFlag(), FKolvexInstallProgress Progress = nullptr)
 		{
 			FKolvexInstallOrigin Origin{TEXT("forest-pack"), TEXT("1.4.0")};
 			return KolvexInstall::Execute(Plan, Choices, Origin, Progress, CancelFlag);
@@ -142,8 +141,12 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		int32 Flag = Case.CancelFlag;
-		const FKolvexExecuteResult Result = Run(Case.Plan, Case.Choices, &Flag);
+		const FKolvexStopFlag Flag;
+		if (Case.CancelFlag != 0)
+		{
+			Flag.Raise();
+		}
+		const FKolvexExecuteResult Result = Run(Case.Plan, Case.Choices, Flag);
 		EXPECT_FALSE(Result.bOk);
 		EXPECT_EQ(Result.bCancelled, Case.CancelFlag != 0);
 		EXPECT_EQ(ToStd(Result.Error), Case.Error);
@@ -164,7 +167,7 @@ TEST_F(KolvexInstallExecution, CopiesItemsReportsProgressAndRecordsTheInstall)
 {
 	std::vector<std::pair<int32, int32>> Calls;
 	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}), {},
-		nullptr, [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
+		FKolvexStopFlag(), [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
 
 	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
 	EXPECT_EQ(ToStd(Result.Error), "");
@@ -191,7 +194,7 @@ TEST_F(KolvexInstallExecution, ReplacesIntoTheBackupAndSkipsWhatTheUserKeeps)
 	std::vector<std::pair<int32, int32>> Calls;
 	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}),
 		{{TEXT("CONTENT/PROPS"), EKolvexConflictChoice::Replace}, {TEXT("Content/Readme.txt"), EKolvexConflictChoice::Skip}},
-		nullptr, [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
+		FKolvexStopFlag(), [&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
 
 	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
 	EXPECT_EQ(Calls.back(), std::make_pair(3, 3)) << "the skipped file is not counted";
@@ -302,7 +305,7 @@ TEST_F(KolvexInstallExecution, FailedStagedMoveCopiesDirectlyAndCountsAgain)
 {
 	StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
 	std::vector<std::pair<int32, int32>> Calls;
-	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}}), {}, nullptr,
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}}), {}, FKolvexStopFlag(),
 		[&Calls](int32 Done, int32 Total) { Calls.emplace_back(Done, Total); });
 
 	ASSERT_TRUE(Result.bOk) << ToStd(Result.Error);
@@ -346,15 +349,15 @@ TEST_F(KolvexInstallExecution, CancelDuringTheCopyUndoesTheRun)
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		int32 Flag = 0;
+		const FKolvexStopFlag Flag;
 		int32 Calls = 0;
-		const FKolvexExecuteResult Result = Run(MakePlan(Case.Items), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, &Flag,
+		const FKolvexExecuteResult Result = Run(MakePlan(Case.Items), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, Flag,
 			[&Flag, &Calls, &Case](int32 Done, int32)
 			{
 				++Calls;
 				if (Done == Case.CancelAtDone)
 				{
-					Flag = 1;
+					Flag.Raise();
 				}
 			});
 		EXPECT_TRUE(Result.bCancelled);
@@ -382,13 +385,13 @@ TEST_F(KolvexInstallExecution, FindConflictsListsExistingDestinationsInPlanOrder
 TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
 {
 	Root.Write("proj/Content/Props/Mine.uasset", "mine");
-	int32 Flag = 0;
+	const FKolvexStopFlag Flag;
 	// The pre-check lists the first item's source, then looks at the flag before the second item.
-	StandinFileFaults::SetOnWalkStart(Root.Path("pkg/Props"), [&Flag]() { Flag = 1; });
+	StandinFileFaults::SetOnWalkStart(Root.Path("pkg/Props"), [Flag]() { Flag.Raise(); });
 	int32 Calls = 0;
 	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
 	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Readme.txt"}}),
-		{{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, &Flag, [&Calls](int32, int32) { ++Calls; });
+		{{TEXT("Content/Props"), EKolvexConflictChoice::Replace}}, Flag, [&Calls](int32, int32) { ++Calls; });
 
 	EXPECT_TRUE(Result.bCancelled);
 	EXPECT_EQ(ToStd(Result.Error), "cancelled");
@@ -422,14 +425,14 @@ TEST_F(KolvexInstallExecution, RunWaitsForTheInstallLockAndGivesUpAtItsLimit)
 	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/installed.json"));
 
 	// A cancel during the wait (the editor shutting down) ends it at once.
-	int32 Flag = 0;
-	std::thread Cancel([&Flag]()
+	const FKolvexStopFlag Flag;
+	std::thread Cancel([Flag]()
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-		FPlatformAtomics::InterlockedExchange(&Flag, 1);
+		Flag.Raise();
 	});
 	const auto CancelStart = std::chrono::steady_clock::now();
-	const FKolvexExecuteResult Cancelled = Run(Plan, {}, &Flag);
+	const FKolvexExecuteResult Cancelled = Run(Plan, {}, Flag);
 	Cancel.join();
 	EXPECT_TRUE(Cancelled.bCancelled);
 	EXPECT_EQ(ToStd(Cancelled.Error), "cancelled");

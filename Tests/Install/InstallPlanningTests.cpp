@@ -306,7 +306,7 @@ TEST(KolvexInstallPlanning, NestedDestinationsAreRefusedUnlessTheyOnlyAdd)
 		}
 		const FKolvexInstallPlan Plan = KolvexInstall::Classify(Stage, Project);
 		const FKolvexExecuteResult Result =
-			KolvexInstall::Execute(Plan, Case.Choices, FKolvexInstallOrigin{TEXT("props"), TEXT("1")}, nullptr, nullptr);
+			KolvexInstall::Execute(Plan, Case.Choices, FKolvexInstallOrigin{TEXT("props"), TEXT("1")}, nullptr, FKolvexStopFlag());
 		FString Mine;
 		FFileHelper::LoadFileToString(Mine, *(Project / TEXT("Content/Props/Rock.uasset")));
 

@@ -1,5 +1,4 @@
 #include "DetectTestSupport.h"
-#include "HAL/PlatformAtomics.h"
 #include "InstallTestSupport.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Package/KolvexPackageReport.h"
@@ -91,7 +90,7 @@ TEST(KolvexPackageCheck, ReportsFindingsRequirementsAndBlockingProblems)
 	const TArray<FKolvexProjectPlugin> ProjectPlugins = {{TEXT("TreeTools"), false, {TEXT("TreeToolsRuntime")}}};
 
 	const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, MakeCheckEnvironment(),
-		ProjectPlugins, false, nullptr);
+		ProjectPlugins, false, FKolvexStopFlag());
 
 	EXPECT_EQ(Items(Report.Plan), (Lines{"Pack/Plugins/Old -> Plugins/Old", "Pack/Content/A.uasset -> Content/A.uasset",
 		"Pack/Content/B.uasset -> Content/B.uasset", "Pack/Content/C.uasset -> Content/C.uasset"}));
@@ -120,10 +119,11 @@ TEST(KolvexPackageCheck, StopRaisedBeforeTheCheckGivesThePlanAlone)
 	FTempFolder Scratch;
 	const FString Stage = MakeMixedPackage(Scratch);
 	const FString Project = Scratch.Folder(TEXT("project"));
-	const volatile int32 Stop = 1;
+	const FKolvexStopFlag Stop;
+	Stop.Raise();
 
 	const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, MakeCheckEnvironment(),
-		TArray<FKolvexProjectPlugin>(), false, &Stop);
+		TArray<FKolvexProjectPlugin>(), false, Stop);
 
 	ExpectPlanAlone(Report, KolvexInstall::Classify(Stage, Project));
 	EXPECT_EQ(Report.Plan.Items.Num(), 4);
@@ -156,14 +156,14 @@ TEST(KolvexPackageCheck, StopRaisedAfterTheFirstHeaderGivesThePlanAlone)
 	const std::string Fifo = TCHAR_TO_UTF8(*(Stage / TEXT("Pack/Content/0.uasset")));
 	ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
 
-	volatile int32 Stop = 0;
+	const FKolvexStopFlag Stop;
 	std::atomic<pid_t> WorkerThread{0};
 	FKolvexPackageReport Report;
 	std::thread Worker([&]()
 	{
 		WorkerThread = pid_t(syscall(SYS_gettid));
 		Report = KolvexDetect::CheckPackage(Stage, Project, MakeCheckEnvironment(), TArray<FKolvexProjectPlugin>(),
-			false, &Stop);
+			false, Stop);
 	});
 
 	// Wait for the worker to block in the FIFO's open; a thread that never gets there fails the test, not hangs it.
@@ -179,7 +179,7 @@ TEST(KolvexPackageCheck, StopRaisedAfterTheFirstHeaderGivesThePlanAlone)
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 	}
-	FPlatformAtomics::InterlockedExchange(&Stop, 1);
+	Stop.Raise();
 	// Opening the writing end releases the reader; it finds no bytes, and then the raised flag.
 	int Writer = -1;
 	while (Writer < 0 && std::chrono::steady_clock::now() < Deadline)

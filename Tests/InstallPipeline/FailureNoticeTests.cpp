@@ -77,7 +77,7 @@ namespace
 
 		FKolvexExecuteResult Run(const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices = {}) const
 		{
-			return KolvexInstall::Execute(Plan, Choices, FKolvexInstallOrigin{TEXT("big-pack"), TEXT("1")}, nullptr, nullptr);
+			return KolvexInstall::Execute(Plan, Choices, FKolvexInstallOrigin{TEXT("big-pack"), TEXT("1")}, nullptr, FKolvexStopFlag());
 		}
 
 		FTempFolder Root{"kolvex-notice"};

@@ -157,7 +157,7 @@ TEST_F(KolvexInstallChoices, OwnProjectFollowsTheEngineRelation)
 		FKolvexInstallChoices Choices = KolvexInstallDialog::MakeDefaultChoices(Package);
 		Choices.Target = EKolvexInstallTarget::OwnProject;
 		Choices.bSwitchEngine = Case.bSwitch;
-		FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr);
+		FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, FKolvexStopFlag());
 
 		EXPECT_EQ(Result.bOk, Case.bOk);
 		EXPECT_FALSE(Result.bCancelled);
@@ -200,7 +200,7 @@ TEST_F(KolvexInstallChoices, OwnProjectWithoutAProjectFileInstallsHereWithTheIte
 	}
 	Choices.Target = EKolvexInstallTarget::OwnProject;
 
-	const FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr);
+	const FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, FKolvexStopFlag());
 	ASSERT_TRUE(Result.bOk) << ToStd(Result.Execute.Error);
 	EXPECT_EQ(ToStd(Result.Code), "");
 	EXPECT_TRUE(Result.NewProjectFile.IsEmpty());
@@ -217,7 +217,7 @@ TEST_F(KolvexInstallChoices, ExecutorRefusalGivesInstallProblemsWithItsText)
 	FKolvexInstallChoices Choices = KolvexInstallDialog::MakeDefaultChoices(Package);
 	Choices.ItemChoices.Reset();
 
-	const FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr);
+	const FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, FKolvexStopFlag());
 	EXPECT_FALSE(Result.bOk);
 	EXPECT_FALSE(Result.bCancelled);
 	EXPECT_EQ(ToStd(Result.Code), "install_problems");
@@ -294,9 +294,10 @@ TEST_F(KolvexInstallChoices, CancelledChoicesTouchNothing)
 	FKolvexInstallChoices Cancelled = Choices;
 	Cancelled.bCancelled = true;
 	const FKolvexInstallResult Applied = KolvexInstallDialog::ApplyChoices(Package, Cancelled, Origin, Recorder.Function());
-	const FKolvexInstallResult Installed = KolvexInstallDialog::InstallWithChoices(Package, Cancelled, Origin, Engine, nullptr, nullptr);
-	const volatile int32 Stop = 1;
-	const FKolvexInstallResult Stopped = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, &Stop);
+	const FKolvexInstallResult Installed = KolvexInstallDialog::InstallWithChoices(Package, Cancelled, Origin, Engine, nullptr, FKolvexStopFlag());
+	const FKolvexStopFlag Stop;
+	Stop.Raise();
+	const FKolvexInstallResult Stopped = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, Stop);
 
 	for (const FKolvexInstallResult* Result : {&Applied, &Installed, &Stopped})
 	{
@@ -373,10 +374,10 @@ TEST_F(KolvexInstallChoices, OldReportOfAProjectThatBecameNewerIsTooNew)
 	const FKolvexPackageReport Package = Report();
 	FKolvexInstallChoices Choices = KolvexInstallDialog::MakeDefaultChoices(Package);
 	Choices.Target = EKolvexInstallTarget::OwnProject;
-	ASSERT_TRUE(KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr).bOk);
+	ASSERT_TRUE(KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, FKolvexStopFlag()).bOk);
 
 	Root.Write("stage/Game/Game.uproject", "{ \"EngineAssociation\": \"4.27\" }");
-	const FKolvexInstallResult Again = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, nullptr);
+	const FKolvexInstallResult Again = KolvexInstallDialog::InstallWithChoices(Package, Choices, Origin, Engine, nullptr, FKolvexStopFlag());
 	EXPECT_FALSE(Again.bOk);
 	EXPECT_EQ(ToStd(Again.Code), "project_too_new");
 	EXPECT_TRUE(Again.Execute.Error.IsEmpty());

@@ -4,7 +4,6 @@
 
 #include "InstallPipelineTestSupport.h"
 
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "Download/KolvexDownloadManager.h"
 #include "Package/KolvexInstallRecords.h"
@@ -123,12 +122,12 @@ namespace
 		std::atomic<bool> bReached{false};
 		std::atomic<bool> bReleased{false};
 
-		void HoldAt(const FString& Folder, const TSharedPtr<int32, ESPMode::ThreadSafe>& StopFlag)
+		void HoldAt(const FString& Folder, const FKolvexStopFlag& StopFlag)
 		{
 			StandinFileFaults::SetOnWalkStart(Folder, [this, StopFlag]()
 			{
 				bReached = true;
-				while (!bReleased && FPlatformAtomics::AtomicRead(StopFlag.Get()) == 0)
+				while (!bReleased && !StopFlag.IsRaised())
 				{
 					FPlatformProcess::Sleep(0.001f);
 				}

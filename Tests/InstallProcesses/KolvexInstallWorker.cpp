@@ -96,7 +96,7 @@ namespace
 			WaitForFile(WaitFor);
 		}
 		KolvexInstall::SetInstallStepHook(&OnStep);
-		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, Choices, Origin, FKolvexInstallProgress(), nullptr, Plan.ProjectDir);
+		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, Choices, Origin, FKolvexInstallProgress(), FKolvexStopFlag(), Plan.ProjectDir);
 		KolvexInstall::SetInstallStepHook(nullptr);
 		std::printf("steps=%d\n%s\n", StepCount.load(), TCHAR_TO_UTF8(*Result.Error));
 		std::fflush(stdout);

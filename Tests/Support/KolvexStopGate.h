@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
+#include "Service/KolvexStopFlag.h"
 
 #include <atomic>
 #include <future>
@@ -42,11 +42,11 @@ namespace KolvexTestUtil
 		}
 
 		/** Opens the gate as soon as StopFlag rises, from a thread of its own. */
-		void OpenWhenStopped(TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag)
+		void OpenWhenStopped(const FKolvexStopFlag& StopFlag)
 		{
 			Watcher = std::thread([this, StopFlag]()
 			{
-				while (FPlatformAtomics::AtomicRead(StopFlag.Get()) == 0)
+				while (!StopFlag.IsRaised())
 				{
 					FPlatformProcess::Sleep(0.001f);
 				}

@@ -1,6 +1,5 @@
 #include "Async/Async.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "KolvexStopGate.h"
 #include "KolvexTestSupport.h"
@@ -176,7 +175,7 @@ TEST_F(KolvexUITestHarnessTest, DestroyedWhileAnInstallRunsWaitsForItAndThenDele
 	});
 
 	// The gate opens only once the controller's destructor has begun (its stop flag is raised), from another thread.
-	const TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag = Harness->Controller->StopFlag;
+	const FKolvexStopFlag StopFlag = Harness->Controller->StopFlag;
 	Gate.OpenWhenStopped(StopFlag);
 
 	Harness.Reset();

@@ -39,7 +39,7 @@ int main(int ArgC, char** ArgV)
 	FKolvexExecuteResult Result;
 	if (Plan.Problems.Num() == 0)
 	{
-		Result = KolvexInstall::Execute(Plan, {}, {TEXT("bench"), TEXT("1")}, nullptr, nullptr);
+		Result = KolvexInstall::Execute(Plan, {}, {TEXT("bench"), TEXT("1")}, nullptr, FKolvexStopFlag());
 	}
 	const double Executed = FPlatformTime::Seconds();
 	const long PeakKiB = BenchMemory::ReadStatusKiB("VmHWM");

@@ -179,7 +179,7 @@ namespace
 		FKolvexPackageReport Last;
 		for (int32 Pass = 0; Pass < Passes; ++Pass)
 		{
-			FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, Environment, {}, false, nullptr);
+			FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, Environment, {}, false, FKolvexStopFlag());
 			bSame = bSame && (Pass == 0 || (Report.Plan.Items.Num() == Last.Plan.Items.Num()
 				&& Report.Plan.Problems.Num() == Last.Plan.Problems.Num()
 				&& Report.Dependencies.Requirements.Num() == Last.Dependencies.Requirements.Num()

@@ -3,7 +3,6 @@
 #include "Package/KolvexInstallExecutor.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexInstallJournal.h"
@@ -76,7 +75,7 @@ namespace KolvexInstallExecutor
 	class FRun
 	{
 	public:
-		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const volatile int32* InCancelFlag)
+		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const FKolvexStopFlag& InCancelFlag)
 			: Result(InResult)
 			, Progress(InProgress)
 			, CancelFlag(InCancelFlag)
@@ -85,12 +84,12 @@ namespace KolvexInstallExecutor
 
 		bool IsCancelled() const
 		{
-			return CancelFlag != nullptr && FPlatformAtomics::AtomicRead(CancelFlag) != 0;
+			return CancelFlag.IsRaised();
 		}
 
 		FKolvexExecuteResult& Result;
 		const FKolvexInstallProgress& Progress;
-		const volatile int32* CancelFlag;
+		const FKolvexStopFlag CancelFlag;
 
 		FString ProjectDir;
 		/** The package folder, absolute and normalised; empty when the plan names none. */
@@ -439,7 +438,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag)
+		const FKolvexStopFlag& CancelFlag)
 	{
 		const bool bHasFolder = !Plan.ProjectDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Plan.ProjectDir);
 		return Execute(Plan, Choices, Origin, Progress, CancelFlag, bHasFolder ? Plan.ProjectDir : FString());
@@ -455,7 +454,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag,
+		const FKolvexStopFlag& CancelFlag,
 		const FString& HostProjectDir)
 	{
 		using namespace KolvexInstallExecutor;

@@ -5,6 +5,7 @@
 #include "Package/KolvexExecuteResult.h"
 #include "Package/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlan.h"
+#include "Service/KolvexStopFlag.h"
 
 /** Progress of an install: (files done, files in total). */
 typedef TFunction<void(int32, int32)> FKolvexInstallProgress;
@@ -18,8 +19,8 @@ namespace KolvexInstall
 	/**
 	 * Installs Plan into its project. Existing destinations are settled by Choices (any value other than Skip
 	 * replaces); replaced items go to a new backup folder that stays after success. Progress, when bound, is called
-	 * on this thread; CancelFlag (may be null) is read atomically before each step, and a non-zero value stops and
-	 * rolls the run back. On success an install record naming Origin is appended to the project's records. Runs on
+	 * on this thread; CancelFlag is read before each step, and once raised it stops and rolls
+	 * the run back. On success an install record naming Origin is appended to the project's records. Runs on
 	 * one worker thread at a time and touches no game-thread state.
 	 */
 	FKolvexExecuteResult Execute(
@@ -27,7 +28,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag);
+		const FKolvexStopFlag& CancelFlag);
 
 	/**
 	 * Execute for the editor whose open project is HostProjectDir (the plan's own folder, or the project beside which
@@ -42,7 +43,7 @@ namespace KolvexInstall
 		const FKolvexConflictChoices& Choices,
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
-		const volatile int32* CancelFlag,
+		const FKolvexStopFlag& CancelFlag,
 		const FString& HostProjectDir);
 
 	/** How long a run waits for another run's install lock. */

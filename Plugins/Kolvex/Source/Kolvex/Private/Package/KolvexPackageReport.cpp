@@ -2,27 +2,16 @@
 
 #include "Package/KolvexPackageReport.h"
 
-#include "HAL/PlatformAtomics.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Package/KolvexPackageHeaders.h"
 
-namespace KolvexPackageReportPrivate
-{
-	bool IsPackageCheckStopped(const volatile int32* const StopFlag)
-	{
-		return StopFlag != nullptr && FPlatformAtomics::AtomicRead(StopFlag) != 0;
-	}
-}
-
 FKolvexPackageReport KolvexDetect::CheckPackage(const FString& StageDir, const FString& ProjectDir,
 	const FKolvexEditorEnvironment& Environment, const TArray<FKolvexProjectPlugin>& ProjectPlugins,
-	const bool bCheckModules, const volatile int32* const StopFlag)
+	const bool bCheckModules, const FKolvexStopFlag& StopFlag)
 {
-	using namespace KolvexPackageReportPrivate;
-
 	FKolvexPackageReport Report;
 	Report.Plan = KolvexInstall::Classify(StageDir, ProjectDir);
-	if (IsPackageCheckStopped(StopFlag))
+	if (StopFlag.IsRaised())
 	{
 		return Report;
 	}
@@ -33,7 +22,7 @@ FKolvexPackageReport KolvexDetect::CheckPackage(const FString& StageDir, const F
 	Entries.Reserve(Files.Num());
 	for (const FString& File : Files)
 	{
-		if (IsPackageCheckStopped(StopFlag))
+		if (StopFlag.IsRaised())
 		{
 			return Report;
 		}

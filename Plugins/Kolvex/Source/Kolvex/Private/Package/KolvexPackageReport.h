@@ -6,6 +6,7 @@
 #include "Package/KolvexEditorEnvironment.h"
 #include "Package/KolvexInstallPlan.h"
 #include "Package/KolvexProjectPlugin.h"
+#include "Service/KolvexStopFlag.h"
 
 /** The one verdict on an extracted package: its plan, its compatibility and its needs. A plain value moved between threads. */
 struct FKolvexPackageReport
@@ -19,10 +20,10 @@ namespace KolvexDetect
 {
 	/**
 	 * Plans the package in StageDir for ProjectDir, reads each package file's header once, checks compatibility and
-	 * scans dependencies; blocking findings are added to the plan's problems. A raised StopFlag (read atomically)
+	 * scans dependencies; blocking findings are added to the plan's problems. A raised StopFlag
 	 * gives a report that holds the plan alone. Thread-pool worker.
 	 */
 	FKolvexPackageReport CheckPackage(const FString& StageDir, const FString& ProjectDir,
 		const FKolvexEditorEnvironment& Environment, const TArray<FKolvexProjectPlugin>& ProjectPlugins,
-		bool bCheckModules, const volatile int32* StopFlag);
+		bool bCheckModules, const FKolvexStopFlag& StopFlag);
 }

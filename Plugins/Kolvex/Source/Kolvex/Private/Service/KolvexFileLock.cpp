@@ -3,7 +3,6 @@
 #include "Service/KolvexFileLock.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
@@ -39,7 +38,7 @@ FKolvexFileLock::~FKolvexFileLock()
 	CloseHandle(Handle);
 }
 
-TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double WaitSeconds, const volatile int32* StopFlag)
+TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag)
 {
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
 	const double Deadline = FPlatformTime::Seconds() + WaitSeconds;
@@ -49,8 +48,7 @@ TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double
 		{
 			return TUniquePtr<FKolvexFileLock>(new FKolvexFileLock(Path, Handle));
 		}
-		const bool bStopped = StopFlag != nullptr && FPlatformAtomics::AtomicRead(StopFlag) != 0;
-		if (bStopped || FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
+		if (StopFlag.IsRaised() || FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
 		{
 			return nullptr;
 		}

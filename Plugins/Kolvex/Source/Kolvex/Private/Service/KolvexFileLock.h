@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Service/KolvexStopFlag.h"
 #include "Templates/UniquePtr.h"
 
 /**
@@ -13,11 +14,11 @@ class FKolvexFileLock
 public:
 	/**
 	 * Takes the lock of Path (the file and its folders are made when missing), trying again every 50 ms (sleeping in
-	 * between) until WaitSeconds have passed or StopFlag (may be null; read atomically) is non-zero; 0 tries once.
+	 * between) until WaitSeconds have passed or StopFlag is raised; 0 tries once.
 	 * Null when another handle holds it or the file cannot be opened. Any thread; blocks up to WaitSeconds, so never
 	 * on the game thread with a long wait.
 	 */
-	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const volatile int32* StopFlag = nullptr);
+	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag = FKolvexStopFlag());
 
 	/**
 	 * Whether nobody holds the lock of Path at this moment: true when the file does not exist, else whether one try

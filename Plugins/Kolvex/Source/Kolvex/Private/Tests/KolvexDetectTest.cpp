@@ -197,12 +197,12 @@ bool FKolvexEngineVersionTest::RunTest(const FString& Parameters)
 		KolvexTest::SaveCurvePackage(Sandbox.Stage + TEXT("/") + TEXT("Content/Trees"), TEXT("/Game/Trees/Oak"));
 		Sandbox.WriteStageFile(TEXT("Content/Rocks/stone.uasset"), TEXT("x"));
 		const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Sandbox.Stage, Sandbox.Project,
-			KolvexTest::MakeTestEngine(4, 0, false), TArray<FKolvexProjectPlugin>(), true, nullptr);
+			KolvexTest::MakeTestEngine(4, 0, false), TArray<FKolvexProjectPlugin>(), true, FKolvexStopFlag());
 		TestTrue(TEXT("the plan carries the block"),
 			Report.Plan.Problems.ContainsByPredicate([](const FString& Problem) { return Problem.Contains(TEXT("Oak.uasset")); }));
 
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(Report.Plan, FKolvexConflictChoices(),
-			FKolvexInstallOrigin{TEXT("r"), TEXT("v")}, FKolvexInstallProgress(), nullptr);
+			FKolvexInstallOrigin{TEXT("r"), TEXT("v")}, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestFalse(TEXT("install refused"), Result.bOk);
 		TestFalse(TEXT("nothing copied"),
 			IFileManager::Get().DirectoryExists(*(Sandbox.Project + TEXT("/") + TEXT("Content/Rocks"))));
@@ -386,7 +386,7 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 
 		// Without the module manager (as on a worker) engine modules stay until the game-thread filter runs.
 		FKolvexPackageReport Report = KolvexDetect::CheckPackage(Sandbox.Stage, Sandbox.Project,
-			KolvexTest::MakeTestEngine(Major, Minor, false), Plugins, false, nullptr);
+			KolvexTest::MakeTestEngine(Major, Minor, false), Plugins, false, FKolvexStopFlag());
 		TestTrue(TEXT("deferred prepare keeps engine modules until GameThread filter"),
 			KolvexTest::FindDetectRequirement(Report.Dependencies, TEXT("CoreUObject")) != nullptr);
 		Report.Dependencies.DropAvailableModules();

@@ -7,7 +7,6 @@
 
 #include "Curves/CurveFloat.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexImportResult.h"
 #include "Package/KolvexInstallExecutor.h"
@@ -149,13 +148,13 @@ namespace KolvexTest
 	}
 
 	/** A progress callback that raises StopFlag once the first file is done, as a user's cancel would. */
-	static FKolvexInstallProgress MakeStopAfterFirstFile(volatile int32& StopFlag)
+	static FKolvexInstallProgress MakeStopAfterFirstFile(const FKolvexStopFlag& StopFlag)
 	{
-		return [&StopFlag](const int32 Done, const int32 Total)
+		return [StopFlag](const int32 Done, const int32 Total)
 		{
 			if (Done >= 1)
 			{
-				FPlatformAtomics::InterlockedExchange(&StopFlag, 1);
+				StopFlag.Raise();
 			}
 		};
 	}
@@ -238,7 +237,7 @@ bool FKolvexClassifyTest::RunTest(const FString& Parameters)
 		TestNull(TEXT("caches left out"), FindPlanItem(NewPlan.Items, TEXT("Intermediate")));
 
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(
-			NewPlan, FKolvexConflictChoices(), KolvexTest::InstallFixtureIds, FKolvexInstallProgress(), nullptr);
+			NewPlan, FKolvexConflictChoices(), KolvexTest::InstallFixtureIds, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestTrue(FString::Printf(TEXT("installed (%s)"), *Result.Error), Result.bOk);
 		TestTrue(TEXT("project on disk"),
 			IFileManager::Get().FileExists(*FPaths::Combine(Parent, TEXT("Forest/Content/Forest/Maps/Lake.umap"))));
@@ -263,7 +262,7 @@ bool FKolvexClassifyTest::RunTest(const FString& Parameters)
 		TestTrue(TEXT("an asset without a readable name is reported"),
 			FindContaining(WithGarbage.Problems, TEXT("NoHeader.uasset")) != nullptr);
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(
-			WithGarbage, FKolvexConflictChoices(), KolvexTest::InstallFixtureIds, FKolvexInstallProgress(), nullptr);
+			WithGarbage, FKolvexConflictChoices(), KolvexTest::InstallFixtureIds, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestFalse(TEXT("and the whole install stops"), Result.bOk);
 		TestFalse(TEXT("nothing was written"), Sandbox.ProjectFileExists(TEXT("Content/KolvexTest/Loose/Thing.uasset")));
 	}
@@ -331,7 +330,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 	const FKolvexConflictChoices SkipTrees{{TEXT("Content/Trees"), EKolvexConflictChoice::Skip}};
 	const FKolvexConflictChoices ReplaceTrees{{TEXT("Content/Trees"), EKolvexConflictChoice::Replace}};
 	const auto Execute = [](const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices,
-		const FKolvexInstallProgress& Progress = FKolvexInstallProgress(), const volatile int32* StopFlag = nullptr)
+		const FKolvexInstallProgress& Progress = FKolvexInstallProgress(), const FKolvexStopFlag& StopFlag = FKolvexStopFlag())
 	{
 		return KolvexInstall::Execute(Plan, Choices, KolvexTest::InstallFixtureIds, Progress, StopFlag);
 	};
@@ -361,7 +360,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 
 		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
 		const FKolvexExecuteResult Second = KolvexInstall::Execute(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project),
-			SkipTrees, FKolvexInstallOrigin{TEXT("res-2"), TEXT("v1")}, FKolvexInstallProgress(), nullptr);
+			SkipTrees, FKolvexInstallOrigin{TEXT("res-2"), TEXT("v1")}, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestTrue(FString::Printf(TEXT("second install (%s)"), *Second.Error), Second.bOk);
 		TestEqual(TEXT("records accumulate"), KolvexInstall::LoadInstallRecords(Sandbox.Project).Num(), 2);
 	}
@@ -456,9 +455,9 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 	{
 		const FKolvexInstallSandbox Sandbox;
 		WriteThreeItems(Sandbox);
-		volatile int32 StopFlag = 0;
+		const FKolvexStopFlag StopFlag;
 		const FKolvexExecuteResult Result = Execute(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project), ReplaceTrees,
-			KolvexTest::MakeStopAfterFirstFile(StopFlag), &StopFlag);
+			KolvexTest::MakeStopAfterFirstFile(StopFlag), StopFlag);
 		TestFalse(TEXT("cancelled install did not succeed"), Result.bOk);
 		TestTrue(TEXT("marked cancelled"), Result.bCancelled);
 		TestEqual(TEXT("old file restored after cancel"), Sandbox.ReadFile(Sandbox.Project, Oak), TEXT("old oak"));

@@ -228,7 +228,7 @@ namespace KolvexTest
 	static FKolvexPackageReport CheckUIPackage(const FKolvexTempProjectTree& Tree,
 		const TArray<FKolvexProjectPlugin>& ProjectPlugins = TArray<FKolvexProjectPlugin>())
 	{
-		return KolvexDetect::CheckPackage(Tree.Stage, Tree.Project, MakeTestEnvironment(), ProjectPlugins, true, nullptr);
+		return KolvexDetect::CheckPackage(Tree.Stage, Tree.Project, MakeTestEnvironment(), ProjectPlugins, true, FKolvexStopFlag());
 	}
 
 	/** Starts the harness's sign-in and queues the wait for it. */

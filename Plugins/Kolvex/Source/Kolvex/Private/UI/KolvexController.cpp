@@ -6,7 +6,6 @@
 #include "Async/Async.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "Service/KolvexApiClient.h"
 #include "Service/KolvexAuthConfig.h"
 #include "Service/KolvexAuthSession.h"
@@ -39,7 +38,6 @@ TSharedRef<FKolvexController, ESPMode::ThreadSafe> FKolvexController::Create(con
 
 FKolvexController::FKolvexController(const FKolvexControllerConfig& InConfig)
 	: Config(InConfig)
-	, StopFlag(MakeShared<int32, ESPMode::ThreadSafe>(0))
 {
 	// The providers are the pipeline's only view of the editor; a host may replace them to run it elsewhere.
 	const FString DetectProjectDir = Config.ProjectDir;
@@ -99,7 +97,7 @@ void FKolvexController::Initialize()
 
 FKolvexController::~FKolvexController()
 {
-	FPlatformAtomics::InterlockedExchange(StopFlag.Get(), 1);
+	StopFlag.Raise();
 
 	// Installs that never started are dropped without a word; the running one sees the stop flag and rolls back.
 	PendingInstalls.Empty();
@@ -166,10 +164,10 @@ void FKolvexController::DeleteFolderInBackground(const FString& Path)
 		return !Task.IsValid() || Task.IsReady();
 	});
 
-	const TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag = StopFlag;
+	const FKolvexStopFlag WorkerStopFlag = StopFlag;
 	BackgroundTasks.Add(Async(EAsyncExecution::ThreadPool, [WorkerStopFlag, Path]()
 	{
-		if (FPlatformAtomics::AtomicRead(WorkerStopFlag.Get()) != 0)
+		if (WorkerStopFlag.IsRaised())
 		{
 			return;
 		}

@@ -15,7 +15,9 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
+#include "Service/KolvexStopFlag.h"
 #include "UI/KolvexControllerConfig.h"
+#include "UI/KolvexControllerTasks.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
 
@@ -164,7 +166,8 @@ public:
 	/** The outcome code of a feedback request: "" for Ok, else its error code or "server"; logs a warning then. */
 	static FString GetReportResultCode(const FKolvexApiResult& Result);
 
-	// Hooks, in this order. Empty ones are skipped, except the three providers, which must stay set.
+	// Hooks, in this order. Empty ones are skipped, except GetEnvironment and GetPluginInventory, which must stay set.
+	// EnablePlugins may be empty too: then no plugin is enabled after an install.
 
 	/** A page event: name and condensed JSON data. */
 	TFunction<void(const FString& Name, const FString& Json)> OnPageEvent;
@@ -239,8 +242,8 @@ public:
 	/** A self-update was installed in this editor run. */
 	bool bSelfUpdateInstalled = false;
 
-	/** 0 while the controller lives, 1 once its destructor has begun; every worker holds a copy. */
-	TSharedPtr<int32, ESPMode::ThreadSafe> StopFlag;
+	/** Raised once the destructor has begun; every worker holds a copy. */
+	FKolvexStopFlag StopFlag;
 
 	/** The install phase of each job between its download and the end of its install. */
 	TMap<FGuid, FKolvexItemState> ItemStates;
@@ -276,22 +279,16 @@ private:
 	void OnDownloadCompleted(FGuid Id, const FString& FilePath);
 
 	// Post-download pipeline. Workers are static: they never hold the controller.
-	static void PrepareOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-		FGuid Id, FString Slug, FString FilePath, FString StageDir, FString ProjectDir, FString Name, int64 Size,
-		FKolvexEditorEnvironment Environment, TArray<FKolvexProjectPlugin> Plugins);
+	static void PrepareOffThread(const FKolvexPrepareTask& Task);
 	void SetCheckingPhase(const FGuid& Id, const FString& Name);
 	void OnPackagePrepared(const FGuid& Id, const FString& StageDir, const FKolvexExtractResult& Extract, FKolvexPackageReport Report);
 	void OnInstallChoice(const FGuid& Id, const FString& StageDir, const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices);
 	void RunNextInstall();
-	static void InstallOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-		FKolvexPendingInstall Pending, FEngineVersion Engine, TFunction<void(int32, int32)> Progress, bool bKeep,
-		FString Archive);
+	static void InstallOffThread(FKolvexInstallTask Task);
 	static void ReportInstallProgress(const FWeakController& WeakThis, const FGuid& Id, const FString& Name,
 		const TSharedRef<double, ESPMode::ThreadSafe>& LastPostTime, int32 Done, int32 Total);
 	void ApplyInstallProgress(const FGuid& Id, const FString& Name, int32 Done, int32 Total);
-	static void CleanUpAfterImport(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-		FKolvexPendingInstall Pending, FKolvexInstallResult Result, FString StageDir, FString Archive,
-		bool bDeleteArchive);
+	static void CleanUpAfterImport(FKolvexImportCleanUpTask Task);
 	void FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result);
 	void ReportInstallFailed(const FString& Slug, const FString& Code, const FText& Message);
 

@@ -8,7 +8,6 @@
 #include "Async/Async.h"
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformAtomics.h"
 #include "HAL/PlatformTime.h"
 #include "Archive/KolvexArchiveExtractor.h"
 #include "Download/KolvexDownloadManager.h"
@@ -34,11 +33,6 @@ namespace KolvexControllerInstallPrivate
 	FString JobStageDir(const FString& StagingRoot, const FGuid& Id)
 	{
 		return StagingRoot + TEXT("/") + Id.ToString().Left(8);
-	}
-
-	bool IsStopped(const TSharedPtr<int32, ESPMode::ThreadSafe>& WorkerStopFlag)
-	{
-		return FPlatformAtomics::AtomicRead(WorkerStopFlag.Get()) != 0;
 	}
 
 	/** A package of loose source media only is imported through the editor, not copied. */
@@ -126,62 +120,61 @@ void FKolvexController::OnDownloadCompleted(FGuid Id, const FString& FilePath)
 	{
 		return;
 	}
-	const FString Slug = Job->Slug;
-	const int64 Size = Job->Size;
-	const FString StageDir = KolvexControllerInstallPrivate::JobStageDir(Config.StagingRoot, Id);
-	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(*Job);
+	FKolvexPrepareTask Task;
+	Task.Controller = AsShared();
+	Task.StopFlag = StopFlag;
+	Task.Id = Id;
+	Task.Slug = Job->Slug;
+	Task.FilePath = FilePath;
+	Task.StageDir = KolvexControllerInstallPrivate::JobStageDir(Config.StagingRoot, Id);
+	Task.ProjectDir = Config.ProjectDir;
+	Task.Name = KolvexControllerInstallPrivate::JobDisplayName(*Job);
+	Task.Size = Job->Size;
 
 	// The providers look at the running editor, which only the game thread may do; the worker gets copies.
 	const TFunction<FKolvexEditorEnvironment()> Environment = GetEnvironment;
 	const TFunction<TArray<FKolvexProjectPlugin>()> Inventory = GetPluginInventory;
-	FKolvexEditorEnvironment EnvironmentNow = Environment();
-	TArray<FKolvexProjectPlugin> Plugins = Inventory();
+	Task.Environment = Environment();
+	Task.Plugins = Inventory();
 
-	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Extracting, Name, 0, 0});
+	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Extracting, Task.Name, 0, 0});
 
 	// Preparations of several jobs may overlap, each in its own staging folder, so their futures are not kept: a
 	// preparation still running at shut-down sees the stop flag after its current step and posts nothing.
-	const FWeakController WeakThis = AsShared();
-	const TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag = StopFlag;
-	const FString ProjectDir = Config.ProjectDir;
-	Async(EAsyncExecution::ThreadPool,
-		[WeakThis, WorkerStopFlag, Id, Slug, FilePath, StageDir, ProjectDir, Name, Size,
-			EnvironmentNow = MoveTemp(EnvironmentNow), Plugins = MoveTemp(Plugins)]()
-		{
-			PrepareOffThread(WeakThis, WorkerStopFlag, Id, Slug, FilePath, StageDir, ProjectDir, Name, Size,
-				EnvironmentNow, Plugins);
-		});
+	Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
+	{
+		PrepareOffThread(Task);
+	});
 }
 
-void FKolvexController::PrepareOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-	FGuid Id, FString Slug, FString FilePath, FString StageDir, FString ProjectDir, FString Name, int64 Size,
-	FKolvexEditorEnvironment Environment, TArray<FKolvexProjectPlugin> Plugins)
+void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
 {
-	using namespace KolvexControllerInstallPrivate;
-	if (IsStopped(WorkerStopFlag))
+	if (Task.StopFlag.IsRaised())
 	{
 		return;
 	}
 
 	// Leftovers of an earlier attempt go first: extraction needs a folder that does not exist yet.
 	const double T0 = FPlatformTime::Seconds();
-	IFileManager::Get().DeleteDirectory(*StageDir, false, true);
-	if (IsStopped(WorkerStopFlag))
+	IFileManager::Get().DeleteDirectory(*Task.StageDir, false, true);
+	if (Task.StopFlag.IsRaised())
 	{
 		return;
 	}
 
-	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({FilePath}, StageDir, Size);
+	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({Task.FilePath}, Task.StageDir, Task.Size);
 	const double T1 = FPlatformTime::Seconds();
-	if (IsStopped(WorkerStopFlag))
+	if (Task.StopFlag.IsRaised())
 	{
 		return;
 	}
 
+	const FWeakController WeakThis = Task.Controller;
+	const FGuid Id = Task.Id;
 	FKolvexPackageReport Report;
 	if (Extract.Error == EKolvexExtractError::None)
 	{
-		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name]()
+		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name = Task.Name]()
 		{
 			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 			{
@@ -189,17 +182,18 @@ void FKolvexController::PrepareOffThread(FWeakController WeakThis, TSharedPtr<in
 			}
 		});
 		// The engine's module manager is asked on the game thread afterwards, so modules are not checked here.
-		Report = KolvexDetect::CheckPackage(Extract.Root, ProjectDir, Environment, Plugins, false, WorkerStopFlag.Get());
+		Report = KolvexDetect::CheckPackage(Extract.Root, Task.ProjectDir, Task.Environment, Task.Plugins, false,
+			Task.StopFlag);
 	}
 	const double T2 = FPlatformTime::Seconds();
-	UE_LOG(LogKolvex, Display, TEXT("Prepared %s off-thread: extract=%.0fms prepare=%.0fms items=%d problems=%d"), *Slug,
+	UE_LOG(LogKolvex, Display, TEXT("Prepared %s off-thread: extract=%.0fms prepare=%.0fms items=%d problems=%d"), *Task.Slug,
 		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, Report.Plan.Items.Num(), Report.Plan.Problems.Num());
-	if (IsStopped(WorkerStopFlag))
+	if (Task.StopFlag.IsRaised())
 	{
 		return;
 	}
 
-	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, StageDir, Extract, Report = MoveTemp(Report)]()
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, StageDir = Task.StageDir, Extract, Report = MoveTemp(Report)]()
 	{
 		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
@@ -328,10 +322,7 @@ void FKolvexController::RunNextInstall()
 	bInstallRunning = true;
 
 	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(Pending.Job);
-	const FString Archive = Pending.Job.File;
-	const bool bKeep = Config.bKeepArchives;
 	const FWeakController WeakThis = AsShared();
-	const TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag = StopFlag;
 
 	if (!KolvexControllerInstallPrivate::IsSourceMediaOnly(Pending.Report))
 	{
@@ -340,59 +331,60 @@ void FKolvexController::RunNextInstall()
 		// Copies of the callback share one last-post time; only the install worker calls it.
 		const FGuid Id = Pending.Id;
 		const TSharedRef<double, ESPMode::ThreadSafe> LastPostTime = MakeShared<double, ESPMode::ThreadSafe>(0.0);
-		TFunction<void(int32, int32)> Progress = [WeakThis, Id, Name, LastPostTime](int32 Done, int32 Total)
+		FKolvexInstallTask Task;
+		Task.Controller = WeakThis;
+		Task.StopFlag = StopFlag;
+		Task.Pending = MoveTemp(Pending);
+		Task.Engine = FEngineVersion::Current();
+		Task.Progress = [WeakThis, Id, Name, LastPostTime](int32 Done, int32 Total)
 		{
 			ReportInstallProgress(WeakThis, Id, Name, LastPostTime, Done, Total);
 		};
-		const FEngineVersion Engine = FEngineVersion::Current();
-		CurrentInstall = Async(EAsyncExecution::ThreadPool,
-			[WeakThis, WorkerStopFlag, Pending = MoveTemp(Pending), Engine, Progress = MoveTemp(Progress), bKeep, Archive]()
-			{
-				InstallOffThread(WeakThis, WorkerStopFlag, Pending, Engine, Progress, bKeep, Archive);
-			});
+		Task.bKeepArchive = Config.bKeepArchives;
+		CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
+		{
+			InstallOffThread(Task);
+		});
 		return;
 	}
 
 	// The engine's asset import must run on the game thread; the slug names the import folder under /Game.
 	SetItemState(Pending.Id, FKolvexItemState{EKolvexInstallPhase::Importing, Name, 0, Pending.Report.Plan.SourceMedia.Num()});
-	FKolvexImportResult Import = KolvexInstall::ImportSourceMedia(Pending.Report.Plan.SourceMedia, Pending.Job.Slug);
-	FKolvexInstallResult Result;
-	Result.DestinationPath = MoveTemp(Import.DestinationPath);
-	Result.ImportedPackages = MoveTemp(Import.ImportedPackages);
-	Result.FailedFiles = MoveTemp(Import.FailedFiles);
-	// Assets whose packages could not be saved exist only in memory and are gone with the editor: the archive must
-	// stay so the user can try again.
-	Result.bOk = Result.ImportedPackages.Num() > 0 && !Import.bSaveFailed;
-	Result.Code = Result.bOk ? FString() : FString(TEXT("import_failed"));
-
-	const FString StageDir = Pending.StageDir;
-	const bool bDeleteArchive = Result.bOk && !bKeep && !Archive.IsEmpty();
-	CurrentInstall = Async(EAsyncExecution::ThreadPool,
-		[WeakThis, WorkerStopFlag, Pending = MoveTemp(Pending), Result = MoveTemp(Result), StageDir, Archive, bDeleteArchive]()
-		{
-			CleanUpAfterImport(WeakThis, WorkerStopFlag, Pending, Result, StageDir, Archive, bDeleteArchive);
-		});
+	FKolvexImportCleanUpTask Task;
+	Task.Controller = WeakThis;
+	Task.StopFlag = StopFlag;
+	// A failed import keeps the archive, so the user can try again.
+	Task.Result = KolvexInstallDialog::MakeImportResult(
+		KolvexInstall::ImportSourceMedia(Pending.Report.Plan.SourceMedia, Pending.Job.Slug));
+	Task.bDeleteArchive = Task.Result.bOk && !Config.bKeepArchives && !Pending.Job.File.IsEmpty();
+	Task.Pending = MoveTemp(Pending);
+	CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
+	{
+		CleanUpAfterImport(Task);
+	});
 }
 
-void FKolvexController::InstallOffThread(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-	FKolvexPendingInstall Pending, FEngineVersion Engine, TFunction<void(int32, int32)> Progress, bool bKeep,
-	FString Archive)
+void FKolvexController::InstallOffThread(FKolvexInstallTask Task)
 {
 	const double T0 = FPlatformTime::Seconds();
+	FKolvexPendingInstall& Pending = Task.Pending;
 	const FKolvexInstallOrigin Origin{Pending.Job.Slug, Pending.Job.Version};
-	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin, Engine,
-		Progress, WorkerStopFlag.Get());
+	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin,
+		Task.Engine, Task.Progress, Task.StopFlag);
 	const double T1 = FPlatformTime::Seconds();
 
 	// After a shut-down the staging folder stays: nothing may be deleted while the editor is going away.
-	if (!KolvexControllerInstallPrivate::IsStopped(WorkerStopFlag))
+	if (!Task.StopFlag.IsRaised())
 	{
-		KolvexControllerInstallPrivate::DeleteStageAndArchive(Pending.StageDir, Archive, Result.bOk && !bKeep && !Archive.IsEmpty());
+		const FString& Archive = Pending.Job.File;
+		KolvexControllerInstallPrivate::DeleteStageAndArchive(Pending.StageDir, Archive,
+			Result.bOk && !Task.bKeepArchive && !Archive.IsEmpty());
 	}
 	const double T2 = FPlatformTime::Seconds();
 	UE_LOG(LogKolvex, Display, TEXT("Installed %s off-thread: ok=%d files=%d copy=%.0fms cleanup=%.0fms"), *Pending.Job.Slug,
 		Result.bOk ? 1 : 0, Result.Execute.Files.Num(), (T1 - T0) * 1000.0, (T2 - T1) * 1000.0);
 
+	const FWeakController WeakThis = Task.Controller;
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Pending), Result = MoveTemp(Result), T2]()
 	{
 		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
@@ -431,15 +423,14 @@ void FKolvexController::ApplyInstallProgress(const FGuid& Id, const FString& Nam
 	}
 }
 
-void FKolvexController::CleanUpAfterImport(FWeakController WeakThis, TSharedPtr<int32, ESPMode::ThreadSafe> WorkerStopFlag,
-	FKolvexPendingInstall Pending, FKolvexInstallResult Result, FString StageDir, FString Archive,
-	bool bDeleteArchive)
+void FKolvexController::CleanUpAfterImport(FKolvexImportCleanUpTask Task)
 {
-	if (!KolvexControllerInstallPrivate::IsStopped(WorkerStopFlag))
+	if (!Task.StopFlag.IsRaised())
 	{
-		KolvexControllerInstallPrivate::DeleteStageAndArchive(StageDir, Archive, bDeleteArchive);
+		KolvexControllerInstallPrivate::DeleteStageAndArchive(Task.Pending.StageDir, Task.Pending.Job.File, Task.bDeleteArchive);
 	}
-	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Pending), Result = MoveTemp(Result)]()
+	const FWeakController WeakThis = Task.Controller;
+	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Task.Pending), Result = MoveTemp(Task.Result)]()
 	{
 		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{

@@ -2,7 +2,6 @@
 
 #include "UI/KolvexInstallChoices.h"
 
-#include "HAL/PlatformAtomics.h"
 #include "Package/KolvexDependencies.h"
 #include "Package/KolvexEngineAssociation.h"
 #include "Package/KolvexInstallExecutor.h"
@@ -33,10 +32,10 @@ namespace KolvexInstallDialog
 
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const volatile int32* CancelFlag)
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag)
 	{
 		FKolvexInstallResult Result;
-		if (Choices.bCancelled || (CancelFlag != nullptr && FPlatformAtomics::AtomicRead(CancelFlag) != 0))
+		if (Choices.bCancelled || CancelFlag.IsRaised())
 		{
 			Result.bCancelled = true;
 			return Result;
@@ -117,6 +116,18 @@ namespace KolvexInstallDialog
 		Result.bRestartNeeded = Result.EnabledPlugins.Num() > 0 || Report.Plan.PluginNames.Num() > 0;
 	}
 
+	FKolvexInstallResult MakeImportResult(FKolvexImportResult Import)
+	{
+		FKolvexInstallResult Result;
+		Result.DestinationPath = MoveTemp(Import.DestinationPath);
+		Result.ImportedPackages = MoveTemp(Import.ImportedPackages);
+		Result.FailedFiles = MoveTemp(Import.FailedFiles);
+		// Packages that could not be saved exist only in memory and are gone with the editor: no success.
+		Result.bOk = Result.ImportedPackages.Num() > 0 && !Import.bSaveFailed;
+		Result.Code = Result.bOk ? FString() : FString(TEXT("import_failed"));
+		return Result;
+	}
+
 	FKolvexInstallResult ApplyChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FKolvexEnablePlugins& EnablePlugins)
 	{
@@ -129,17 +140,10 @@ namespace KolvexInstallDialog
 
 		if (Report.Plan.Contents == static_cast<uint8>(EKolvexPackageContent::SourceMedia))
 		{
-			FKolvexImportResult Import = KolvexInstall::ImportSourceMedia(Report.Plan.SourceMedia, Origin.ResourceId);
-			Result.DestinationPath = MoveTemp(Import.DestinationPath);
-			Result.ImportedPackages = MoveTemp(Import.ImportedPackages);
-			Result.FailedFiles = MoveTemp(Import.FailedFiles);
-			// Packages that could not be saved exist only in memory and are gone with the editor: no success.
-			Result.bOk = Result.ImportedPackages.Num() > 0 && !Import.bSaveFailed;
-			Result.Code = Result.bOk ? FString() : FString(TEXT("import_failed"));
-			return Result;
+			return MakeImportResult(KolvexInstall::ImportSourceMedia(Report.Plan.SourceMedia, Origin.ResourceId));
 		}
 
-		Result = InstallWithChoices(Report, Choices, Origin, FEngineVersion::Current(), nullptr, nullptr);
+		Result = InstallWithChoices(Report, Choices, Origin, FEngineVersion::Current(), nullptr, FKolvexStopFlag());
 		EnablePluginsAfterInstall(Report, Choices, EnablePlugins, Result);
 		return Result;
 	}

@@ -3,7 +3,9 @@
 #include "CoreMinimal.h"
 #include "Package/KolvexConflictChoice.h"
 #include "Package/KolvexExecuteResult.h"
+#include "Package/KolvexImportResult.h"
 #include "Misc/EngineVersion.h"
+#include "Service/KolvexStopFlag.h"
 
 struct FKolvexInstallOrigin;
 struct FKolvexPackageReport;
@@ -93,11 +95,11 @@ namespace KolvexInstallDialog
 	/**
 	 * Installs the report's package as Choices say: into this project, or a complete project as a project of its own
 	 * beside the open one. Touches only the file system; any thread. Progress, when bound, is called on this thread;
-	 * CancelFlag (may be null) stops the run when not 0.
+	 * a raised CancelFlag stops the run.
 	 */
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const volatile int32* CancelFlag);
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag);
 
 	/**
 	 * After a successful install into this project: enables the plugins the package needs when the user asked for it,
@@ -105,6 +107,12 @@ namespace KolvexInstallDialog
 	 */
 	void EnablePluginsAfterInstall(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexEnablePlugins& EnablePlugins, FKolvexInstallResult& Result);
+
+	/**
+	 * The install result of a source-media import: a success only when something was imported and every package was
+	 * saved; otherwise "import_failed".
+	 */
+	FKolvexInstallResult MakeImportResult(FKolvexImportResult Import);
 
 	/** The whole application in one call: imports source media, or installs and then enables plugins. Game thread. */
 	FKolvexInstallResult ApplyChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
