@@ -29,7 +29,11 @@ namespace KolvexControllerInstallPrivate
 		return Job.Title.IsEmpty() ? Job.Slug : Job.Title;
 	}
 
-	/** The job's own folder under the staging root: the first 8 of the id's 32 upper-case hexadecimal digits. */
+	/**
+	 * The job's own folder under the staging root: the first 8 of the id's 32 upper-case hexadecimal digits. Short on
+	 * purpose, as the staging root's "s" is: Windows paths stop at 260 characters, and a package's own deep paths are
+	 * extracted below this folder.
+	 */
 	FString JobStageDir(const FString& StagingRoot, const FGuid& Id)
 	{
 		return StagingRoot + TEXT("/") + Id.ToString().Left(8);
