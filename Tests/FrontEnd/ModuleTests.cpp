@@ -811,44 +811,62 @@ TEST_F(KolvexModuleQuestions, InstallResultsShowTheToastAndAskTheFollowUpQuestio
 {
 	const FString ProjectFile = Temp.Path("My Projects/Rock Valley/Rock Valley.uproject");
 	const FString EnabledQuestion = TEXT("Enabled the engine plugins this resource uses: Water, Niagara.\nThey load when the editor restarts. Restart now?");
+	/** One row, built by named steps so that each step reads against the result's field or the expectation it sets. */
 	struct FCase
 	{
+		explicit FCase(const char* InName)
+			: Name(InName)
+		{
+		}
+
+		FCase& Chinese() { Language = TEXT("zh"); return *this; }
+		FCase& Succeeded() { Result.bOk = true; return *this; }
+		FCase& Cancelled() { Result.bCancelled = true; return *this; }
+		FCase& Failed() { Result.Code = TEXT("install_problems"); return *this; }
+		FCase& Missing(const TArray<FString>& Names) { Result.MissingPlugins = Names; return *this; }
+		FCase& Enabled(const TArray<FString>& Names) { Result.EnabledPlugins = Names; return *this; }
+		FCase& RestartNeeded() { Result.bRestartNeeded = true; return *this; }
+		FCase& NewProject(const FString& File) { Result.NewProjectFile = File; return *this; }
+		FCase& Answer(EAppReturnType::Type Answer) { Answers.Add(Answer); return *this; }
+		FCase& Toast(const FString& Text) { ExpectedToast = Text; return *this; }
+		FCase& Asks(const FString& Question) { ExpectedQuestions.Add(Question); return *this; }
+		FCase& Restarts(int32 Count) { ExpectedRestarts = Count; return *this; }
+		FCase& Launches() { bExpectLaunch = true; return *this; }
+
 		const char* Name;
-		const TCHAR* Language;
-		bool bOk;
-		bool bCancelled;
-		TArray<FString> Missing;
-		TArray<FString> Enabled;
-		bool bRestart;
-		FString NewProject;
+		const TCHAR* Language = TEXT("en");
+		FKolvexInstallResult Result;
 		TArray<EAppReturnType::Type> Answers;
 		FString ExpectedToast;
 		TArray<FString> ExpectedQuestions;
-		int32 ExpectedRestarts;
-		bool bExpectLaunch;
+		int32 ExpectedRestarts = 0;
+		bool bExpectLaunch = false;
 	};
+	const FString RestartQuestion = TEXT("New plugins load when the editor restarts. Restart now?");
+	const FString OpenQuestion = TEXT("The project is ready. Open it with this engine now?");
 	const FCase Cases[] = {
-		{ "plain success", TEXT("en"), true, false, {}, {}, false, FString(), {}, TEXT("Installed."), {}, 0, false },
-		{ "missing plugins", TEXT("en"), true, false, { TEXT("Alpha"), TEXT("Beta") }, {}, false, FString(), {},
-			TEXT("Installed.\nAlso needs (get these yourself): Alpha, Beta"), {}, 0, false },
-		{ "missing plugins in Chinese", TEXT("zh"), true, false, { TEXT("Alpha"), TEXT("Beta") }, {}, false, FString(), {},
-			TEXT("安装完成。\n还需要以下插件（请自行获取）：Alpha, Beta"), {}, 0, false },
-		{ "cancelled", TEXT("en"), false, true, {}, {}, true, ProjectFile, {}, FString(), {}, 0, false },
-		{ "failed", TEXT("en"), false, false, { TEXT("Alpha") }, {}, true, FString(), {}, FString(), {}, 0, false },
-		{ "restart yes", TEXT("en"), true, false, {}, {}, true, FString(), { EAppReturnType::Yes }, TEXT("Installed."),
-			{ TEXT("New plugins load when the editor restarts. Restart now?") }, 1, false },
-		{ "restart no", TEXT("en"), true, false, {}, {}, true, FString(), { EAppReturnType::No }, TEXT("Installed."),
-			{ TEXT("New plugins load when the editor restarts. Restart now?") }, 0, false },
-		{ "restart with enabled plugins", TEXT("en"), true, false, {}, { TEXT("Water"), TEXT("Niagara") }, true, FString(), { EAppReturnType::Yes },
-			TEXT("Installed."), { EnabledQuestion }, 1, false },
-		{ "restart with enabled plugins in Chinese", TEXT("zh"), true, false, {}, { TEXT("Water") }, true, FString(), { EAppReturnType::No },
-			TEXT("安装完成。"), { TEXT("已启用该资源需要的引擎插件：Water。\n需要重启编辑器后才会加载，现在重启吗？") }, 0, false },
-		{ "new project yes, restart flag ignored", TEXT("en"), true, false, {}, { TEXT("Water") }, true, ProjectFile, { EAppReturnType::Yes },
-			TEXT("Installed."), { TEXT("The project is ready. Open it with this engine now?") }, 0, true },
-		{ "new project no", TEXT("en"), true, false, {}, {}, true, ProjectFile, { EAppReturnType::No },
-			TEXT("Installed."), { TEXT("The project is ready. Open it with this engine now?") }, 0, false },
-		{ "new project in Chinese", TEXT("zh"), true, false, {}, {}, false, ProjectFile, { EAppReturnType::No },
-			TEXT("安装完成。"), { TEXT("工程已就绪，现在用当前引擎打开吗？") }, 0, false },
+		FCase("plain success").Succeeded().Toast(TEXT("Installed.")),
+		FCase("missing plugins").Succeeded().Missing({ TEXT("Alpha"), TEXT("Beta") })
+			.Toast(TEXT("Installed.\nAlso needs (get these yourself): Alpha, Beta")),
+		FCase("missing plugins in Chinese").Chinese().Succeeded().Missing({ TEXT("Alpha"), TEXT("Beta") })
+			.Toast(TEXT("安装完成。\n还需要以下插件（请自行获取）：Alpha, Beta")),
+		FCase("cancelled").Cancelled().RestartNeeded().NewProject(ProjectFile),
+		FCase("failed").Failed().Missing({ TEXT("Alpha") }).RestartNeeded(),
+		FCase("restart yes").Succeeded().RestartNeeded().Answer(EAppReturnType::Yes)
+			.Toast(TEXT("Installed.")).Asks(RestartQuestion).Restarts(1),
+		FCase("restart no").Succeeded().RestartNeeded().Answer(EAppReturnType::No)
+			.Toast(TEXT("Installed.")).Asks(RestartQuestion),
+		FCase("restart with enabled plugins").Succeeded().Enabled({ TEXT("Water"), TEXT("Niagara") }).RestartNeeded()
+			.Answer(EAppReturnType::Yes).Toast(TEXT("Installed.")).Asks(EnabledQuestion).Restarts(1),
+		FCase("restart with enabled plugins in Chinese").Chinese().Succeeded().Enabled({ TEXT("Water") }).RestartNeeded()
+			.Answer(EAppReturnType::No).Toast(TEXT("安装完成。"))
+			.Asks(TEXT("已启用该资源需要的引擎插件：Water。\n需要重启编辑器后才会加载，现在重启吗？")),
+		FCase("new project yes, restart flag ignored").Succeeded().Enabled({ TEXT("Water") }).RestartNeeded()
+			.NewProject(ProjectFile).Answer(EAppReturnType::Yes).Toast(TEXT("Installed.")).Asks(OpenQuestion).Launches(),
+		FCase("new project no").Succeeded().RestartNeeded().NewProject(ProjectFile).Answer(EAppReturnType::No)
+			.Toast(TEXT("Installed.")).Asks(OpenQuestion),
+		FCase("new project in Chinese").Chinese().Succeeded().NewProject(ProjectFile).Answer(EAppReturnType::No)
+			.Toast(TEXT("安装完成。")).Asks(TEXT("工程已就绪，现在用当前引擎打开吗？")),
 	};
 	FKolvexModule& Module = Load();
 	for (const FCase& Case : Cases)
@@ -860,15 +878,7 @@ TEST_F(KolvexModuleQuestions, InstallResultsShowTheToastAndAskTheFollowUpQuestio
 		{
 			StandinMessageDialog::QueueAnswer(Answer);
 		}
-		FKolvexInstallResult Result;
-		Result.bOk = Case.bOk;
-		Result.bCancelled = Case.bCancelled;
-		Result.Code = Case.bOk || Case.bCancelled ? FString() : FString(TEXT("install_problems"));
-		Result.MissingPlugins = Case.Missing;
-		Result.EnabledPlugins = Case.Enabled;
-		Result.bRestartNeeded = Case.bRestart;
-		Result.NewProjectFile = Case.NewProject;
-		ControllerOf(Module)->OnInstallFinished(Result);
+		ControllerOf(Module)->OnInstallFinished(Case.Result);
 
 		const TArray<TSharedRef<SNotificationItem>> Toasts = StandinSlate::GetNotifications();
 		if (Case.ExpectedToast.IsEmpty())
