@@ -126,7 +126,10 @@ namespace KolvexInstallExecutor
 			});
 	}
 
-	/** One run of Execute: the journal and the counters that the roll-back and the copies share. */
+	/**
+	 * One run of Execute: its phases, the install lock, the journal and the counters that the roll-back and the
+	 * copies share.
+	 */
 	class FRun
 	{
 	public:
@@ -419,7 +422,7 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Ends a run that has changed nothing yet: sets the error only. */
-		bool Refuse(const EKolvexExecuteFailure Failure, const FString& Error)
+		bool FailUnchanged(const EKolvexExecuteFailure Failure, const FString& Error)
 		{
 			Result.Error = Error;
 			Result.Failure = Failure;
@@ -427,10 +430,10 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Ends a run that has changed nothing yet as cancelled. */
-		bool RefuseCancelled()
+		bool FailUnchangedCancelled()
 		{
 			Result.bCancelled = true;
-			return Refuse(EKolvexExecuteFailure::Cancelled, TEXT("cancelled"));
+			return FailUnchanged(EKolvexExecuteFailure::Cancelled, TEXT("cancelled"));
 		}
 
 		/** The highest path on the way to Target that does not exist yet; Target itself when its parent exists. */
@@ -455,17 +458,17 @@ namespace KolvexInstallExecutor
 		{
 			if (IsCancelled())
 			{
-				return RefuseCancelled();
+				return FailUnchangedCancelled();
 			}
 			if (Plan.Problems.Num() > 0)
 			{
 				Result.Problems = Plan.Problems;
-				return Refuse(EKolvexExecuteFailure::PlanProblems, TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; ")));
+				return FailUnchanged(EKolvexExecuteFailure::PlanProblems, TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; ")));
 			}
 			ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
 			if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
 			{
-				return Refuse(EKolvexExecuteFailure::NothingToInstall, TEXT("nothing to install"));
+				return FailUnchanged(EKolvexExecuteFailure::NothingToInstall, TEXT("nothing to install"));
 			}
 			PackageDir = Plan.PackageDir.IsEmpty() ? FString() : MakeFullPath(Plan.PackageDir);
 			return true;
@@ -491,10 +494,10 @@ namespace KolvexInstallExecutor
 			}
 			if (IsCancelled())
 			{
-				return RefuseCancelled();
+				return FailUnchangedCancelled();
 			}
 			UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);
-			return Refuse(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
 		}
 
 		/** One operation per item that is written; every existing target needs a choice, and those without one are listed. */
@@ -511,7 +514,7 @@ namespace KolvexInstallExecutor
 					// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
 					Result.Conflicts.Empty();
 					Result.FailedDest = Item.Dest;
-					return Refuse(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
+					return FailUnchanged(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
 				}
 				if (PathExists(Operation.Target))
 				{
@@ -531,7 +534,7 @@ namespace KolvexInstallExecutor
 			}
 			if (Result.Conflicts.Num() > 0)
 			{
-				return Refuse(EKolvexExecuteFailure::Conflicts, TEXT("conflicts without a choice"));
+				return FailUnchanged(EKolvexExecuteFailure::Conflicts, TEXT("conflicts without a choice"));
 			}
 			return true;
 		}
@@ -550,18 +553,18 @@ namespace KolvexInstallExecutor
 			{
 				if (IsCancelled())
 				{
-					return RefuseCancelled();
+					return FailUnchangedCancelled();
 				}
 				bAnyReplace = bAnyReplace || Operations[Index].bReplace;
 				MeasureOperation(Operations[Index], Index);
 			}
 			if (Result.ReadOnlyFiles.Num() > 0)
 			{
-				return Refuse(EKolvexExecuteFailure::ReadOnly, TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", ")));
+				return FailUnchanged(EKolvexExecuteFailure::ReadOnly, TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", ")));
 			}
 			if (Result.TooLongPaths.Num() > 0)
 			{
-				return Refuse(EKolvexExecuteFailure::PathTooLong, TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", ")));
+				return FailUnchanged(EKolvexExecuteFailure::PathTooLong, TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", ")));
 			}
 			if (bAnyReplace)
 			{
@@ -623,7 +626,7 @@ namespace KolvexInstallExecutor
 				return true;
 			}
 			RemoveJournal();
-			return Refuse(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
 		}
 
 		/** Writes every operation, each change announced in the journal first; a failure or a cancel undoes the run. */
@@ -708,9 +711,10 @@ namespace KolvexInstallExecutor
 			}
 			if (!bRecorded)
 			{
-				// The temporary folder went with the writes' end; the roll-back appends to this error what it kept.
+				// The temporary folder went when the writes ended; the roll-back appends to this error what it kept.
 				TempDir.Empty();
-				Refuse(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+				Result.Error = TEXT("cannot write the install record");
+				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
 				RollBack();
 				return false;
 			}
@@ -719,7 +723,6 @@ namespace KolvexInstallExecutor
 			return true;
 		}
 	};
-
 }
 
 namespace KolvexInstall
