@@ -71,7 +71,66 @@ namespace KolvexInstallExecutor
 		return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
 	}
 
-	/** One run of Execute: the journal and the counters that the roll-back and the copies share. */
+	/** Lists the files of an item's source: (path below Source with its leading "/", or "" for a file item). */
+	TArray<FString> ListSourceFiles(const FString& Source)
+	{
+		TArray<FString> Files;
+		IFileManager& FileManager = IFileManager::Get();
+		if (FileManager.DirectoryExists(*Source))
+		{
+			const FString Root = MakeFullPath(Source);
+			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
+				[&Files, &Root](const TCHAR* Visited, bool bIsDirectory)
+				{
+					if (!bIsDirectory)
+					{
+						FString Path(Visited);
+						FPaths::NormalizeFilename(Path);
+						Files.Add(Path.RightChop(Root.Len()));
+					}
+					return true;
+				});
+		}
+		else if (FileManager.FileExists(*Source))
+		{
+			Files.Add(FString());
+		}
+		return Files;
+	}
+
+	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
+	void FindReadOnlyFiles(const FString& Target, const FString& ProjectDir, TArray<FString>& OutFiles)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const auto AddIfReadOnly = [&PlatformFile, &ProjectDir, &OutFiles](const FString& Path)
+		{
+			if (PlatformFile.IsReadOnly(*Path))
+			{
+				OutFiles.Add(Path.RightChop(ProjectDir.Len() + 1));
+			}
+		};
+		if (!PlatformFile.DirectoryExists(*Target))
+		{
+			AddIfReadOnly(Target);
+			return;
+		}
+		PlatformFile.IterateDirectoryRecursively(*Target,
+			[&AddIfReadOnly](const TCHAR* Visited, bool bIsDirectory)
+			{
+				if (!bIsDirectory)
+				{
+					FString Path(Visited);
+					FPaths::NormalizeFilename(Path);
+					AddIfReadOnly(Path);
+				}
+				return true;
+			});
+	}
+
+	/**
+	 * One run of Execute: its phases, the install lock, the journal and the counters that the roll-back and the
+	 * copies share.
+	 */
 	class FRun
 	{
 	public:
@@ -100,6 +159,10 @@ namespace KolvexInstallExecutor
 		FKolvexInstallJournal Journal;
 		/** Where the journal is kept while the run changes things; empty for a run without one. */
 		FString JournalPath;
+		/** The host project, absolute and normalised; empty when the run has none (no lock, no journal). */
+		FString HostDir;
+		/** The host project's install lock, held from LockHost until the run ends. */
+		TUniquePtr<FKolvexFileLock> InstallLock;
 		int32 Done = 0;
 		int32 Total = 0;
 		/** A link was met in a source: copying again cannot help. */
@@ -348,7 +411,7 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
-		void Fail(const EKolvexExecuteFailure Failure, const FString& Error, const FString& Dest)
+		bool Fail(const EKolvexExecuteFailure Failure, const FString& Error, const FString& Dest)
 		{
 			Result.bCancelled = IsCancelled();
 			Result.Error = Result.bCancelled ? FString(TEXT("cancelled")) : Error;
@@ -356,6 +419,22 @@ namespace KolvexInstallExecutor
 			Result.FailedDest = Result.bCancelled ? FString() : Dest;
 			RollBack();
 			CleanUp();
+			return false;
+		}
+
+		/** Ends a run that has changed nothing yet: sets the error only. */
+		bool FailUnchanged(const EKolvexExecuteFailure Failure, const FString& Error)
+		{
+			Result.Error = Error;
+			Result.Failure = Failure;
+			return false;
+		}
+
+		/** Ends a run that has changed nothing yet as cancelled. */
+		bool FailUnchangedCancelled()
+		{
+			Result.bCancelled = true;
+			return FailUnchanged(EKolvexExecuteFailure::Cancelled, TEXT("cancelled"));
 		}
 
 		/** The highest path on the way to Target that does not exist yet; Target itself when its parent exists. */
@@ -372,63 +451,279 @@ namespace KolvexInstallExecutor
 				Current = Parent;
 			}
 		}
-	};
 
-	/** Lists the files of an item's source: (path below Source with its leading "/", or "" for a file item). */
-	TArray<FString> ListSourceFiles(const FString& Source)
-	{
-		TArray<FString> Files;
-		IFileManager& FileManager = IFileManager::Get();
-		if (FileManager.DirectoryExists(*Source))
-		{
-			const FString Root = MakeFullPath(Source);
-			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
-				[&Files, &Root](const TCHAR* Visited, bool bIsDirectory)
-				{
-					if (!bIsDirectory)
-					{
-						FString Path(Visited);
-						FPaths::NormalizeFilename(Path);
-						Files.Add(Path.RightChop(Root.Len()));
-					}
-					return true;
-				});
-		}
-		else if (FileManager.FileExists(*Source))
-		{
-			Files.Add(FString());
-		}
-		return Files;
-	}
+		// The phases of a run, in order. Each returns true when the run goes on; on false, Result holds the failure.
 
-	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
-	void FindReadOnlyFiles(const FString& Target, const FString& ProjectDir, TArray<FString>& OutFiles)
-	{
-		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		const auto AddIfReadOnly = [&PlatformFile, &ProjectDir, &OutFiles](const FString& Path)
+		/** The plan's own refusals, before anything on disk is looked at. */
+		bool CheckPlan(const FKolvexInstallPlan& Plan)
 		{
-			if (PlatformFile.IsReadOnly(*Path))
+			if (IsCancelled())
 			{
-				OutFiles.Add(Path.RightChop(ProjectDir.Len() + 1));
+				return FailUnchangedCancelled();
 			}
-		};
-		if (!PlatformFile.DirectoryExists(*Target))
-		{
-			AddIfReadOnly(Target);
-			return;
-		}
-		PlatformFile.IterateDirectoryRecursively(*Target,
-			[&AddIfReadOnly](const TCHAR* Visited, bool bIsDirectory)
+			if (Plan.Problems.Num() > 0)
 			{
-				if (!bIsDirectory)
-				{
-					FString Path(Visited);
-					FPaths::NormalizeFilename(Path);
-					AddIfReadOnly(Path);
-				}
+				Result.Problems = Plan.Problems;
+				return FailUnchanged(EKolvexExecuteFailure::PlanProblems, TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; ")));
+			}
+			ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
+			if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
+			{
+				return FailUnchanged(EKolvexExecuteFailure::NothingToInstall, TEXT("nothing to install"));
+			}
+			PackageDir = Plan.PackageDir.IsEmpty() ? FString() : MakeFullPath(Plan.PackageDir);
+			return true;
+		}
+
+		/**
+		 * Takes the host project's install lock, held until the run ends. Everything from the first look at the target
+		 * on happens under it, so a second editor's run neither judges a half-installed project nor undoes what this
+		 * run made.
+		 */
+		bool LockHost(const FString& HostProjectDir)
+		{
+			HostDir = HostProjectDir.IsEmpty() ? FString() : MakeFullPath(HostProjectDir);
+			if (HostDir.IsEmpty())
+			{
 				return true;
-			});
-	}
+			}
+			// A shut-down during the wait stops it: the editor must not hang on another editor's install.
+			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds, CancelFlag);
+			if (InstallLock.IsValid())
+			{
+				return true;
+			}
+			if (IsCancelled())
+			{
+				return FailUnchangedCancelled();
+			}
+			UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);
+			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+		}
+
+		/** One operation per item that is written; every existing target needs a choice, and those without one are listed. */
+		bool BuildOperations(const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices)
+		{
+			const FString ProjectPrefix = ProjectDir + TEXT("/");
+			for (const FKolvexPlanItem& Item : Plan.Items)
+			{
+				FOperation Operation;
+				Operation.Item = &Item;
+				Operation.Target = MakeFullPath(ProjectPrefix + Item.Dest);
+				if (!IsInsideProject(Operation.Target, ProjectPrefix))
+				{
+					// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
+					Result.Conflicts.Empty();
+					Result.FailedDest = Item.Dest;
+					return FailUnchanged(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
+				}
+				if (PathExists(Operation.Target))
+				{
+					const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
+					if (Choice == nullptr)
+					{
+						Result.Conflicts.Add(Item.Dest);
+						continue;
+					}
+					if (*Choice == EKolvexConflictChoice::Skip)
+					{
+						continue;
+					}
+					Operation.bReplace = true;
+				}
+				Operations.Add(MoveTemp(Operation));
+			}
+			if (Result.Conflicts.Num() > 0)
+			{
+				return FailUnchanged(EKolvexExecuteFailure::Conflicts, TEXT("conflicts without a choice"));
+			}
+			return true;
+		}
+
+		/** Looks at every operation before the first change: read-only targets and too long paths refuse the run. */
+		bool Preflight()
+		{
+			// A new project's folder does not exist yet: nothing in it can be replaced, so its items go straight in.
+			if (IFileManager::Get().DirectoryExists(*ProjectDir))
+			{
+				const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
+				TempDir = MakeFullPath(ProjectDir / TEXT("Saved/Kolvex/t") / Unique);
+			}
+			bool bAnyReplace = false;
+			for (int32 Index = 0; Index < Operations.Num(); ++Index)
+			{
+				if (IsCancelled())
+				{
+					return FailUnchangedCancelled();
+				}
+				bAnyReplace = bAnyReplace || Operations[Index].bReplace;
+				MeasureOperation(Operations[Index], Index);
+			}
+			if (Result.ReadOnlyFiles.Num() > 0)
+			{
+				return FailUnchanged(EKolvexExecuteFailure::ReadOnly, TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", ")));
+			}
+			if (Result.TooLongPaths.Num() > 0)
+			{
+				return FailUnchanged(EKolvexExecuteFailure::PathTooLong, TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", ")));
+			}
+			if (bAnyReplace)
+			{
+				Result.BackupDir = KolvexInstall::MakeBackupDir(ProjectDir);
+			}
+			if (Progress && Total >= 1)
+			{
+				Progress(0, Total);
+			}
+			return true;
+		}
+
+		/**
+		 * Counts an operation's files into Total, notes its read-only targets and too long destinations, and stages a
+		 * folder item only when every path in its staging folder fits.
+		 */
+		void MeasureOperation(FOperation& Operation, int32 Index)
+		{
+			if (Operation.bReplace)
+			{
+				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
+			}
+			const TArray<FString> SourceFiles = ListSourceFiles(Operation.Item->Source);
+			Total += SourceFiles.Num();
+			Operation.bStaged = !TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
+			const FString StageDir = TempDir / FString::FromInt(Index);
+			for (const FString& Below : SourceFiles)
+			{
+				const FString Destination = Operation.Target + Below;
+				if (Destination.Len() > MaxPathLength)
+				{
+					Result.TooLongPaths.Add(Destination);
+				}
+				if (Operation.bStaged && StageDir.Len() + Below.Len() > MaxPathLength)
+				{
+					Operation.bStaged = false;
+				}
+			}
+		}
+
+		/**
+		 * Saves the journal before the first change, so a process that dies from here on leaves enough on disk for
+		 * the next start to finish or undo the run. A run without a host project keeps none.
+		 */
+		bool StartJournal(const FKolvexInstallOrigin& Origin)
+		{
+			Journal.TargetDir = ProjectDir;
+			Journal.BackupDir = Result.BackupDir;
+			Journal.TempDir = TempDir;
+			Journal.ResourceId = Origin.ResourceId;
+			Journal.Version = Origin.Version;
+			if (HostDir.IsEmpty())
+			{
+				return true;
+			}
+			JournalPath = KolvexInstallJournal::MakeJournalPath(HostDir);
+			if (SaveJournal())
+			{
+				return true;
+			}
+			RemoveJournal();
+			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+		}
+
+		/** Writes every operation, each change announced in the journal first; a failure or a cancel undoes the run. */
+		bool Apply()
+		{
+			for (int32 Index = 0; Index < Operations.Num(); ++Index)
+			{
+				if (!ApplyOperation(Operations[Index], Index))
+				{
+					return false;
+				}
+			}
+			CleanUp();
+			if (IsCancelled())
+			{
+				// The temporary folder is gone already; only the writes need undoing.
+				TempDir.Empty();
+				return Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
+			}
+			return true;
+		}
+
+		bool ApplyOperation(FOperation& Operation, int32 Index)
+		{
+			const FString& Dest = Operation.Item->Dest;
+			if (IsCancelled())
+			{
+				return Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
+			}
+			if (Operation.bReplace && !MoveToBackup(Operation))
+			{
+				return false;
+			}
+			Operation.CreatedPath = FindCreatedPath(Operation.Target);
+			if (!Announce(Operation.bReplace ? EKolvexJournalStep::Replace : EKolvexJournalStep::Create, Operation.Target, Operation.CreatedPath))
+			{
+				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
+			}
+			if (!WriteOperation(Operation, Index) || IsCancelled())
+			{
+				return Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
+			}
+			return true;
+		}
+
+		/** Moves a replaced target into the backup folder, announced first so that the roll-back can move it back. */
+		bool MoveToBackup(const FOperation& Operation)
+		{
+			const FString& Dest = Operation.Item->Dest;
+			const FString BackupPath = Result.BackupDir / Dest;
+			if (!Announce(EKolvexJournalStep::Backup, Operation.Target, BackupPath))
+			{
+				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
+			}
+			Step(TEXT("backup"));
+			if (!IFileManager::Get().Move(*BackupPath, *Operation.Target, false, false, true, true))
+			{
+				return Fail(EKolvexExecuteFailure::CannotMoveToBackup, TEXT("cannot move to the backup: ") + Dest, Dest);
+			}
+			Journal.Entries.Last().bMoved = true;
+			return true;
+		}
+
+		/** Appends the install record; a record that cannot be written undoes the run. */
+		bool WriteRecord(const FKolvexInstallOrigin& Origin)
+		{
+			FKolvexInstallRecord Record;
+			Record.ResourceId = Origin.ResourceId;
+			Record.Version = Origin.Version;
+			Record.InstalledAt = FDateTime::UtcNow();
+			Record.Files = Result.Files;
+			Record.BackupDir = Result.BackupDir;
+			// The journal learns the record's stamp first: a start after a crash from here on tells a written record
+			// (the run is complete) from a missing one (the run is undone).
+			Journal.RecordStamp = Record.InstalledAt.ToIso8601();
+			IFileManager::Get().MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
+			bool bRecorded = SaveJournal();
+			if (bRecorded)
+			{
+				Step(TEXT("record"));
+				bRecorded = KolvexInstall::AppendInstallRecord(ProjectDir, Record);
+			}
+			if (!bRecorded)
+			{
+				// The temporary folder went when the writes ended; the roll-back appends to this error what it kept.
+				TempDir.Empty();
+				Result.Error = TEXT("cannot write the install record");
+				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
+				RollBack();
+				return false;
+			}
+			Step(TEXT("recorded"));
+			RemoveJournal();
+			return true;
+		}
+	};
 }
 
 namespace KolvexInstall
@@ -461,247 +756,14 @@ namespace KolvexInstall
 
 		FKolvexExecuteResult Result;
 		FRun Run(Result, Progress, CancelFlag);
-		const auto Cancelled = [&Result]()
-		{
-			Result.bCancelled = true;
-			Result.Error = TEXT("cancelled");
-			Result.Failure = EKolvexExecuteFailure::Cancelled;
-			return Result;
-		};
-
-		if (Run.IsCancelled())
-		{
-			return Cancelled();
-		}
-		if (Plan.Problems.Num() > 0)
-		{
-			Result.Error = TEXT("the package has problems: ") + FString::Join(Plan.Problems, TEXT("; "));
-			Result.Failure = EKolvexExecuteFailure::PlanProblems;
-			Result.Problems = Plan.Problems;
-			return Result;
-		}
-		const FString ProjectDir = Plan.ProjectDir.IsEmpty() ? FString() : MakeFullPath(Plan.ProjectDir);
-		if (ProjectDir.IsEmpty() || Plan.Items.Num() == 0)
-		{
-			Result.Error = TEXT("nothing to install");
-			Result.Failure = EKolvexExecuteFailure::NothingToInstall;
-			return Result;
-		}
-		Run.ProjectDir = ProjectDir;
-		Run.PackageDir = Plan.PackageDir.IsEmpty() ? FString() : MakeFullPath(Plan.PackageDir);
-
-		// Everything from the first look at the target on happens under the project's install lock, so a second
-		// editor's run neither judges a half-installed project nor undoes what this run made.
-		const FString HostDir = HostProjectDir.IsEmpty() ? FString() : MakeFullPath(HostProjectDir);
-		TUniquePtr<FKolvexFileLock> InstallLock;
-		if (!HostDir.IsEmpty())
-		{
-			// A shut-down during the wait stops it: the editor must not hang on another editor's install.
-			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds, CancelFlag);
-			if (!InstallLock.IsValid() && Run.IsCancelled())
-			{
-				return Cancelled();
-			}
-			if (!InstallLock.IsValid())
-			{
-				UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);
-				Result.Error = TEXT("cannot write the install record");
-				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
-				return Result;
-			}
-		}
-
-		const FString ProjectPrefix = ProjectDir + TEXT("/");
-		for (const FKolvexPlanItem& Item : Plan.Items)
-		{
-			FOperation Operation;
-			Operation.Item = &Item;
-			Operation.Target = MakeFullPath(ProjectPrefix + Item.Dest);
-			if (!IsInsideProject(Operation.Target, ProjectPrefix))
-			{
-				// This refusal lists nothing: conflicts met on earlier items would offer choices for a plan that can never run.
-				Result.Conflicts.Empty();
-				Result.Error = TEXT("outside the project: ") + Item.Dest;
-				Result.Failure = EKolvexExecuteFailure::OutsideProject;
-				Result.FailedDest = Item.Dest;
-				return Result;
-			}
-			if (PathExists(Operation.Target))
-			{
-				const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
-				if (Choice == nullptr)
-				{
-					Result.Conflicts.Add(Item.Dest);
-					continue;
-				}
-				if (*Choice == EKolvexConflictChoice::Skip)
-				{
-					continue;
-				}
-				Operation.bReplace = true;
-			}
-			Run.Operations.Add(MoveTemp(Operation));
-		}
-		if (Result.Conflicts.Num() > 0)
-		{
-			Result.Error = TEXT("conflicts without a choice");
-			Result.Failure = EKolvexExecuteFailure::Conflicts;
-			return Result;
-		}
-
-		// A new project's folder does not exist yet: nothing in it can be replaced, so its items go straight in.
-		if (IFileManager::Get().DirectoryExists(*ProjectDir))
-		{
-			const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
-			Run.TempDir = MakeFullPath(ProjectDir / TEXT("Saved/Kolvex/t") / Unique);
-		}
-
-		bool bAnyReplace = false;
-		for (int32 Index = 0; Index < Run.Operations.Num(); ++Index)
-		{
-			if (Run.IsCancelled())
-			{
-				return Cancelled();
-			}
-			FOperation& Operation = Run.Operations[Index];
-			if (Operation.bReplace)
-			{
-				bAnyReplace = true;
-				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
-			}
-			const TArray<FString> SourceFiles = ListSourceFiles(Operation.Item->Source);
-			Run.Total += SourceFiles.Num();
-			Operation.bStaged = !Run.TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
-			const FString StageDir = Run.TempDir / FString::FromInt(Index);
-			for (const FString& Below : SourceFiles)
-			{
-				const FString Destination = Operation.Target + Below;
-				if (Destination.Len() > MaxPathLength)
-				{
-					Result.TooLongPaths.Add(Destination);
-				}
-				if (Operation.bStaged && StageDir.Len() + Below.Len() > MaxPathLength)
-				{
-					Operation.bStaged = false;
-				}
-			}
-		}
-		if (Result.ReadOnlyFiles.Num() > 0)
-		{
-			Result.Error = TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", "));
-			Result.Failure = EKolvexExecuteFailure::ReadOnly;
-			return Result;
-		}
-		if (Result.TooLongPaths.Num() > 0)
-		{
-			Result.Error = TEXT("path too long: ") + FString::Join(Result.TooLongPaths, TEXT(", "));
-			Result.Failure = EKolvexExecuteFailure::PathTooLong;
-			return Result;
-		}
-
-		if (bAnyReplace)
-		{
-			Result.BackupDir = KolvexInstall::MakeBackupDir(ProjectDir);
-		}
-		if (Progress && Run.Total >= 1)
-		{
-			Progress(0, Run.Total);
-		}
-
-		// The journal exists before the first change, so a process that dies from here on leaves enough on disk
-		// for the next start to finish or undo the run.
-		Run.Journal.TargetDir = ProjectDir;
-		Run.Journal.BackupDir = Result.BackupDir;
-		Run.Journal.TempDir = Run.TempDir;
-		Run.Journal.ResourceId = Origin.ResourceId;
-		Run.Journal.Version = Origin.Version;
-		if (!HostDir.IsEmpty())
-		{
-			Run.JournalPath = KolvexInstallJournal::MakeJournalPath(HostDir);
-			if (!Run.SaveJournal())
-			{
-				Run.RemoveJournal();
-				Result.Error = TEXT("cannot write the install record");
-				Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
-				return Result;
-			}
-		}
-
-		IFileManager& FileManager = IFileManager::Get();
-		for (int32 Index = 0; Index < Run.Operations.Num(); ++Index)
-		{
-			FOperation& Operation = Run.Operations[Index];
-			const FString& Dest = Operation.Item->Dest;
-			if (Run.IsCancelled())
-			{
-				Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
-				return Result;
-			}
-			if (Operation.bReplace)
-			{
-				const FString BackupPath = Result.BackupDir / Dest;
-				if (!Run.Announce(EKolvexJournalStep::Backup, Operation.Target, BackupPath))
-				{
-					Run.Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
-					return Result;
-				}
-				Step(TEXT("backup"));
-				if (!FileManager.Move(*BackupPath, *Operation.Target, false, false, true, true))
-				{
-					Run.Fail(EKolvexExecuteFailure::CannotMoveToBackup, TEXT("cannot move to the backup: ") + Dest, Dest);
-					return Result;
-				}
-				Run.Journal.Entries.Last().bMoved = true;
-			}
-			Operation.CreatedPath = Run.FindCreatedPath(Operation.Target);
-			if (!Run.Announce(Operation.bReplace ? EKolvexJournalStep::Replace : EKolvexJournalStep::Create, Operation.Target, Operation.CreatedPath))
-			{
-				Run.Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
-				return Result;
-			}
-			if (!Run.WriteOperation(Operation, Index) || Run.IsCancelled())
-			{
-				Run.Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
-				return Result;
-			}
-		}
-
-		Run.CleanUp();
-		if (Run.IsCancelled())
-		{
-			// The temporary folder is gone already; only the writes need undoing.
-			Run.TempDir.Empty();
-			Run.Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
-			return Result;
-		}
-
-		FKolvexInstallRecord Record;
-		Record.ResourceId = Origin.ResourceId;
-		Record.Version = Origin.Version;
-		Record.InstalledAt = FDateTime::UtcNow();
-		Record.Files = Result.Files;
-		Record.BackupDir = Result.BackupDir;
-		// The journal learns the record's stamp first: a start after a crash from here on tells a written record
-		// (the run is complete) from a missing one (the run is undone).
-		Run.Journal.RecordStamp = Record.InstalledAt.ToIso8601();
-		FileManager.MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
-		bool bRecorded = Run.SaveJournal();
-		if (bRecorded)
-		{
-			Step(TEXT("record"));
-			bRecorded = KolvexInstall::AppendInstallRecord(ProjectDir, Record);
-		}
-		if (!bRecorded)
-		{
-			Run.TempDir.Empty();
-			Result.Error = TEXT("cannot write the install record");
-			Result.Failure = EKolvexExecuteFailure::CannotWriteRecord;
-			Run.RollBack();
-			return Result;
-		}
-		Step(TEXT("recorded"));
-		Run.RemoveJournal();
-		Result.bOk = true;
+		// The run holds the install lock from LockHost on and lets it go when it ends here.
+		Result.bOk = Run.CheckPlan(Plan)
+			&& Run.LockHost(HostProjectDir)
+			&& Run.BuildOperations(Plan, Choices)
+			&& Run.Preflight()
+			&& Run.StartJournal(Origin)
+			&& Run.Apply()
+			&& Run.WriteRecord(Origin);
 		return Result;
 	}
 

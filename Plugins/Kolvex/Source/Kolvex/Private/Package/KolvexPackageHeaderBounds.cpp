@@ -158,13 +158,32 @@ namespace
 		return true;
 	}
 
-	/** False at the first number that the engine's readers must not see. */
-	bool HeaderWithinBounds(FHeaderBoundsCursor& Cursor)
+	/** The summary's numbers that later sections depend on. */
+	struct FHeaderSummary
+	{
+		int32 Legacy = 0;
+		int32 Version = 0;
+		int32 Licensee = 0;
+		int32 NameCount = 0;
+		int32 NameOffset = 0;
+		bool bHasEditorData = false;
+	};
+
+	/** How a section of the header ends: the walk reads on, the engine's reader stops there, or a number is forged. */
+	enum class EHeaderSection : uint8
+	{
+		ReadOn,
+		EngineStops,
+		OutOfBounds,
+	};
+
+	/** The tag and the file versions. */
+	EHeaderSection ReadFileVersions(FHeaderBoundsCursor& Cursor, FHeaderSummary& Summary)
 	{
 		int32 Tag = 0;
 		if (!Cursor.Int32(Tag))
 		{
-			return false;
+			return EHeaderSection::OutOfBounds;
 		}
 		if (uint32(Tag) == PACKAGE_FILE_TAG_SWAPPED)
 		{
@@ -173,68 +192,77 @@ namespace
 		else if (uint32(Tag) != PACKAGE_FILE_TAG)
 		{
 			// The engine's reader stops at a wrong tag.
-			return true;
+			return EHeaderSection::EngineStops;
 		}
-
-		int32 Legacy = 0;
-		if (!Cursor.Int32(Legacy))
+		if (!Cursor.Int32(Summary.Legacy))
 		{
-			return false;
+			return EHeaderSection::OutOfBounds;
 		}
-		if (Legacy < BoundsCurrentLegacyFileVersion || Legacy >= 0)
+		if (Summary.Legacy < BoundsCurrentLegacyFileVersion || Summary.Legacy >= 0)
 		{
 			// A newer engine's layout, or none the engine reads: its reader stops here.
+			return EHeaderSection::EngineStops;
+		}
+		if ((Summary.Legacy != -4 && !Cursor.Skip(4)) || !Cursor.Int32(Summary.Version) || !Cursor.Int32(Summary.Licensee))
+		{
+			return EHeaderSection::OutOfBounds;
+		}
+		if (Summary.Version == 0 && Summary.Licensee == 0)
+		{
+			// An unversioned file is read on at the engine's own version.
+			Summary.Version = VER_LATEST_ENGINE_UE4;
+		}
+		return EHeaderSection::ReadOn;
+	}
+
+	/** The custom version list in the layout's form. */
+	bool CustomVersionsWithinBounds(FHeaderBoundsCursor& Cursor, int32 Legacy)
+	{
+		const int64 CustomBytes = CustomVersionMinBytes(Legacy);
+		if (CustomBytes == 0)
+		{
 			return true;
 		}
-		int32 Version = 0;
-		int32 Licensee = 0;
-		if ((Legacy != -4 && !Cursor.Skip(4)) || !Cursor.Int32(Version) || !Cursor.Int32(Licensee))
+		int32 CustomCount = 0;
+		if (!Cursor.Count(CustomCount, CustomBytes))
 		{
 			return false;
 		}
-		const int64 CustomBytes = CustomVersionMinBytes(Legacy);
-		if (CustomBytes > 0)
+		const bool bNamed = CustomBytes == 24;
+		for (int32 Index = 0; Index < CustomCount; ++Index)
 		{
-			int32 CustomCount = 0;
-			if (!Cursor.Count(CustomCount, CustomBytes))
+			if (!Cursor.Skip(CustomBytes == 8 ? 8 : 20) || (bNamed && !Cursor.String()))
 			{
 				return false;
 			}
-			for (int32 Index = 0; Index < CustomCount; ++Index)
-			{
-				const bool bNamed = CustomBytes == 24;
-				if (!Cursor.Skip(CustomBytes == 8 ? 8 : 20) || (bNamed && !Cursor.String()))
-				{
-					return false;
-				}
-			}
 		}
-		if (Version == 0 && Licensee == 0)
-		{
-			// An unversioned file is read on at the engine's own version.
-			Version = VER_LATEST_ENGINE_UE4;
-		}
+		return true;
+	}
 
+	/** The header size, the folder name, the package flags, where the name table is, and the localization id. */
+	bool SummaryFieldsWithinBounds(FHeaderBoundsCursor& Cursor, FHeaderSummary& Summary)
+	{
 		int32 PackageFlags = 0;
-		int32 NameCount = 0;
-		int32 NameOffset = 0;
-		if (!Cursor.Skip(4) || !Cursor.String() || !Cursor.Int32(PackageFlags) || !Cursor.Int32(NameCount)
-			|| !Cursor.Int32(NameOffset))
+		if (!Cursor.Skip(4) || !Cursor.String() || !Cursor.Int32(PackageFlags) || !Cursor.Int32(Summary.NameCount)
+			|| !Cursor.Int32(Summary.NameOffset))
 		{
 			return false;
 		}
-		const bool bHasEditorData = (uint32(PackageFlags) & PKG_FilterEditorOnly) == 0;
-		if (Version >= VER_UE4_ADDED_PACKAGE_SUMMARY_LOCALIZATION_ID && bHasEditorData && !Cursor.String())
-		{
-			return false;
-		}
+		Summary.bHasEditorData = (uint32(PackageFlags) & PKG_FilterEditorOnly) == 0;
+		return Summary.Version < VER_UE4_ADDED_PACKAGE_SUMMARY_LOCALIZATION_ID || !Summary.bHasEditorData || Cursor.String();
+	}
+
+	/** The fixed-size tables' places, the generations and the engine versions that saved the file. */
+	bool GenerationsWithinBounds(FHeaderBoundsCursor& Cursor, const FHeaderSummary& Summary)
+	{
+		const int32 Version = Summary.Version;
 		// Gatherable text, exports, imports, depends, soft references, searchable names, thumbnails, the GUID and
 		// the persistent GUIDs: fixed sizes only.
 		int64 FixedBytes = 20 + 4 + 16;
 		FixedBytes += Version >= VER_UE4_SERIALIZE_TEXT_IN_PACKAGES ? 8 : 0;
 		FixedBytes += Version >= VER_UE4_ADD_STRING_ASSET_REFERENCES_MAP ? 8 : 0;
 		FixedBytes += Version >= VER_UE4_ADDED_SEARCHABLE_NAMES ? 4 : 0;
-		if (bHasEditorData && Version >= VER_UE4_ADDED_PACKAGE_OWNER)
+		if (Summary.bHasEditorData && Version >= VER_UE4_ADDED_PACKAGE_OWNER)
 		{
 			FixedBytes += Version < VER_UE4_NON_OUTER_PACKAGE_IMPORT ? 32 : 16;
 		}
@@ -247,10 +275,12 @@ namespace
 		{
 			return false;
 		}
-		if (Version >= VER_UE4_PACKAGE_SUMMARY_HAS_COMPATIBLE_ENGINE_VERSION && !Cursor.EngineVersion())
-		{
-			return false;
-		}
+		return Version < VER_UE4_PACKAGE_SUMMARY_HAS_COMPATIBLE_ENGINE_VERSION || Cursor.EngineVersion();
+	}
+
+	/** Compression, the additional packages to cook, texture allocations, the trailing offsets and the chunk ids. */
+	bool SummaryRestWithinBounds(FHeaderBoundsCursor& Cursor, const FHeaderSummary& Summary)
+	{
 		int32 CompressedChunkCount = 0;
 		int32 AdditionalCount = 0;
 		if (!Cursor.Skip(4) || !Cursor.Count(CompressedChunkCount, 16) || !Cursor.Skip(int64(CompressedChunkCount) * 16)
@@ -265,7 +295,7 @@ namespace
 				return false;
 			}
 		}
-		if (Legacy > BoundsCurrentLegacyFileVersion)
+		if (Summary.Legacy > BoundsCurrentLegacyFileVersion)
 		{
 			int32 TextureAllocationCount = 0;
 			if (!Cursor.Int32(TextureAllocationCount) || TextureAllocationCount != 0)
@@ -274,17 +304,29 @@ namespace
 			}
 		}
 		// Asset registry offset, bulk data offset, world tile offset.
+		if (!Cursor.Skip(4 + 8 + (Summary.Version >= VER_UE4_WORLD_LEVEL_INFO ? 4 : 0)))
+		{
+			return false;
+		}
 		int32 ChunkIdCount = 0;
-		if (!Cursor.Skip(4 + 8 + (Version >= VER_UE4_WORLD_LEVEL_INFO ? 4 : 0)))
+		return Summary.Version < VER_UE4_CHANGED_CHUNKID_TO_BE_AN_ARRAY_OF_CHUNKIDS
+			|| (Cursor.Count(ChunkIdCount, 4) && Cursor.Skip(int64(ChunkIdCount) * 4));
+	}
+
+	/** False at the first number that the engine's readers must not see. */
+	bool HeaderWithinBounds(FHeaderBoundsCursor& Cursor)
+	{
+		FHeaderSummary Summary;
+		const EHeaderSection Start = ReadFileVersions(Cursor, Summary);
+		if (Start != EHeaderSection::ReadOn)
 		{
-			return false;
+			return Start == EHeaderSection::EngineStops;
 		}
-		if (Version >= VER_UE4_CHANGED_CHUNKID_TO_BE_AN_ARRAY_OF_CHUNKIDS
-			&& (!Cursor.Count(ChunkIdCount, 4) || !Cursor.Skip(int64(ChunkIdCount) * 4)))
-		{
-			return false;
-		}
-		return NameTableWithinBounds(Cursor, NameCount, NameOffset, Version);
+		return CustomVersionsWithinBounds(Cursor, Summary.Legacy)
+			&& SummaryFieldsWithinBounds(Cursor, Summary)
+			&& GenerationsWithinBounds(Cursor, Summary)
+			&& SummaryRestWithinBounds(Cursor, Summary)
+			&& NameTableWithinBounds(Cursor, Summary.NameCount, Summary.NameOffset, Summary.Version);
 	}
 }
 
