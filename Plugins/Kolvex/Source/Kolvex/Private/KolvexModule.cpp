@@ -171,6 +171,7 @@ FKolvexControllerConfig FKolvexModule::MakeControllerConfig() const
 	Config.PortalBaseUrl = Settings->PortalBaseUrl;
 	Config.ProjectDir = FPaths::ConvertRelativePathToFull(FPaths::ProjectDir());
 	Config.DownloadDir = Settings->DownloadDirectory.IsEmpty() ? DefaultDownloadDir : Settings->DownloadDirectory;
+	// One letter on purpose: Windows paths stop at 260 characters, and a package's own deep paths go below it.
 	Config.StagingRoot = FPaths::Combine(DataDir, TEXT("s"));
 	Config.UpdateCheckFile = FPaths::Combine(DataDir, TEXT("update-check.json"));
 	Config.UpdateDir = FPaths::Combine(DataDir, TEXT("Update"));

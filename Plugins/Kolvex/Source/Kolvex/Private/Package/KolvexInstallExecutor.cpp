@@ -407,7 +407,7 @@ namespace KolvexInstallExecutor
 			Step(TEXT("cleanup"));
 			FileManager.DeleteDirectory(*TempDir, false, true);
 			// Only an empty parent goes: another run may be using its own folder there.
-			FileManager.DeleteDirectory(*(ProjectDir / TEXT("Saved/Kolvex/t")), false, false);
+			FileManager.DeleteDirectory(*KolvexInstallJournal::GetTempRoot(ProjectDir), false, false);
 		}
 
 		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
@@ -547,7 +547,7 @@ namespace KolvexInstallExecutor
 			if (IFileManager::Get().DirectoryExists(*ProjectDir))
 			{
 				const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
-				TempDir = MakeFullPath(ProjectDir / TEXT("Saved/Kolvex/t") / Unique);
+				TempDir = MakeFullPath(KolvexInstallJournal::GetTempRoot(ProjectDir) / Unique);
 			}
 			bool bAnyReplace = false;
 			for (int32 Index = 0; Index < Operations.Num(); ++Index)

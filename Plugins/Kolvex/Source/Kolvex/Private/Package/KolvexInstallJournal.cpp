@@ -56,6 +56,8 @@ FString KolvexInstallJournal::GetInstallLockPath(const FString& HostProjectDir)
 
 FString KolvexInstallJournal::GetTempRoot(const FString& HostProjectDir)
 {
+	// "t" and the six characters below it are short on purpose: the executor stages whole destinations here, and
+	// Windows paths stop at 260 characters.
 	return FPaths::Combine(HostProjectDir, TEXT("Saved/Kolvex/t"));
 }
 
