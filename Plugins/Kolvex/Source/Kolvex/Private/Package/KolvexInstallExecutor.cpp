@@ -12,9 +12,8 @@
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Templates/Atomic.h"
 #include "Platform/KolvexFileLinks.h"
-
-#include <atomic>
 
 namespace KolvexInstallExecutor
 {
@@ -22,11 +21,11 @@ namespace KolvexInstallExecutor
 	constexpr int32 MaxPathLength = 259;
 
 	/** The tests' step hook; null in the editor. */
-	std::atomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
+	TAtomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
 
 	void Step(const TCHAR* Name)
 	{
-		const KolvexInstall::FKolvexInstallStepHook Hook = StepHook.load();
+		const KolvexInstall::FKolvexInstallStepHook Hook = StepHook.Load();
 		if (Hook != nullptr)
 		{
 			Hook(Name);
@@ -741,7 +740,7 @@ namespace KolvexInstall
 
 	void SetInstallStepHook(FKolvexInstallStepHook Hook)
 	{
-		KolvexInstallExecutor::StepHook.store(Hook);
+		KolvexInstallExecutor::StepHook.Store(Hook);
 	}
 
 	FKolvexExecuteResult Execute(
