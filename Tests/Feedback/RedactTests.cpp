@@ -129,11 +129,16 @@ TEST(KolvexFeedbackRedact, BlanksTheCommonFormsOfSecretsInLogLines)
 		{ TEXT("{\"client_secret\":\"s3cr3t-Vt9KcR4m\"}"), TEXT("{\"client_secret\":\"<redacted>\"}") },
 		{ TEXT("{\"user\":\"marta\",\"password\":\"correct horse battery\"}"), TEXT("{\"user\":\"marta\",\"password\":\"<redacted>\"}") },
 		{ TEXT("body {\\\"Refresh_Token\\\":\\\"Lq7XwB2n\\\"}"), TEXT("body {\\\"Refresh_Token\\\":\\\"<redacted>\\\"}") },
+		// An escaped quote inside a JSON value is part of the value; single quotes as a script or a dictionary writes them.
+		{ TEXT("{\"password\":\"hun\\\"ter2 x\"}"), TEXT("{\"password\":\"<redacted>\"}") },
+		{ TEXT("{'refresh_token': 'Lq7XwB2n', 'token': 'Hs6PdJ8y'}"), TEXT("{'refresh_token': '<redacted>', 'token': '<redacted>'}") },
+		{ TEXT("password='correct horse'"), TEXT("password='<redacted>'") },
 		// Environment and configuration forms.
 		{ TEXT("REFRESH_TOKEN=Lq7XwB2nVt9KcR4m"), TEXT("REFRESH_TOKEN=<redacted>") },
 		{ TEXT("set KOLVEX_ACCESS_TOKEN=\"fKwPbLmN\""), TEXT("set KOLVEX_ACCESS_TOKEN=\"<redacted>\"") },
 		{ TEXT("refresh_token: Lq7XwB2nVt9KcR4m"), TEXT("refresh_token: <redacted>") },
 		{ TEXT("Password = hunter2;"), TEXT("Password = <redacted>;") },
+		{ TEXT("token = Hs6PdJ8y and Ticket =K2M8TBW5"), TEXT("token = <redacted> and Ticket =<redacted>") },
 		// A key glued to the value before it still loses its own value (the punctuation between goes with the value).
 		{ TEXT("PASSWORD=hunter2;KOLVEX_CODE_VERIFIER=\"dBjf tJeZ\""), TEXT("PASSWORD=<redacted>;KOLVEX_CODE_VERIFIER=\"<redacted>\"") },
 		{ TEXT("REFRESH_TOKEN=Lq7X|CLIENT_SECRET = s3cr3t)token='K2M8'"), TEXT("REFRESH_TOKEN=<redacted>CLIENT_SECRET = <redacted>token=<redacted>") },
@@ -163,6 +168,7 @@ TEST(KolvexFeedbackRedact, LeavesLinesWithoutSecretsAsTheyAre)
 		TEXT("Package E2F7A1C0-5B3D-4E8F-9A6C-1D2B3C4D5E6F sha256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"),
 		TEXT("LogRenderer: Using basic shading; tokenizer=fast; Tickets: 3; passwords_enabled=1"),
 		TEXT("Authorization header missing; Basic auth disabled"),
+		TEXT("LogJson: Error: Unexpected token: '=' in 'password' field; exit code = 7"),
 		TEXT("C:/Users/Public/Documents/shared.txt and E:\\\\Users\\\\Marta\\\\x and D:/Users/Marta"),
 		TEXT("https://www.brinmar.example/kolvex/?lang=zh&tab=store#top and http%3A%2F%2F127.0.0.1%3A8400%2Fcb%3Fstate%3Dab12"),
 		TEXT("Mounting ../../../Engine/Plugins/Marketplace/ 100%25 done"),

@@ -263,8 +263,10 @@ namespace
 
 	/**
 	 * Lays a sign-in value under one of its keys, the key in any case, in a form other code writes it: a query or a
-	 * form ("key=v"), an environment variable (with a name in front, quoted or not), a configuration line
-	 * ("key: v"), a JSON field (also inside a JSON string), or a query encoded inside another address ("key%3Dv").
+	 * form ("key=v"), an environment variable (with a name in front, quoted in double or single quotes or not), a
+	 * configuration line ("key: v", "key = v"), a JSON field (also inside a JSON string, also in single quotes as a
+	 * script writes a dictionary, with an escaped quote inside the value), or a query encoded inside another address
+	 * ("key%3Dv").
 	 */
 	void AddKeyedSecret(FChoices& Choices, FLog& Log)
 	{
@@ -280,10 +282,7 @@ namespace
 			// "code" is a secret only in a query or a form: "code: 404" and JSON "code" members are not.
 			Form = Form == 4 ? 5 : 0;
 		}
-		if (!bAlwaysSecret && Form == 2)
-		{
-			Form = 0;
-		}
+		const char* const QuotedLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=- ";
 		SeparateKey(Log);
 		switch (Form)
 		{
@@ -292,21 +291,30 @@ namespace
 			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
 			break;
 		case 1:
-			Log.AddPlain((bCode ? std::string() : ChangeCase(Choices, "kolvex_")) + Name + "=\"");
-			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
-			Log.AddPlain("\"");
+		{
+			const std::string Quote = Choices.Byte() & 1 ? "\"" : "'";
+			Log.AddPlain((bCode ? std::string() : ChangeCase(Choices, "kolvex_")) + Name + "=" + Quote);
+			Log.AddSecret(MakeRun(Choices, QuotedLetters, 8, 96));
+			Log.AddPlain(Quote);
 			break;
+		}
 		case 2:
-			Log.AddPlain(Name + (Choices.Byte() & 1 ? ": " : " = "));
+			// "token: " is how a parser names a token it did not expect; only the keys always secret take ":" here.
+			Log.AddPlain(Name + (bAlwaysSecret && (Choices.Byte() & 1) ? ": " : " = "));
 			Log.AddSecret(MakeRun(Choices, BareLetters, 8, 96));
 			break;
 		case 3:
 		case 4:
 		{
-			// A JSON string may hold spaces; its value runs to the closing quote.
-			const std::string Quote = Form == 3 ? "\"" : "\\\"";
+			// A JSON string may hold spaces and, escaped, its own quote; its value runs to the closing quote.
+			const std::string Quote = Form == 4 ? "\\\"" : Choices.Byte() & 1 ? "\"" : "'";
 			Log.AddPlain("{" + Quote + Name + Quote + (Choices.Byte() & 1 ? ":" : " : ") + Quote);
-			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=- ", 8, 96));
+			std::string Value = MakeRun(Choices, QuotedLetters, 8, 96);
+			if (Form == 3 && (Choices.Byte() & 1))
+			{
+				Value.insert(Value.size() / 2, "\\" + Quote);
+			}
+			Log.AddSecret(Value);
 			Log.AddPlain(Quote + "}");
 			break;
 		}

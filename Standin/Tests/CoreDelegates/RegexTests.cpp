@@ -1,9 +1,11 @@
 #include "Internationalization/Regex.h"
 
 #include "Containers/StringConv.h"
+#include "HAL/PlatformTime.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -106,4 +108,56 @@ TEST(Regex, LimitsRestrictTheSearchAndGroupsOutOfRangeAreNone)
 		Beginnings.push_back(Matcher.GetMatchBeginning());
 	}
 	EXPECT_EQ(Beginnings, (std::vector<int32>{0, 3, 6}));
+}
+
+// A long text with many matches: the search carries on from the last match, so the time grows with the text, not
+// with its square (before, 100 000 matches in 1.1 MB took tens of seconds; now they take milliseconds).
+TEST(Regex, FindingEveryMatchOfALongTextTakesTimeInItsLength)
+{
+	const int32 Count = 100000;
+	FString Text;
+	Text.Reserve(Count * 11);
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Text += TEXT("password=a ");
+	}
+	const FRegexPattern Pattern{FString(TEXT("(?i)(?<![A-Za-z0-9])password\\s*[:=]"))};
+	const double Start = FPlatformTime::Seconds();
+	FRegexMatcher Matcher(Pattern, Text);
+	int32 Found = 0;
+	while (Matcher.FindNext())
+	{
+		++Found;
+	}
+	EXPECT_EQ(Found, Count);
+	EXPECT_LT(FPlatformTime::Seconds() - Start, 5.0);
+}
+
+// Text with an unpaired surrogate, or a region that starts or ends inside a pair, is still searched: around the lone
+// half, whole characters only.
+TEST(Regex, LoneSurrogatesAndRegionsInsideAPairAreSearchedAround)
+{
+	const FRegexPattern Pattern{FString(TEXT("[^ ]+"))};
+	FString Lone = TEXT("ab ");
+	Lone.AppendChar(static_cast<TCHAR>(0xD800));
+	Lone += TEXT("cd 𠀀e");
+	FRegexMatcher Matcher(Pattern, Lone);
+	std::vector<std::pair<int32, int32>> Found;
+	while (Matcher.FindNext())
+	{
+		Found.emplace_back(Matcher.GetMatchBeginning(), Matcher.GetMatchEnding());
+	}
+	EXPECT_EQ(Found, (std::vector<std::pair<int32, int32>>{{0, 2}, {4, 6}, {7, 10}}));
+
+	// "𠀀" is the code units 1 and 2; a region that cuts it finds only what lies outside the pair.
+	FRegexMatcher Cut(Pattern, TEXT("a𠀀b"));
+	Cut.SetLimits(0, 2);
+	ASSERT_TRUE(Cut.FindNext());
+	EXPECT_EQ(Cut.GetMatchBeginning(), 0);
+	EXPECT_EQ(Cut.GetMatchEnding(), 1);
+	EXPECT_FALSE(Cut.FindNext());
+	Cut.SetLimits(2, 4);
+	ASSERT_TRUE(Cut.FindNext());
+	EXPECT_EQ(Cut.GetMatchBeginning(), 3);
+	EXPECT_EQ(Cut.GetMatchEnding(), 4);
 }

@@ -27,10 +27,24 @@ public:
 			&ErrorCode,
 			&ErrorOffset,
 			nullptr);
+		// The same pattern for valid input, matched without PCRE2's check of the subject: with invalid-UTF matching
+		// on, every match call checks the whole rest of the subject, so finding every match of a long text would take
+		// time square in its length, where the engine's matcher carries on from the last match.
+		if (Code != nullptr)
+		{
+			ValidCode = pcre2_compile_16(
+				reinterpret_cast<PCRE2_SPTR16>(*SourceString),
+				PCRE2_SIZE(SourceString.Len()),
+				PCRE2_UTF | PCRE2_UCP,
+				&ErrorCode,
+				&ErrorOffset,
+				nullptr);
+		}
 	}
 
 	~FRegexPatternImplementation()
 	{
+		pcre2_code_free_16(ValidCode);
 		pcre2_code_free_16(Code);
 	}
 
@@ -38,6 +52,9 @@ public:
 	FRegexPatternImplementation& operator=(const FRegexPatternImplementation&) = delete;
 
 	pcre2_code_16* Code = nullptr;
+
+	/** Compiled for valid UTF-16 only; matched with the check off. */
+	pcre2_code_16* ValidCode = nullptr;
 };
 
 /** The matching state of one matcher: its own copy of the input, the region, and the current match. */
@@ -57,6 +74,18 @@ public:
 		{
 			MatchData = pcre2_match_data_create_from_pattern_16(Pattern->Code, nullptr);
 		}
+		bValidInput = true;
+		for (int32 Index = 0; Index < Input.Len() && bValidInput; ++Index)
+		{
+			if (IsSurrogatePairAt(Index, Input.Len()))
+			{
+				++Index;
+			}
+			else
+			{
+				bValidInput = !IsSurrogate(Input[Index]);
+			}
+		}
 	}
 
 	~FRegexMatcherImplementation()
@@ -75,12 +104,15 @@ public:
 			bExhausted = true;
 			return false;
 		}
+		// Valid text whose region neither starts nor ends inside a surrogate pair needs no check; the search itself
+		// never stops inside a pair.
+		const bool bSkipCheck = bValidInput && Pattern->ValidCode != nullptr && !IsInsidePair(BeginLimit) && !IsInsidePair(EndLimit);
 		const int Result = pcre2_match_16(
-			Pattern->Code,
+			bSkipCheck ? Pattern->ValidCode : Pattern->Code,
 			reinterpret_cast<PCRE2_SPTR16>(*Input),
 			PCRE2_SIZE(EndLimit),
 			PCRE2_SIZE(SearchStart),
-			0,
+			bSkipCheck ? PCRE2_NO_UTF_CHECK : 0,
 			MatchData,
 			nullptr);
 		if (Result < 0)
@@ -98,7 +130,7 @@ public:
 		SearchStart = Ending;
 		if (Ending == Beginning)
 		{
-			SearchStart += IsSurrogatePairAt(Ending) ? 2 : 1;
+			SearchStart += IsSurrogatePairAt(Ending, EndLimit) ? 2 : 1;
 		}
 		return true;
 	}
@@ -147,6 +179,9 @@ public:
 	bool bHasMatch;
 	bool bExhausted;
 
+	/** Whether the input holds no unpaired surrogate. */
+	bool bValidInput = false;
+
 private:
 	bool GetGroup(int32 Index, PCRE2_SIZE& OutBeginning, PCRE2_SIZE& OutEnding) const
 	{
@@ -161,11 +196,22 @@ private:
 		return OutBeginning != PCRE2_UNSET && OutEnding != PCRE2_UNSET;
 	}
 
-	bool IsSurrogatePairAt(int32 Index) const
+	bool IsSurrogatePairAt(int32 Index, int32 Limit) const
 	{
-		return Index + 1 < EndLimit
+		return Index + 1 < Limit
 			&& Input[Index] >= 0xD800 && Input[Index] <= 0xDBFF
 			&& Input[Index + 1] >= 0xDC00 && Input[Index + 1] <= 0xDFFF;
+	}
+
+	static bool IsSurrogate(TCHAR Char)
+	{
+		return Char >= 0xD800 && Char <= 0xDFFF;
+	}
+
+	/** Whether Index falls between the two halves of a surrogate pair of the input. */
+	bool IsInsidePair(int32 Index) const
+	{
+		return Index > 0 && IsSurrogatePairAt(Index - 1, Input.Len());
 	}
 };
 

@@ -390,8 +390,9 @@ namespace KolvexFeedbackDetail
 	static TArray<FRedactPattern> MakeRedactPatterns()
 	{
 		// The log holds every plugin's lines and the engine's, so beyond the service's own forms the patterns know the
-		// usual ways other code writes a secret. Each is a fixed start followed by single character classes: no nested
-		// repetition, so the time stays linear in the line however it is made.
+		// usual ways other code writes a secret. Each is a fixed start followed by single character classes (or, in a quoted
+		// value, a character or a backslash and the one after it, which no character can start both of): no nested
+		// repetition that could read the same text two ways, so the time stays linear in the line however it is made.
 
 		// Where a key may start: not inside a word (so "ResponseCode" holds no "code"; "_" may stand before, as in
 		// "KOLVEX_REFRESH_TOKEN"), or right after an encoded "?" or "&" of a query inside another address.
@@ -401,7 +402,7 @@ namespace KolvexFeedbackDetail
 		// Keys whose value is a secret in any spelling; "token" and "ticket" only where the spelling leaves no doubt.
 		const FString SecretKeys = TEXT("(?:access_token|refresh_token|code_verifier|client_secret|password)");
 
-		return {
+		TArray<FRedactPattern> Patterns = {
 			// A download ticket in a download path.
 			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
 			// A bearer token, the scheme in any case.
@@ -411,22 +412,32 @@ namespace KolvexFeedbackDetail
 			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
 			// A service access token wherever it stands.
 			{ FRegexPattern(FString::Printf(TEXT("(%s\\.)[A-Za-z0-9._-]+"), KolvexServiceHost::AccessTokenPrefix)), 1, TEXT("<token>") },
-			// Values by key run before the service's own query rule below, whose value runs over a key glued to it
-			// ("code=1;password=\"...\""), so the keys further on are blanked first. Quoted values (JSON fields, also
-			// JSON written inside a JSON string, and quoted assignments) run to their closing quote.
-			{ FRegexPattern(TEXT("(?i)(") + KeyStart + SecretKeys + TEXT("(?:\\\\?\")?\\s*[:=]\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
-			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:token|ticket)(?:\\\\?\"\\s*:|=)|") + CodeStart
-				+ TEXT("code=)\\s*\\\\?\")[^\"\\\\]+")), 1, TEXT("<redacted>") },
-			// Environment, configuration, query and form forms: "KEY=value", "key: value" for the keys that are always
-			// secret, "token=", "ticket=" and "code=" in any case ("code: 404" and the like stay).
-			{ FRegexPattern(TEXT("(?i)(?:") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?|") + KeyStart + TEXT("(?:token|ticket)='?|")
-				+ CodeStart + TEXT("code='?)")), 0, TEXT("<redacted>"), true },
-			// A query encoded inside another address: the value ends at the next encoded character.
-			{ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys
-				+ TEXT("|token|ticket)|") + CodeStart + TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") },
-			// Sign-in values in query strings and form bodies.
-			{ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") },
 		};
+
+		// Values by key run before the service's own query rule below, whose value runs over a key glued to it
+		// ("code=1;password=\"...\""), so the keys further on are blanked first. Quoted values (JSON fields, also JSON
+		// written inside a JSON string, quoted assignments; in double or single quotes) run to their closing quote. The
+		// key may carry its own closing quote, escaped or not; "token" and "ticket" take a quoted value as a key
+		// (followed by ":") or with "=", "code" only with "=".
+		const FString QuotedKeys = TEXT("(?:") + KeyStart + SecretKeys + TEXT("(?:\\\\?[\"'])?\\s*[:=]|") + KeyStart
+			+ TEXT("(?:token|ticket)(?:\\\\?[\"']\\s*:|\\s*=)|") + CodeStart + TEXT("code=)\\s*");
+		// Inside a JSON string ("\"key\":\"value\"") the value ends at the next backslash; elsewhere a backslash escapes
+		// the character after it, which stays in the value ("pass\"word" is one value).
+		Patterns.Add({ FRegexPattern(TEXT("(?i)(") + QuotedKeys + TEXT("\\\\\")[^\"\\\\]+")), 1, TEXT("<redacted>") });
+		Patterns.Add({ FRegexPattern(TEXT("(?i)(") + QuotedKeys + TEXT("\")(?:[^\"\\\\]|\\\\.)+")), 1, TEXT("<redacted>") });
+		Patterns.Add({ FRegexPattern(TEXT("(?i)(") + QuotedKeys + TEXT("')(?:[^'\\\\]|\\\\.)+")), 1, TEXT("<redacted>") });
+
+		// Environment, configuration, query and form forms: "KEY=value", "key: value" for the keys that are always
+		// secret, "token=" and "ticket=" (with spaces around "=" too) and "code=" in any case ("code: 404", "code = 7",
+		// a parser's "unexpected token: }" and the like stay).
+		Patterns.Add({ FRegexPattern(TEXT("(?i)(?:") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?|") + KeyStart
+			+ TEXT("(?:token|ticket)\\s*=\\s*'?|") + CodeStart + TEXT("code='?)")), 0, TEXT("<redacted>"), true });
+		// A query encoded inside another address: the value ends at the next encoded character.
+		Patterns.Add({ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys + TEXT("|token|ticket)|") + CodeStart
+			+ TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") });
+		// Sign-in values in query strings and form bodies.
+		Patterns.Add({ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") });
+		return Patterns;
 	}
 
 	static const TArray<FRedactPattern>& GetRedactPatterns()
