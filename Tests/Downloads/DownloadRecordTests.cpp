@@ -300,6 +300,63 @@ TEST_F(FDownloadTest, LoadJobsSkipsJobsLockedElsewhereAndDropsCompletedJobsWitho
 	EXPECT_TRUE(FileExists(Manager->GetRecordPath(Locked))) << "its files are the other editor's";
 }
 
+// A job listed here while its lock was free and taken up by another editor since: neither a cancel nor a removal here
+// deletes the files that editor is working with; the job is only dropped from this editor's list. A job nobody else
+// holds is removed and cancelled as before.
+TEST_F(FDownloadTest, CancelAndRemoveLeaveAJobAnotherEditorTookUp)
+{
+	const FString Archive = DownloadDir / TEXT("taken.zip");
+	const struct
+	{
+		const TCHAR* Name;
+		const TCHAR* State;
+		bool bCancel;
+	} Cases[] = {
+		{TEXT("remove a completed job"), TEXT("completed"), false},
+		{TEXT("remove a paused job"), TEXT("paused"), false},
+		{TEXT("cancel a paused job"), TEXT("paused"), true},
+	};
+	for (const auto& Case : Cases)
+	{
+		for (const bool bTakenElsewhere : {true, false})
+		{
+			const FGuid Id = FGuid::NewGuid();
+			WriteText(Archive, TEXT("zip"));
+			WriteText(Manager->GetPartPath(Id), TEXT("part"));
+			WriteText(Manager->GetRecordPath(Id), FString::Printf(TEXT("{\"id\":\"%s\",\"accountId\":\"acct-1\",\"state\":\"%s\",\"size\":9,\"received\":4,\"file\":\"%s\"}"),
+				*Id.ToString(EGuidFormats::Digits), Case.State, *Archive));
+			Manager->LoadJobs();
+			ASSERT_NE(Manager->FindJob(Id), nullptr) << Case.Name;
+
+			TUniquePtr<FKolvexFileLock> OtherEditor;
+			if (bTakenElsewhere)
+			{
+				OtherEditor = FKolvexFileLock::Acquire(Manager->GetLockPath(Id), 0.0);
+				ASSERT_TRUE(OtherEditor.IsValid()) << Case.Name;
+			}
+			if (Case.bCancel)
+			{
+				Manager->Cancel(Id);
+			}
+			else
+			{
+				Manager->Remove(Id);
+			}
+			const FString What = FString(Case.Name) + (bTakenElsewhere ? TEXT(", taken elsewhere") : TEXT(", free"));
+			EXPECT_EQ(FileExists(Manager->GetRecordPath(Id)), bTakenElsewhere) << ToStd(What);
+			EXPECT_EQ(FileExists(Manager->GetPartPath(Id)) || FileExists(Archive), bTakenElsewhere) << ToStd(What);
+			if (bTakenElsewhere)
+			{
+				EXPECT_EQ(Manager->FindJob(Id), nullptr) << ToStd(What) << ": still listed here";
+			}
+			OtherEditor.Reset();
+			IFileManager::Get().Delete(*Manager->GetRecordPath(Id));
+			IFileManager::Get().Delete(*Manager->GetPartPath(Id));
+			IFileManager::Get().Delete(*Archive);
+		}
+	}
+}
+
 TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)
 {
 	const FString Outside = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-victim.txt"));

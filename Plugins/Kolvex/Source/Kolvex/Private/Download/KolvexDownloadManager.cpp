@@ -5,6 +5,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
+#include "KolvexLog.h"
 #include "Misc/Paths.h"
 
 namespace
@@ -148,6 +149,11 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 	{
 		return;
 	}
+	if (!Active.Contains(Id) && !TakeJobLock(Id))
+	{
+		LeaveToOtherEditor(Id);
+		return;
+	}
 	Job->State = EKolvexDownloadState::Cancelled;
 	if (FKolvexTransferState* Transfer = Transfers.Find(Id))
 	{
@@ -184,7 +190,19 @@ void FKolvexDownloadManager::Remove(const FGuid& Id)
 	{
 		return;
 	}
+	if (!TakeJobLock(Id))
+	{
+		LeaveToOtherEditor(Id);
+		return;
+	}
 	DeleteJobFiles(*Job);
+	ForgetJob(Id);
+}
+
+void FKolvexDownloadManager::LeaveToOtherEditor(const FGuid& Id)
+{
+	// Listed here while free, taken up by another editor of this user since: its files are that editor's now.
+	UE_LOG(LogKolvex, Log, TEXT("Download %s is being handled by another editor; it is left to it"), *Id.ToString());
 	ForgetJob(Id);
 }
 

@@ -81,11 +81,15 @@ public:
 
 	/**
 	 * A job not yet cancelled becomes cancelled: its request is stopped, its cached ticket dropped and its files
-	 * (part file, record, finished file) deleted. The job stays known to FindJob.
+	 * (part file, record, finished file) deleted. The job stays known to FindJob. A job that another editor of this
+	 * user has taken up since it was listed here (its lock is held elsewhere) is forgotten instead, its files left.
 	 */
 	void Cancel(const FGuid& Id);
 
-	/** Deletes the files of a job that holds no slot and is not downloading, and forgets the job. */
+	/**
+	 * Deletes the files of a job that holds no slot and is not downloading, and forgets the job; a job another editor
+	 * has taken up is forgotten with its files left.
+	 */
 	void Remove(const FGuid& Id);
 
 	/**
@@ -139,6 +143,7 @@ private:
 	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
 	bool TakeJobLock(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
+	void LeaveToOtherEditor(const FGuid& Id);
 	bool IsInDownloadDir(const FString& Path) const;
 
 	// Scheduling.
