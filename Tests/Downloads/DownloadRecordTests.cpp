@@ -2,6 +2,7 @@
 // keep part files in step with the byte counts.
 
 #include "DownloadTestSupport.h"
+#include "Download/KolvexStaging.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
@@ -394,4 +395,31 @@ TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)
 	EXPECT_EQ(StateOf(FGuid(0, 0, 0, 3)), EKolvexDownloadState::Cancelled);
 	EXPECT_FALSE(FileExists(Manager->GetRecordPath(FGuid(0, 0, 0, 3))));
 	IFileManager::Get().Delete(*Outside);
+}
+
+// Editors whose projects set different download folders still share the staging root: while a job runs here, a
+// start-up of an editor with another download folder leaves the job's staging folder alone; once the job lets go, the
+// folder is a leftover like any other.
+TEST_F(FDownloadTest, StagingFolderOfARunningJobIsLeftToItsEditorWhateverTheDownloadFolder)
+{
+	const FString StagingRoot = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-s"));
+	const FString OtherDownloadDir = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-other"));
+	Manager->SetStagingRoot(StagingRoot);
+	Desk->bDefer = true;
+	const FGuid Id = Manager->Enqueue(TEXT("forest-pack"), TEXT("dev-12345678"));
+	ASSERT_EQ(StateOf(Id), EKolvexDownloadState::Downloading);
+	const FString Staged = StagingRoot / Id.ToString(EGuidFormats::Digits).Left(8);
+	WriteText(Staged / TEXT("Content/x.uasset"), TEXT("staged"));
+	WriteText(StagingRoot / TEXT("0BSOLETE/Content/y.uasset"), TEXT("left by a dead editor"));
+
+	for (const FString& Dir : {OtherDownloadDir, DownloadDir})
+	{
+		const TArray<FString> Unused = KolvexStaging::FindUnusedFolders(StagingRoot, Dir);
+		ASSERT_EQ(Unused.Num(), 1) << ToStd(Dir);
+		EXPECT_EQ(ToStd(FPaths::GetCleanFilename(Unused[0])), "0BSOLETE");
+	}
+
+	Manager->Cancel(Id);
+	EXPECT_EQ(KolvexStaging::FindUnusedFolders(StagingRoot, OtherDownloadDir).Num(), 2);
+	IFileManager::Get().DeleteDirectory(*StagingRoot, false, true);
 }

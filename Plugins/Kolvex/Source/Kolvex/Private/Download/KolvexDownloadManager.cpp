@@ -5,6 +5,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
+#include "Download/KolvexStaging.h"
 #include "KolvexLog.h"
 #include "Misc/Paths.h"
 
@@ -199,6 +200,11 @@ void FKolvexDownloadManager::Remove(const FGuid& Id)
 	ForgetJob(Id);
 }
 
+void FKolvexDownloadManager::SetStagingRoot(const FString& InStagingRoot)
+{
+	StagingRoot = InStagingRoot;
+}
+
 void FKolvexDownloadManager::LeaveToOtherEditor(const FGuid& Id)
 {
 	// Listed here while free, taken up by another editor of this user since: its files are that editor's now.
@@ -218,7 +224,14 @@ bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
 	{
 		return false;
 	}
-	JobLocks.Add(Id, TSharedPtr<FKolvexFileLock>(Lock.Release()));
+	const TSharedPtr<FKolvexJobHold> Hold = MakeShared<FKolvexJobHold>();
+	Hold->Job = MoveTemp(Lock);
+	if (!StagingRoot.IsEmpty())
+	{
+		// Only a job whose id starts like this one's could hold it; without it the folder is marked beside the record.
+		Hold->Staging = FKolvexFileLock::Acquire(KolvexStaging::GetLockPath(StagingRoot, Id), 0.0);
+	}
+	JobLocks.Add(Id, Hold);
 	return true;
 }
 

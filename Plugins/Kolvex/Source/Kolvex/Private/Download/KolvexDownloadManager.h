@@ -19,6 +19,13 @@ DECLARE_MULTICAST_DELEGATE_ThreeParams(FKolvexOnJobProgress, FGuid /*Id*/, int64
 DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobCompleted, FGuid /*Id*/, const FString& /*File*/);
 DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobFailed, FGuid /*Id*/, const FString& /*Code*/);
 
+/** The locks of a job this editor works on: the job's own, and its staging folder's (null when none was taken). */
+struct FKolvexJobHold
+{
+	TUniquePtr<FKolvexFileLock> Job;
+	TUniquePtr<FKolvexFileLock> Staging;
+};
+
 /**
  * The plugin's download queue: decides which jobs run (one slot, two for a member), fetches each job's file from the
  * download host in resumable ranges into its part file, verifies it and moves it to its finished name, and mirrors
@@ -97,6 +104,12 @@ public:
 	 * queued ones stay queued but wait until their account is current again.
 	 */
 	void SetAccount(const FString& InAccountId, bool bInMember);
+
+	/**
+	 * The user's staging root (shared by every editor of the user): while this manager holds a job's lock it also
+	 * holds the lock of the job's staging folder there (KolvexStaging::GetLockPath). Empty (the default): none.
+	 */
+	void SetStagingRoot(const FString& InStagingRoot);
 
 	// Records.
 
@@ -206,7 +219,10 @@ private:
 	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
 	 * folder alone meanwhile.
 	 */
-	TMap<FGuid, TSharedPtr<FKolvexFileLock>> JobLocks;
+	TMap<FGuid, TSharedPtr<FKolvexJobHold>> JobLocks;
+
+	/** See SetStagingRoot. */
+	FString StagingRoot;
 
 	/** Queue order: the order of Enqueue and LoadJobs. */
 	TArray<FGuid> Order;
