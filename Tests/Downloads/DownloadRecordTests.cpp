@@ -398,8 +398,8 @@ TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)
 }
 
 // Editors whose projects set different download folders still share the staging root: while a job runs here, a
-// start-up of an editor with another download folder leaves the job's staging folder alone; once the job lets go, the
-// folder is a leftover like any other.
+// start-up of an editor with another download folder leaves the job's staging folder alone; once the pipeline is done
+// with it, the folder is a leftover like any other.
 TEST_F(FDownloadTest, StagingFolderOfARunningJobIsLeftToItsEditorWhateverTheDownloadFolder)
 {
 	const FString StagingRoot = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-s"));
@@ -419,7 +419,11 @@ TEST_F(FDownloadTest, StagingFolderOfARunningJobIsLeftToItsEditorWhateverTheDown
 		EXPECT_EQ(ToStd(FPaths::GetCleanFilename(Unused[0])), "0BSOLETE");
 	}
 
-	Manager->Cancel(Id);
+	// The pipeline is done with the folder: its mark goes, while the job itself stays this editor's.
+	Manager->ReleaseStaging(Id);
 	EXPECT_EQ(KolvexStaging::FindUnusedFolders(StagingRoot, OtherDownloadDir).Num(), 2);
+	EXPECT_FALSE(FileExists(KolvexStaging::GetLockPath(StagingRoot, Id))) << "no lock file stays in the staging root";
+	EXPECT_FALSE(FKolvexFileLock::IsFree(Manager->GetLockPath(Id)));
+	Manager->Cancel(Id);
 	IFileManager::Get().DeleteDirectory(*StagingRoot, false, true);
 }

@@ -205,6 +205,14 @@ void FKolvexDownloadManager::SetStagingRoot(const FString& InStagingRoot)
 	StagingRoot = InStagingRoot;
 }
 
+void FKolvexDownloadManager::ReleaseStaging(const FGuid& Id)
+{
+	if (const TSharedPtr<FKolvexJobHold>* Hold = JobLocks.Find(Id))
+	{
+		(*Hold)->Staging.Reset();
+	}
+}
+
 void FKolvexDownloadManager::LeaveToOtherEditor(const FGuid& Id)
 {
 	// Listed here while free, taken up by another editor of this user since: its files are that editor's now.

@@ -111,6 +111,9 @@ public:
 	 */
 	void SetStagingRoot(const FString& InStagingRoot);
 
+	/** Lets go of the job's staging-folder lock once the pipeline is done with the folder; the job's own lock stays. */
+	void ReleaseStaging(const FGuid& Id);
+
 	// Records.
 
 	/**

@@ -224,6 +224,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		return;
 	}
 	// A copy: the hooks called below may change the download manager's table, which moves or frees its jobs.
@@ -235,6 +236,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		const FString Code = GetExtractErrorCode(Extract);
 		ReportInstallFailed(Slug, Code, KolvexText::ErrorText(Code));
 		return;
@@ -246,6 +248,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		const FString Code = TEXT("install_problems");
 		ReportInstallFailed(Slug, Code,
 			KolvexInstallFailureNotice::MakeListNotice(KolvexText::ErrorText(Code), Report.Plan.Problems));
@@ -293,6 +296,7 @@ void FKolvexController::OnInstallChoice(const FGuid& Id, const FString& StageDir
 		// The job and its archive stay, so the user may install it again later; the page hears nothing.
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		FKolvexInstallResult Cancelled;
 		Cancelled.bCancelled = true;
 		const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;
@@ -450,6 +454,8 @@ void FKolvexController::CleanUpAfterImport(FWeakController WeakThis, TSharedPtr<
 
 void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result)
 {
+	// The worker is done with the staging folder (deleted, or kept after a shut-down that ends this editor anyway).
+	Downloads->ReleaseStaging(Pending.Id);
 	FKolvexInstallResult Final = Result;
 	if (Final.bOk)
 	{
