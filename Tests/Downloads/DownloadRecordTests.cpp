@@ -2,6 +2,7 @@
 // keep part files in step with the byte counts.
 
 #include "DownloadTestSupport.h"
+#include "Download/KolvexStaging.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
@@ -300,6 +301,63 @@ TEST_F(FDownloadTest, LoadJobsSkipsJobsLockedElsewhereAndDropsCompletedJobsWitho
 	EXPECT_TRUE(FileExists(Manager->GetRecordPath(Locked))) << "its files are the other editor's";
 }
 
+// A job listed here while its lock was free and taken up by another editor since: neither a cancel nor a removal here
+// deletes the files that editor is working with; the job is only dropped from this editor's list. A job nobody else
+// holds is removed and cancelled as before.
+TEST_F(FDownloadTest, CancelAndRemoveLeaveAJobAnotherEditorTookUp)
+{
+	const FString Archive = DownloadDir / TEXT("taken.zip");
+	const struct
+	{
+		const TCHAR* Name;
+		const TCHAR* State;
+		bool bCancel;
+	} Cases[] = {
+		{TEXT("remove a completed job"), TEXT("completed"), false},
+		{TEXT("remove a paused job"), TEXT("paused"), false},
+		{TEXT("cancel a paused job"), TEXT("paused"), true},
+	};
+	for (const auto& Case : Cases)
+	{
+		for (const bool bTakenElsewhere : {true, false})
+		{
+			const FGuid Id = FGuid::NewGuid();
+			WriteText(Archive, TEXT("zip"));
+			WriteText(Manager->GetPartPath(Id), TEXT("part"));
+			WriteText(Manager->GetRecordPath(Id), FString::Printf(TEXT("{\"id\":\"%s\",\"accountId\":\"acct-1\",\"state\":\"%s\",\"size\":9,\"received\":4,\"file\":\"%s\"}"),
+				*Id.ToString(EGuidFormats::Digits), Case.State, *Archive));
+			Manager->LoadJobs();
+			ASSERT_NE(Manager->FindJob(Id), nullptr) << Case.Name;
+
+			TUniquePtr<FKolvexFileLock> OtherEditor;
+			if (bTakenElsewhere)
+			{
+				OtherEditor = FKolvexFileLock::Acquire(Manager->GetLockPath(Id), 0.0);
+				ASSERT_TRUE(OtherEditor.IsValid()) << Case.Name;
+			}
+			if (Case.bCancel)
+			{
+				Manager->Cancel(Id);
+			}
+			else
+			{
+				Manager->Remove(Id);
+			}
+			const FString What = FString(Case.Name) + (bTakenElsewhere ? TEXT(", taken elsewhere") : TEXT(", free"));
+			EXPECT_EQ(FileExists(Manager->GetRecordPath(Id)), bTakenElsewhere) << ToStd(What);
+			EXPECT_EQ(FileExists(Manager->GetPartPath(Id)) || FileExists(Archive), bTakenElsewhere) << ToStd(What);
+			if (bTakenElsewhere)
+			{
+				EXPECT_EQ(Manager->FindJob(Id), nullptr) << ToStd(What) << ": still listed here";
+			}
+			OtherEditor.Reset();
+			IFileManager::Get().Delete(*Manager->GetRecordPath(Id));
+			IFileManager::Get().Delete(*Manager->GetPartPath(Id));
+			IFileManager::Get().Delete(*Archive);
+		}
+	}
+}
+
 TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)
 {
 	const FString Outside = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-victim.txt"));
@@ -337,4 +395,35 @@ TEST_F(FDownloadTest, RecordedFileOutsideTheFolderIsNeverDeleted)
 	EXPECT_EQ(StateOf(FGuid(0, 0, 0, 3)), EKolvexDownloadState::Cancelled);
 	EXPECT_FALSE(FileExists(Manager->GetRecordPath(FGuid(0, 0, 0, 3))));
 	IFileManager::Get().Delete(*Outside);
+}
+
+// Editors whose projects set different download folders still share the staging root: while a job runs here, a
+// start-up of an editor with another download folder leaves the job's staging folder alone; once the pipeline is done
+// with it, the folder is a leftover like any other.
+TEST_F(FDownloadTest, StagingFolderOfARunningJobIsLeftToItsEditorWhateverTheDownloadFolder)
+{
+	const FString StagingRoot = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-s"));
+	const FString OtherDownloadDir = FPaths::GetPath(DownloadDir) / (FGuid::NewGuid().ToString() + TEXT("-other"));
+	Manager->SetStagingRoot(StagingRoot);
+	Desk->bDefer = true;
+	const FGuid Id = Manager->Enqueue(TEXT("forest-pack"), TEXT("dev-12345678"));
+	ASSERT_EQ(StateOf(Id), EKolvexDownloadState::Downloading);
+	const FString Staged = StagingRoot / Id.ToString(EGuidFormats::Digits).Left(8);
+	WriteText(Staged / TEXT("Content/x.uasset"), TEXT("staged"));
+	WriteText(StagingRoot / TEXT("0BSOLETE/Content/y.uasset"), TEXT("left by a dead editor"));
+
+	for (const FString& Dir : {OtherDownloadDir, DownloadDir})
+	{
+		const TArray<FString> Unused = KolvexStaging::FindUnusedFolders(StagingRoot, Dir);
+		ASSERT_EQ(Unused.Num(), 1) << ToStd(Dir);
+		EXPECT_EQ(ToStd(FPaths::GetCleanFilename(Unused[0])), "0BSOLETE");
+	}
+
+	// The pipeline is done with the folder: its mark goes, while the job itself stays this editor's.
+	Manager->ReleaseStaging(Id);
+	EXPECT_EQ(KolvexStaging::FindUnusedFolders(StagingRoot, OtherDownloadDir).Num(), 2);
+	EXPECT_FALSE(FileExists(KolvexStaging::GetLockPath(StagingRoot, Id))) << "no lock file stays in the staging root";
+	EXPECT_FALSE(FKolvexFileLock::IsFree(Manager->GetLockPath(Id)));
+	Manager->Cancel(Id);
+	IFileManager::Get().DeleteDirectory(*StagingRoot, false, true);
 }

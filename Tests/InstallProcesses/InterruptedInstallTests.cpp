@@ -6,6 +6,7 @@
 #include "Download/KolvexStaging.h"
 #include "InstallWorkerProcess.h"
 #include "KolvexTestSupport.h"
+#include "Package/KolvexInstallJournal.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Package/KolvexInstallRecovery.h"
 #include "HAL/FileManager.h"
@@ -246,4 +247,50 @@ TEST_F(KolvexInterruptedInstall, RecoveryThatCannotPutABackupBackKeepsItAndSaysW
 	EXPECT_FALSE(Root.Exists("work/Content/Shared")) << "the new copy is gone, the original is in the backup";
 	EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Journal"));
 	EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("work")).Num(), 1);
+}
+
+// A start that stops while it undoes an interrupted install (the editor killed again) leaves a journal part of which is
+// undone already, for every point of that roll-back: the next start finishes it and never takes the user's own items,
+// which the first roll-back had put back, for the run's copies.
+TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
+{
+	using KolvexInstallWorker::CopyTree;
+	CopyTree(Path("template"), Path("work"));
+	std::string Output;
+	ASSERT_EQ(RunInstall(-1, &Output), 0) << Output;
+	int32 StepCount = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	const std::map<std::string, std::string> Before = ProjectTree("template");
+
+	int32 EntryCount = 0;
+	for (int32 Undone = 0; Undone == 0 || Undone <= EntryCount; ++Undone)
+	{
+		SCOPED_TRACE("the first roll-back undid " + std::to_string(Undone) + " entries");
+		CopyTree(Path("template"), Path("work"));
+		// Stopped with every item written (a folder and a file replaced, their originals in the backup).
+		ASSERT_EQ(RunInstall(StepCount - 3), KolvexInstallWorker::StoppedExitCode);
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *Root.Path("work/Saved/Kolvex/Journal/*.json"), true, false);
+		ASSERT_EQ(Names.Num(), 1);
+		FKolvexInstallJournal Journal;
+		ASSERT_TRUE(KolvexInstallJournal::Load(Root.Path("work/Saved/Kolvex/Journal") / Names[0], Journal));
+		EntryCount = Journal.Entries.Num();
+		ASSERT_GE(EntryCount, 6);
+		TArray<FKolvexJournalEntry> LastUndone;
+		for (int32 Index = EntryCount - Undone; Index < EntryCount; ++Index)
+		{
+			LastUndone.Add(Journal.Entries[Index]);
+		}
+		KolvexInstallJournal::RollBack(LastUndone, FString());
+
+		const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+		ASSERT_EQ(Recovery.Installs.Num(), 1);
+		EXPECT_FALSE(Recovery.Installs[0].bFinished);
+		EXPECT_TRUE(Recovery.Installs[0].KeptBackupDir.IsEmpty());
+		EXPECT_EQ(ProjectTree("work"), Before);
+		TArray<FString> Backups;
+		IFileManager::Get().FindFiles(Backups, *(Root.Path("work/Saved/Kolvex/Backups") / TEXT("*")), false, true);
+		EXPECT_EQ(Backups.Num(), 0);
+		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Journal"));
+	}
 }

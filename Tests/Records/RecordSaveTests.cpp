@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using KolvexTestUtil::FTempFolder;
 using KolvexTestUtil::ToStd;
@@ -53,7 +56,23 @@ namespace
 		std::function<FString(const FString& Path)> Describe;
 		/** What Describe gives after Next. */
 		const char* AfterNext;
+		/** The writer's temporary file is named for each write (several editors replace the file), not fixed. */
+		bool bWriterUniqueTemp = false;
 	};
+
+	/** Where a crash before the rename leaves the writer's temporary file. */
+	FString LeftoverPath(const FWriter& Writer, const FString& Path)
+	{
+		return Writer.bWriterUniqueTemp ? KolvexJsonFile::MakeWriterTempPath(Path) : KolvexJsonFile::GetTempPath(Path);
+	}
+
+	/** The writer's temporary files beside Path, of either naming. */
+	TArray<FString> FindTemps(const FString& Path)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *(FPaths::GetPath(Path) / TEXT("*.tmp")), true, false);
+		return Names;
+	}
 
 	FKolvexInstallRecord MakeInstallRecord(const TCHAR* ResourceId)
 	{
@@ -132,7 +151,8 @@ namespace
 				FKolvexUpdateInfo Info;
 				return KolvexSelfUpdate::LoadCheckCache(Path, CheckedAt, Info) ? Info.Latest : FString();
 			},
-			"1.1.0"},
+			"1.1.0",
+			true},
 	};
 
 	class FRecordSaveTest : public testing::Test
@@ -174,7 +194,7 @@ TEST_F(FRecordSaveTest, CrashWhileReplacingLeavesTheFileReadable)
 		const FString After = Writer.Describe(Path);
 		EXPECT_TRUE(After == Before || After == Writer.AfterNext) << Writer.Name << ": " << ToStd(After);
 		EXPECT_EQ(ToStd(After), Writer.AfterNext) << Writer.Name;
-		EXPECT_FALSE(IFileManager::Get().FileExists(*KolvexJsonFile::GetTempPath(Path))) << Writer.Name;
+		EXPECT_EQ(FindTemps(Path).Num(), 0) << Writer.Name;
 	}
 }
 
@@ -188,13 +208,14 @@ TEST_F(FRecordSaveTest, CrashBeforeReplacingLeavesTheOldFile)
 		const FString Path = Writer.First(Run);
 		const FString Before = Writer.Describe(Path);
 		ASSERT_FALSE(Before.IsEmpty()) << Writer.Name;
-		const FString TempPath = KolvexJsonFile::GetTempPath(Path);
+		const FString TempPath = LeftoverPath(Writer, Path);
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("{\"installs\": [{\"resourceId\": \"ha"), *TempPath)) << Writer.Name;
 
 		EXPECT_EQ(ToStd(Writer.Describe(Path)), ToStd(Before)) << Writer.Name;
 		Writer.Next(Run);
 		EXPECT_EQ(ToStd(Writer.Describe(Path)), Writer.AfterNext) << Writer.Name;
 		EXPECT_FALSE(IFileManager::Get().FileExists(*TempPath)) << Writer.Name;
+		EXPECT_EQ(FindTemps(Path).Num(), 0) << Writer.Name;
 	}
 }
 
@@ -211,4 +232,60 @@ TEST_F(FRecordSaveTest, SavedTextIsOnDiskBeforeItTakesTheName)
 		EXPECT_EQ(ToStd(Writer.Describe(Path)), Writer.AfterNext) << Writer.Name;
 		EXPECT_TRUE(StandinFileSync::IsOnDisk(Path)) << Writer.Name << ": next save";
 	}
+}
+
+// Writers of several processes that replace one file each write through a temporary file of their own: a write never
+// takes over the temporary file another writer is filling, and writes at once all land whole.
+TEST_F(FRecordSaveTest, WriterUniqueTemporaryFilesNeverMeet)
+{
+	const FTempFolder Temp("kolvex-writer-temp");
+	const FString Path = Temp.Path("shared.json");
+
+	const FString First = KolvexJsonFile::MakeWriterTempPath(Path);
+	const FString Second = KolvexJsonFile::MakeWriterTempPath(Path);
+	EXPECT_NE(ToStd(First), ToStd(Second));
+	EXPECT_TRUE(First.StartsWith(Path + TEXT("."))) << ToStd(First);
+	EXPECT_TRUE(First.EndsWith(TEXT(".tmp"))) << ToStd(First);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("x"), *First));
+	TArray<FString> Found;
+	IFileManager::Get().FindFiles(Found, *Temp.Path(KolvexJsonFile::GetWriterTempWildcard(Path)), true, false);
+	EXPECT_EQ(Found.Num(), 1);
+	IFileManager::Get().FindFiles(Found, *Temp.Path("*.json"), true, false);
+	EXPECT_EQ(Found.Num(), 1) << "only the wildcard match above: no listing of the target's kind sees it";
+	IFileManager::Get().Delete(*First);
+
+	// Another writer is half-way through the fixed temporary name: its text stays for its own rename.
+	Temp.Write("shared.json.tmp", "{\"other\":");
+	ASSERT_TRUE(KolvexJsonFile::SaveTextReplacing(TEXT("{\"mine\":1}"), Path, EKolvexTempName::WriterUnique));
+	EXPECT_EQ(Temp.Read("shared.json"), "{\"mine\":1}");
+	EXPECT_EQ(Temp.Read("shared.json.tmp"), "{\"other\":");
+	IFileManager::Get().Delete(*KolvexJsonFile::GetTempPath(Path));
+
+	constexpr int32 Writers = 4;
+	constexpr int32 SavesEach = 25;
+	std::atomic<int32> Failed(0);
+	std::vector<std::thread> Threads;
+	for (int32 Writer = 0; Writer < Writers; ++Writer)
+	{
+		Threads.emplace_back([Writer, &Path, &Failed]()
+		{
+			for (int32 Save = 0; Save < SavesEach; ++Save)
+			{
+				const FString Text = FString::Printf(TEXT("{\"writer\":%d,\"save\":%d,\"pad\":\"%s\"}"), Writer, Save, *FString::ChrN(4096, TEXT('w')));
+				if (!KolvexJsonFile::SaveTextReplacing(Text, Path, EKolvexTempName::WriterUnique))
+				{
+					++Failed;
+				}
+			}
+		});
+	}
+	for (std::thread& Thread : Threads)
+	{
+		Thread.join();
+	}
+	EXPECT_EQ(Failed.load(), 0);
+	const TSharedPtr<FJsonObject> Last = KolvexDetect::LoadJsonFile(Path);
+	ASSERT_TRUE(Last.IsValid()) << Temp.Read("shared.json").substr(0, 80);
+	EXPECT_EQ(Last->GetStringField(TEXT("pad")).Len(), 4096);
+	EXPECT_EQ(FindTemps(Path).Num(), 0);
 }

@@ -3,6 +3,8 @@
 #include "Service/KolvexJson.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "KolvexTestSupport.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "Service/KolvexFileLock.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +98,8 @@ TEST(KolvexSelfUpdateRules, CacheFileBytesAndRoundTrip)
 	EXPECT_EQ(ToStd(LoadedInfo.DownloadUrl), ToStd(Info.DownloadUrl));
 }
 
-// Editors on other projects share the cache file: a save waits for another editor's save and, when that editor keeps
-// the lock, leaves the file as it is and reports that nothing was saved.
+// Editors on other projects share the cache file: while another editor holds its lock, a save leaves the file as it
+// is and reports that nothing was saved, at once (it runs on the game thread, which must not wait).
 TEST(KolvexSelfUpdateRules, CacheIsSavedOnlyUnderItsLock)
 {
 	const FTempFolder Temp("kolvex-update-cache-lock");
@@ -111,9 +113,13 @@ TEST(KolvexSelfUpdateRules, CacheIsSavedOnlyUnderItsLock)
 	TUniquePtr<FKolvexFileLock> OtherEditor = FKolvexFileLock::Acquire(Path + TEXT(".lock"), 0.0);
 	ASSERT_TRUE(OtherEditor.IsValid());
 	Info.Latest = TEXT("2.0.0");
+	const double Start = FPlatformTime::Seconds();
 	EXPECT_FALSE(KolvexSelfUpdate::SaveCheckCache(Path, FDateTime(2026, 1, 2), Info));
+	EXPECT_LT(FPlatformTime::Seconds() - Start, 0.5) << "the save waited for the lock";
 	EXPECT_EQ(Temp.Read("Kolvex/update-check.json"), Saved);
-	EXPECT_FALSE(Temp.Exists("Kolvex/update-check.json.tmp"));
+	TArray<FString> Temps;
+	IFileManager::Get().FindFiles(Temps, *Temp.Path("Kolvex/*.tmp"), true, false);
+	EXPECT_EQ(Temps.Num(), 0);
 
 	OtherEditor.Reset();
 	EXPECT_TRUE(KolvexSelfUpdate::SaveCheckCache(Path, FDateTime(2026, 1, 2), Info));

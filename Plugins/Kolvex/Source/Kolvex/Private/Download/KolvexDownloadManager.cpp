@@ -5,6 +5,8 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
+#include "Download/KolvexStaging.h"
+#include "KolvexLog.h"
 #include "Misc/Paths.h"
 
 namespace
@@ -148,6 +150,11 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 	{
 		return;
 	}
+	if (!Active.Contains(Id) && !TakeJobLock(Id))
+	{
+		LeaveToOtherEditor(Id);
+		return;
+	}
 	Job->State = EKolvexDownloadState::Cancelled;
 	if (FKolvexTransferState* Transfer = Transfers.Find(Id))
 	{
@@ -184,7 +191,32 @@ void FKolvexDownloadManager::Remove(const FGuid& Id)
 	{
 		return;
 	}
+	if (!TakeJobLock(Id))
+	{
+		LeaveToOtherEditor(Id);
+		return;
+	}
 	DeleteJobFiles(*Job);
+	ForgetJob(Id);
+}
+
+void FKolvexDownloadManager::SetStagingRoot(const FString& InStagingRoot)
+{
+	StagingRoot = InStagingRoot;
+}
+
+void FKolvexDownloadManager::ReleaseStaging(const FGuid& Id)
+{
+	if (const TSharedPtr<FKolvexJobHold>* Hold = JobLocks.Find(Id))
+	{
+		(*Hold)->Staging.Reset();
+	}
+}
+
+void FKolvexDownloadManager::LeaveToOtherEditor(const FGuid& Id)
+{
+	// Listed here while free, taken up by another editor of this user since: its files are that editor's now.
+	UE_LOG(LogKolvex, Log, TEXT("Download %s is being handled by another editor; it is left to it"), *Id.ToString());
 	ForgetJob(Id);
 }
 
@@ -200,7 +232,14 @@ bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
 	{
 		return false;
 	}
-	JobLocks.Add(Id, TSharedPtr<FKolvexFileLock>(Lock.Release()));
+	const TSharedPtr<FKolvexJobHold> Hold = MakeShared<FKolvexJobHold>();
+	Hold->Job = MoveTemp(Lock);
+	if (!StagingRoot.IsEmpty())
+	{
+		// Only a job whose id starts like this one's could hold it; without it the folder is marked beside the record.
+		Hold->Staging = FKolvexFileLock::Acquire(KolvexStaging::GetLockPath(StagingRoot, Id), 0.0);
+	}
+	JobLocks.Add(Id, Hold);
 	return true;
 }
 

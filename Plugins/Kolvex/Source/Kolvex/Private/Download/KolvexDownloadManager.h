@@ -19,6 +19,13 @@ DECLARE_MULTICAST_DELEGATE_ThreeParams(FKolvexOnJobProgress, FGuid /*Id*/, int64
 DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobCompleted, FGuid /*Id*/, const FString& /*File*/);
 DECLARE_MULTICAST_DELEGATE_TwoParams(FKolvexOnJobFailed, FGuid /*Id*/, const FString& /*Code*/);
 
+/** The locks of a job this editor works on: the job's own, and its staging folder's (null when none was taken). */
+struct FKolvexJobHold
+{
+	TUniquePtr<FKolvexFileLock> Job;
+	TUniquePtr<FKolvexFileLock> Staging;
+};
+
 /**
  * The plugin's download queue: decides which jobs run (one slot, two for a member), fetches each job's file from the
  * download host in resumable ranges into its part file, verifies it and moves it to its finished name, and mirrors
@@ -81,11 +88,15 @@ public:
 
 	/**
 	 * A job not yet cancelled becomes cancelled: its request is stopped, its cached ticket dropped and its files
-	 * (part file, record, finished file) deleted. The job stays known to FindJob.
+	 * (part file, record, finished file) deleted. The job stays known to FindJob. A job that another editor of this
+	 * user has taken up since it was listed here (its lock is held elsewhere) is forgotten instead, its files left.
 	 */
 	void Cancel(const FGuid& Id);
 
-	/** Deletes the files of a job that holds no slot and is not downloading, and forgets the job. */
+	/**
+	 * Deletes the files of a job that holds no slot and is not downloading, and forgets the job; a job another editor
+	 * has taken up is forgotten with its files left.
+	 */
 	void Remove(const FGuid& Id);
 
 	/**
@@ -93,6 +104,15 @@ public:
 	 * queued ones stay queued but wait until their account is current again.
 	 */
 	void SetAccount(const FString& InAccountId, bool bInMember);
+
+	/**
+	 * The user's staging root (shared by every editor of the user): while this manager holds a job's lock it also
+	 * holds the lock of the job's staging folder there (KolvexStaging::GetLockPath). Empty (the default): none.
+	 */
+	void SetStagingRoot(const FString& InStagingRoot);
+
+	/** Lets go of the job's staging-folder lock once the pipeline is done with the folder; the job's own lock stays. */
+	void ReleaseStaging(const FGuid& Id);
 
 	// Records.
 
@@ -139,6 +159,7 @@ private:
 	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
 	bool TakeJobLock(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
+	void LeaveToOtherEditor(const FGuid& Id);
 	bool IsInDownloadDir(const FString& Path) const;
 
 	// Scheduling.
@@ -201,7 +222,10 @@ private:
 	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
 	 * folder alone meanwhile.
 	 */
-	TMap<FGuid, TSharedPtr<FKolvexFileLock>> JobLocks;
+	TMap<FGuid, TSharedPtr<FKolvexJobHold>> JobLocks;
+
+	/** See SetStagingRoot. */
+	FString StagingRoot;
 
 	/** Queue order: the order of Enqueue and LoadJobs. */
 	TArray<FGuid> Order;

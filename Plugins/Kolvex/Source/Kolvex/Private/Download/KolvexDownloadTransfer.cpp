@@ -45,9 +45,7 @@ void FKolvexDownloadManager::StartJob(const FGuid& Id)
 {
 	if (!TakeJobLock(Id))
 	{
-		// Another editor of this user took the job up since it was listed here: it is that editor's now.
-		UE_LOG(LogKolvex, Log, TEXT("Download %s is being handled by another editor; it is left to it"), *Id.ToString());
-		ForgetJob(Id);
+		LeaveToOtherEditor(Id);
 		return;
 	}
 	FKolvexDownloadJob* Job = Jobs.Find(Id);

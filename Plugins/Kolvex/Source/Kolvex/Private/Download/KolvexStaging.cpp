@@ -3,8 +3,14 @@
 #include "Download/KolvexStaging.h"
 
 #include "HAL/FileManager.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Service/KolvexFileLock.h"
+
+FString KolvexStaging::GetLockPath(const FString& StagingRoot, const FGuid& Id)
+{
+	return StagingRoot / (Id.ToString(EGuidFormats::Digits).Left(8) + TEXT(".lock"));
+}
 
 TArray<FString> KolvexStaging::FindUnusedFolders(const FString& StagingRoot, const FString& DownloadDir)
 {
@@ -24,10 +30,12 @@ TArray<FString> KolvexStaging::FindUnusedFolders(const FString& StagingRoot, con
 	FileManager.FindFiles(LockNames, *(DownloadDir / TEXT("*.lock")), true, false);
 	for (const FString& Folder : Folders)
 	{
-		const bool bInUse = LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
-		{
-			return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
-		});
+		// An editor whose download folder is another one holds only the lock in the staging root.
+		const bool bInUse = !FKolvexFileLock::IsFree(StagingRoot / (Folder + TEXT(".lock")))
+			|| LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
+			{
+				return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
+			});
 		if (!bInUse)
 		{
 			Unused.Add(StagingRoot / Folder);

@@ -18,9 +18,6 @@
 
 namespace KolvexSelfUpdatePrivate
 {
-	/** How long a save of the update-check cache waits for another editor's save. */
-	constexpr double CheckCacheLockWaitSeconds = 2.0;
-
 	/** One hour in ticks of 100 ns: the service is asked at most this often without forcing. */
 	constexpr int64 CheckIntervalTicks = 36000000000LL;
 
@@ -229,16 +226,25 @@ bool KolvexSelfUpdate::SaveCheckCache(const FString& Path, const FDateTime& Chec
 	Object->SetStringField(TEXT("releaseVersion"), Info.ReleaseVersion);
 	Object->SetStringField(TEXT("releaseUrl"), Info.ReleaseUrl);
 	Object->SetStringField(TEXT("releaseSha256"), Info.ReleaseSha256);
-	// The cache is shared by every editor of this user, whatever project each has open: one writer at a time, so
-	// no two share the temporary file. A writer holds the lock for one small write only, so the wait is short; an
-	// answer not cached is only asked again.
-	const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(Path + TEXT(".lock"), KolvexSelfUpdatePrivate::CheckCacheLockWaitSeconds);
+	// The cache is shared by every editor of this user, whatever project each has open: one writer at a time, each
+	// with a temporary file of its own. The save runs on the game thread, so it never waits: an editor that holds
+	// the lock is saving an answer as fresh as this one, and an answer not cached is only asked again.
+	const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(Path + TEXT(".lock"), 0.0);
 	if (!Lock.IsValid())
 	{
 		return false;
 	}
+	// Under the lock no other writer is half-way: temporary files still there are left by editors that died.
+	IFileManager& FileManager = IFileManager::Get();
+	const FString Folder = FPaths::GetPath(Path);
+	TArray<FString> Leftovers;
+	FileManager.FindFiles(Leftovers, *(Folder / KolvexJsonFile::GetWriterTempWildcard(Path)), true, false);
+	for (const FString& Leftover : Leftovers)
+	{
+		FileManager.Delete(*(Folder / Leftover), false, true, true);
+	}
 	// Written beside and renamed into place: a crash mid-write leaves the old answer, never half of one.
-	return KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(Object), Path);
+	return KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(Object), Path, EKolvexTempName::WriterUnique);
 }
 
 bool KolvexSelfUpdate::IsValidReleaseVersion(const FString& Version)

@@ -58,7 +58,11 @@ namespace KolvexSelfUpdate
 	/** Reads the check cache at Path into OutCheckedAt and OutInfo; false when the file does not serve. */
 	bool LoadCheckCache(const FString& Path, FDateTime& OutCheckedAt, FKolvexUpdateInfo& OutInfo);
 
-	/** Writes the check cache at Path; whether the file was saved. */
+	/**
+	 * Writes the check cache at Path under its lock (Path with ".lock" added), through a temporary file of this write's
+	 * own, and clears temporary files that dead writers left; whether the file was saved. Never waits: false, with
+	 * the file untouched, while another editor holds the lock.
+	 */
 	bool SaveCheckCache(const FString& Path, const FDateTime& CheckedAt, const FKolvexUpdateInfo& Info);
 }
 

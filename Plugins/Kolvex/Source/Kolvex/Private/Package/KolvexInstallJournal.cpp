@@ -145,6 +145,17 @@ FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJourna
 	for (int32 Index = Entries.Num() - 1; Index >= 0; --Index)
 	{
 		const FKolvexJournalEntry& Entry = Entries[Index];
+		// A replacement follows the move of the original to the backup. When that original is no longer in the backup,
+		// an earlier roll-back of this journal (one that stopped before the journal went) has put it back already:
+		// what is at the target now is the user's own item, not the run's copy.
+		if (Entry.Step == EKolvexJournalStep::Replace && Index > 0)
+		{
+			const FKolvexJournalEntry& Before = Entries[Index - 1];
+			if (Before.Step == EKolvexJournalStep::Backup && Before.Target.Equals(Entry.Target, ESearchCase::CaseSensitive) && !Before.bMoved)
+			{
+				continue;
+			}
+		}
 		if (Entry.Step != EKolvexJournalStep::Backup)
 		{
 			if (FileManager.DirectoryExists(*Entry.Path))

@@ -93,8 +93,10 @@ namespace KolvexInstallJournal
 
 	/**
 	 * Undoes Entries, last first: what a Create or Replace made is deleted (a folder with its tree, a file even if
-	 * read-only); an item moved to the backup is moved back (no overwrite). The backup folder is removed when every
-	 * moved item is back, and kept otherwise.
+	 * read-only); an item moved to the backup is moved back (no overwrite). A replacement whose original is no longer
+	 * in the backup is left: an earlier roll-back of the same entries put the original back, so undoing them again
+	 * (after a crash during a roll-back) changes nothing more. The backup folder is removed when every moved item is
+	 * back, and kept otherwise.
 	 */
 	FKolvexJournalRollBack RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir);
 }

@@ -5,6 +5,7 @@
 #include "HAL/FileManager.h"
 #include "Service/KolvexJson.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
@@ -39,9 +40,19 @@ FString KolvexJsonFile::GetTempPath(const FString& Path)
 	return Path + TEXT(".tmp");
 }
 
-bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path)
+FString KolvexJsonFile::MakeWriterTempPath(const FString& Path)
 {
-	const FString TempPath = GetTempPath(Path);
+	return Path + TEXT(".") + FGuid::NewGuid().ToString(EGuidFormats::Digits) + TEXT(".tmp");
+}
+
+FString KolvexJsonFile::GetWriterTempWildcard(const FString& Path)
+{
+	return FPaths::GetCleanFilename(Path) + TEXT(".*.tmp");
+}
+
+bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName)
+{
+	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
 	// The engine's file layer reads relative paths from the base folder, Windows from the working folder.
 	const FString FullTempPath = FPaths::ConvertRelativePathToFull(TempPath);

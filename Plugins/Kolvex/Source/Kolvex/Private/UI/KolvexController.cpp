@@ -87,6 +87,7 @@ void FKolvexController::Initialize()
 		{
 			return RequestTicket(WeakApiClient, Slug, DeviceId);
 		});
+	Downloads->SetStagingRoot(Config.StagingRoot);
 
 	// Every binding holds the controller weakly and is skipped once it is gone.
 	Downloads->OnJobCompleted.AddThreadSafeSP(this, &FKolvexController::OnDownloadCompleted);

@@ -222,6 +222,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		return;
 	}
 	// A copy: the hooks called below may change the download manager's table, which moves or frees its jobs.
@@ -233,6 +234,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		const FString Code = GetExtractErrorCode(Extract);
 		ReportInstallFailed(Slug, Code, KolvexText::ErrorText(Code));
 		return;
@@ -244,6 +246,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 	{
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		const FString Code = TEXT("install_problems");
 		ReportInstallFailed(Slug, Code,
 			KolvexInstallFailureNotice::MakeListNotice(KolvexText::ErrorText(Code), Report.Plan.Problems));
@@ -291,6 +294,7 @@ void FKolvexController::OnInstallChoice(const FGuid& Id, const FString& StageDir
 		// The job and its archive stay, so the user may install it again later; the page hears nothing.
 		ClearItemState(Id);
 		DeleteFolderInBackground(StageDir);
+		Downloads->ReleaseStaging(Id);
 		FKolvexInstallResult Cancelled;
 		Cancelled.bCancelled = true;
 		const TFunction<void(const FKolvexInstallResult&)> Finished = OnInstallFinished;
@@ -445,6 +449,8 @@ void FKolvexController::CleanUpAfterImport(FKolvexImportCleanUpTask Task)
 
 void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result)
 {
+	// The worker is done with the staging folder (deleted, or kept after a shut-down that ends this editor anyway).
+	Downloads->ReleaseStaging(Pending.Id);
 	FKolvexInstallResult Final = Result;
 	if (Final.bOk)
 	{
