@@ -23,6 +23,10 @@
 #include "UI/KolvexTab.h"
 #include "Widgets/Docking/SDockTab.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 #define LOCTEXT_NAMESPACE "FKolvexModule"
 
 DEFINE_LOG_CATEGORY(LogKolvex);
@@ -245,3 +249,4 @@ void FKolvexModule::RegisterMenus()
 #undef LOCTEXT_NAMESPACE
 
 IMPLEMENT_MODULE(FKolvexModule, Kolvex)
+// clang-format on

@@ -26,6 +26,10 @@
 #include "UI/KolvexInstallDialog.h"
 #include "UObject/StrongObjectPtr.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 FKolvexTempProjectTree::~FKolvexTempProjectTree()
 {
 	if (!Root.IsEmpty())
@@ -774,3 +778,4 @@ bool FKolvexAsyncInstallTest::RunTest(const FString& Parameters)
 }
 
 #endif // WITH_DEV_AUTOMATION_TESTS
+// clang-format on

@@ -12,6 +12,10 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STableRow.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 namespace KolvexDownloadsPanelDetail
 {
 	/** The refresh period of the list, in seconds. */
@@ -292,3 +296,4 @@ FReply SKolvexDownloadsPanel::OnRowActionClicked(FWeakController WeakController,
 	}
 	return FReply::Handled();
 }
+// clang-format on

@@ -19,6 +19,10 @@
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 namespace
 {
 	/** Lists longer than this show their first lines and a count of the rest, so a huge package keeps the window usable. */
@@ -566,3 +570,4 @@ namespace KolvexInstallDialog
 		Complete(Choices);
 	}
 }
+// clang-format on

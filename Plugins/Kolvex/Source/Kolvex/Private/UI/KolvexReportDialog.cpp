@@ -24,6 +24,10 @@
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 namespace KolvexReportDialogDetail
 {
 	/** Fewer characters than this, after trimming, say nothing a reader could act on. */
@@ -309,3 +313,4 @@ void KolvexReportDialog::Open(const TSharedRef<FKolvexController, ESPMode::Threa
 
 	FSlateApplication::Get().AddWindow(Window, true);
 }
+// clang-format on

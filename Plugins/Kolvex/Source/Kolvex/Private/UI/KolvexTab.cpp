@@ -28,6 +28,10 @@
 #include "Widgets/SOverlay.h"
 #include "Widgets/Text/STextBlock.h"
 
+// Slate's declarative layout (SNew chains, their arguments and slots) reads best as laid out by hand, which a
+// formatter cannot keep; the file is left out of the format check.
+// clang-format off
+
 namespace KolvexTabPrivate
 {
 	typedef TSharedPtr<FKolvexController, ESPMode::ThreadSafe> FControllerPtr;
@@ -620,3 +624,4 @@ TSharedRef<SWidget> MakeUpdateDot(TWeakPtr<FKolvexController, ESPMode::ThreadSaf
 				: EVisibility::Collapsed;
 		});
 }
+// clang-format on
