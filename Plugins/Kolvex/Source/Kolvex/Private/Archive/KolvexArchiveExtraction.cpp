@@ -26,7 +26,7 @@ namespace KolvexArchiveExtractionPrivate
 		static const TSet<FString> Names = []()
 		{
 			TSet<FString> Result;
-			for (const TCHAR* Name : {TEXT("CON"), TEXT("PRN"), TEXT("AUX"), TEXT("NUL")})
+			for (const TCHAR* Name : { TEXT("CON"), TEXT("PRN"), TEXT("AUX"), TEXT("NUL") })
 			{
 				Result.Add(Name);
 			}
@@ -46,7 +46,7 @@ namespace KolvexArchiveExtractionPrivate
 		static const TSet<FString> Names = []()
 		{
 			TSet<FString> Result;
-			for (const TCHAR* Name : {TEXT("Content"), TEXT("Plugins"), TEXT("Config"), TEXT("Source"), TEXT("Binaries")})
+			for (const TCHAR* Name : { TEXT("Content"), TEXT("Plugins"), TEXT("Config"), TEXT("Source"), TEXT("Binaries") })
 			{
 				Result.Add(Name);
 			}
@@ -163,7 +163,7 @@ namespace KolvexArchiveExtractionPrivate
 		FKolvexArchiveReader& Reader = Pass.Reader;
 		const FString EntryPath = Reader.GetEntryPath();
 		auto Refuse = [&Pass, &EntryPath](const EKolvexExtractError Error,
-			const EKolvexArchiveStatus ArchiveStatus = EKolvexArchiveStatus::Ok)
+						  const EKolvexArchiveStatus ArchiveStatus = EKolvexArchiveStatus::Ok)
 		{
 			Fail(Pass.Result, Error, EntryPath, ArchiveStatus);
 			return EKolvexEntryWalk::Stopped;
@@ -229,11 +229,11 @@ namespace KolvexArchiveExtractionPrivate
 			return Fail(Result, EKolvexExtractError::Archive, Reader.GetErrorString(), Reader.Status);
 		}
 
-		FKolvexExtractionPass Pass{Reader, Result, DestDir, MaxTotalBytes, DestDir + TEXT("/"), FString()};
+		FKolvexExtractionPass Pass{ Reader, Result, DestDir, MaxTotalBytes, DestDir + TEXT("/"), FString() };
 		const EKolvexEntryWalk End = KolvexArchiveWalk::VisitEntries(Reader, [&Pass]()
-		{
-			return ExtractEntry(Pass);
-		});
+			{
+				return ExtractEntry(Pass);
+			});
 		if (End == EKolvexEntryWalk::End)
 		{
 			Result.Root = DestDir;
@@ -298,7 +298,7 @@ FKolvexExtractResult FKolvexArchiveExtractor::Extract(const TArray<FString>& Vol
 		// download holding one large, highly compressible archive could unpack to twenty times the outer limit, and
 		// the probe alone could decompress a nested bomb for as long as it lasts.
 		int64 ProbedBytes = 0;
-		const FKolvexArchiveProbe NestedProbe = ProbeWithinBudget({NestedFile}, Limit, ProbedBytes);
+		const FKolvexArchiveProbe NestedProbe = ProbeWithinBudget({ NestedFile }, Limit, ProbedBytes);
 		if (ProbedBytes > Limit)
 		{
 			FileManager.DeleteDirectory(*DestDir, false, true);
@@ -310,7 +310,7 @@ FKolvexExtractResult FKolvexArchiveExtractor::Extract(const TArray<FString>& Vol
 			const FString InnerDir = DestDir + TEXT(".inner");
 			FileManager.DeleteDirectory(*InnerDir, false, true);
 
-			FKolvexExtractResult Nested = ExtractToFolder({NestedFile}, InnerDir, Limit);
+			FKolvexExtractResult Nested = ExtractToFolder({ NestedFile }, InnerDir, Limit);
 			FileManager.DeleteDirectory(*DestDir, false, true);
 			if (Nested.Error != EKolvexExtractError::None)
 			{

@@ -83,9 +83,9 @@ FKolvexArchiveProbe FKolvexArchiveExtractor::ProbeWithinBudget(const TArray<FStr
 		return Fail(Result, Reader.Status, Reader.GetErrorString());
 	}
 	const EKolvexEntryWalk End = KolvexArchiveWalk::VisitEntries(Reader, [&Reader, &Result, &OutTotalBytes, MaxTotalBytes]()
-	{
-		return ProbeEntry(Reader, Result, OutTotalBytes, MaxTotalBytes);
-	});
+		{
+			return ProbeEntry(Reader, Result, OutTotalBytes, MaxTotalBytes);
+		});
 	if (End == EKolvexEntryWalk::ReadFailed)
 	{
 		Fail(Result, Reader.ClassifyError(), Reader.GetErrorString());

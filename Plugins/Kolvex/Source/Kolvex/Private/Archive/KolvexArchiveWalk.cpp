@@ -27,15 +27,15 @@ EKolvexBudgetedRead KolvexArchiveWalk::ReadWithinBudget(FKolvexArchiveReader& Re
 {
 	bool bOverBudget = false;
 	const bool bRead = Reader.ReadData([&InOutTotalBytes, &bOverBudget, MaxTotalBytes, Sink](const uint8* Data, const int64 Count)
-	{
-		InOutTotalBytes += Count;
-		if (InOutTotalBytes > MaxTotalBytes)
 		{
-			bOverBudget = true;
-			return false;
-		}
-		return Sink(Data, Count);
-	});
+			InOutTotalBytes += Count;
+			if (InOutTotalBytes > MaxTotalBytes)
+			{
+				bOverBudget = true;
+				return false;
+			}
+			return Sink(Data, Count);
+		});
 	if (bOverBudget)
 	{
 		return EKolvexBudgetedRead::OverBudget;

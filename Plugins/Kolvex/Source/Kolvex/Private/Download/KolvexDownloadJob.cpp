@@ -25,7 +25,7 @@ const TCHAR* GetDownloadStateName(EKolvexDownloadState State)
 EKolvexDownloadState GetDownloadStateFromName(const FString& Name)
 {
 	for (const EKolvexDownloadState State : { EKolvexDownloadState::Queued, EKolvexDownloadState::Downloading,
-		EKolvexDownloadState::Paused, EKolvexDownloadState::Completed, EKolvexDownloadState::Cancelled })
+			 EKolvexDownloadState::Paused, EKolvexDownloadState::Completed, EKolvexDownloadState::Cancelled })
 	{
 		if (Name.Equals(GetDownloadStateName(State), ESearchCase::IgnoreCase))
 		{

@@ -393,7 +393,7 @@ bool FKolvexDownloadManager::Tick(float DeltaTime)
 		const FKolvexDownloadJob* Job = Jobs.Find(Pair.Key);
 		if (Pair.Value.Writer.IsValid() && Job != nullptr)
 		{
-			Reports.Add({Pair.Key, GetLiveReceived(Pair.Value), Job->Size});
+			Reports.Add({ Pair.Key, GetLiveReceived(Pair.Value), Job->Size });
 		}
 	}
 	for (const FProgress& Report : Reports)

@@ -49,13 +49,12 @@ namespace
 	{
 		const TCHAR* Key;
 		EJobFieldKind Kind;
-		FString FKolvexDownloadJob::* Text;
-		int64 FKolvexDownloadJob::* Bytes;
+		FString FKolvexDownloadJob::*Text;
+		int64 FKolvexDownloadJob::*Bytes;
 	};
 
 	/** A job record's members, in the order a record lists them: the one list both directions read. */
-	const FJobField JobFields[] =
-	{
+	const FJobField JobFields[] = {
 		{ TEXT("id"), EJobFieldKind::Id, nullptr, nullptr },
 		{ TEXT("slug"), EJobFieldKind::Text, &FKolvexDownloadJob::Slug, nullptr },
 		{ TEXT("accountId"), EJobFieldKind::Text, &FKolvexDownloadJob::AccountId, nullptr },
@@ -168,9 +167,9 @@ int64 FKolvexDownloadManager::GetRangeSize(const FString& Tier)
 FString FKolvexDownloadManager::MakeSafeFileName(const FString& Name)
 {
 	const int32 LastSeparator = Name.FindLastCharByPredicate([](TCHAR Character)
-	{
-		return Character == TEXT('/') || Character == TEXT('\\');
-	});
+		{
+			return Character == TEXT('/') || Character == TEXT('\\');
+		});
 	FString Safe = Name.Mid(LastSeparator + 1).Left(100);
 	for (TCHAR& Character : Safe.GetCharArray())
 	{

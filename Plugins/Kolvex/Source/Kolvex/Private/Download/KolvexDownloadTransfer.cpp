@@ -77,13 +77,13 @@ void FKolvexDownloadManager::StartJob(const FGuid& Id)
 
 	// The provider may answer at once (the continuation then runs inside this call) or later on the game thread.
 	TicketProvider(Slug, DeviceId).Next([WeakThis, Id, Serial](const FKolvexTicketResult& Result)
-	{
-		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
-		if (This.IsValid())
 		{
-			This->OnTicket(Id, Serial, Result);
-		}
-	});
+			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid())
+			{
+				This->OnTicket(Id, Serial, Result);
+			}
+		});
 }
 
 void FKolvexDownloadManager::OnTicket(const FGuid& Id, uint64 Serial, const FKolvexTicketResult& Result)
@@ -183,23 +183,23 @@ void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
 
 	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
 	Request->OnRequestProgress().BindLambda([Writer, WeakThis, Id, RangeLength](FHttpRequestPtr InRequest, int32 BytesSent, int32 BytesReceived)
-	{
-		// Never more than the range: the live count must not run ahead of what the range can hold.
-		Writer->NoteBytesReceived(FMath::Min<int64>(BytesReceived, RangeLength));
-		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
-		if (This.IsValid())
 		{
-			This->OnRangeProgress(Id, InRequest, BytesReceived);
-		}
-	});
+			// Never more than the range: the live count must not run ahead of what the range can hold.
+			Writer->NoteBytesReceived(FMath::Min<int64>(BytesReceived, RangeLength));
+			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid())
+			{
+				This->OnRangeProgress(Id, InRequest, BytesReceived);
+			}
+		});
 	Request->OnProcessRequestComplete().BindLambda([WeakThis, Id](FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-	{
-		const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
-		if (This.IsValid())
 		{
-			This->OnRangeComplete(Id, InRequest);
-		}
-	});
+			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid())
+			{
+				This->OnRangeComplete(Id, InRequest);
+			}
+		});
 
 	FKolvexActiveDownload& Slot = Active.FindOrAdd(Id);
 	Slot.Request = Request;
@@ -471,17 +471,17 @@ void FKolvexDownloadManager::StartVerification(const FGuid& Id)
 	// The hash of a file of many megabytes must not stall the editor. The worker holds the manager only weakly and
 	// reads only the part file, which no request writes while the job is verified.
 	Async(EAsyncExecution::ThreadPool, [WeakThis, Id, Serial, PartPath, bHash]()
-	{
-		const FString Hash = bHash ? KolvexCrypto::Sha256File(PartPath) : FString();
-		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Hash]()
 		{
-			const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
-			if (This.IsValid())
-			{
-				This->OnVerified(Id, Serial, Hash);
-			}
+			const FString Hash = bHash ? KolvexCrypto::Sha256File(PartPath) : FString();
+			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Hash]()
+				{
+					const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+					if (This.IsValid())
+					{
+						This->OnVerified(Id, Serial, Hash);
+					}
+				});
 		});
-	});
 }
 
 void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash)

@@ -47,6 +47,6 @@ public:
 private:
 	FCriticalSection Lock;
 	IFileHandle* FileHandle = nullptr;
-	TAtomic<int64> BytesWritten{0};
-	TAtomic<int64> BytesReceived{0};
+	TAtomic<int64> BytesWritten{ 0 };
+	TAtomic<int64> BytesReceived{ 0 };
 };

@@ -33,9 +33,9 @@ TArray<FString> KolvexStaging::FindUnusedFolders(const FString& StagingRoot, con
 		// An editor whose download folder is another one holds only the lock in the staging root.
 		const bool bInUse = !FKolvexFileLock::IsFree(StagingRoot / (Folder + TEXT(".lock")))
 			|| LockNames.ContainsByPredicate([&Folder, &DownloadDir](const FString& LockName)
-			{
-				return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
-			});
+				{
+					return LockName.StartsWith(Folder) && !FKolvexFileLock::IsFree(DownloadDir / LockName);
+				});
 		if (!bInUse)
 		{
 			Unused.Add(StagingRoot / Folder);

@@ -30,7 +30,10 @@ namespace KolvexFeedbackDetail
 		}
 
 		/** Where the last range replaced ended (0 before the first). */
-		int32 GetCopied() const { return Copied; }
+		int32 GetCopied() const
+		{
+			return Copied;
+		}
 
 		FString Finish()
 		{
@@ -332,9 +335,9 @@ namespace KolvexFeedbackDetail
 			Folders.Add(MoveTemp(Folder));
 		}
 		Folders.StableSort([](const FRedactFolder& A, const FRedactFolder& B)
-		{
-			return A.Path.Len() > B.Path.Len();
-		});
+			{
+				return A.Path.Len() > B.Path.Len();
+			});
 		return Folders;
 	}
 
@@ -431,10 +434,12 @@ namespace KolvexFeedbackDetail
 		// secret, "token=" and "ticket=" (with spaces around "=" too) and "code=" in any case ("code: 404", "code = 7",
 		// a parser's "unexpected token: }" and the like stay).
 		Patterns.Add({ FRegexPattern(TEXT("(?i)(?:") + KeyStart + SecretKeys + TEXT("\\s*[:=]\\s*'?|") + KeyStart
-			+ TEXT("(?:token|ticket)\\s*=\\s*'?|") + CodeStart + TEXT("code='?)")), 0, TEXT("<redacted>"), true });
+						   + TEXT("(?:token|ticket)\\s*=\\s*'?|") + CodeStart + TEXT("code='?)")),
+			0, TEXT("<redacted>"), true });
 		// A query encoded inside another address: the value ends at the next encoded character.
 		Patterns.Add({ FRegexPattern(TEXT("(?i)((?:") + KeyStart + TEXT("(?:") + SecretKeys + TEXT("|token|ticket)|") + CodeStart
-			+ TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")), 1, TEXT("<redacted>") });
+						   + TEXT("code)%3D)[^\\s\"'&,;<>\\\\%]+")),
+			1, TEXT("<redacted>") });
 		// Sign-in values in query strings and form bodies.
 		Patterns.Add({ FRegexPattern(TEXT("((?:access_token|refresh_token|code_verifier|code|token)=)[^&\\s\"]+")), 1, TEXT("<redacted>") });
 		return Patterns;
@@ -446,7 +451,6 @@ namespace KolvexFeedbackDetail
 		static const TArray<FRedactPattern> Patterns = MakeRedactPatterns();
 		return Patterns;
 	}
-
 
 	/** Blanks out many texts with one set of replacements, preparing the folders once. */
 	class FRedactor

@@ -91,9 +91,9 @@ namespace KolvexSelfUpdatePrivate
 	bool ContainsPath(const TArray<FString>& List, const FString& Relative)
 	{
 		return List.ContainsByPredicate([&Relative](const FString& Entry)
-		{
-			return Entry.Equals(Relative, ESearchCase::IgnoreCase);
-		});
+			{
+				return Entry.Equals(Relative, ESearchCase::IgnoreCase);
+			});
 	}
 
 	FKolvexSelfUpdateResult MakeResult(const TCHAR* Error, const FString& BackupDir = FString())
@@ -338,7 +338,7 @@ FKolvexSelfUpdateResult KolvexSelfUpdate::Apply(const FString& ArchivePath, cons
 	FStageGuard StageGuard(RunDir);
 	StageGuard.Arm();
 	// Declared size 0: the extractor's size limit follows the archive's own size.
-	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({ArchivePath}, RunDir / TEXT("stage"), 0);
+	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({ ArchivePath }, RunDir / TEXT("stage"), 0);
 	if (Extract.Error != EKolvexExtractError::None || !IsStagedPluginValid(Extract.Root, Release.Version, Engine, Platform))
 	{
 		return MakeResult(TEXT("update_mismatch"));
@@ -361,9 +361,9 @@ FKolvexSelfUpdateResult KolvexSelfUpdate::Apply(const FString& ArchivePath, cons
 	// never removed. The next start-up removes them.
 	TArray<FString> BackedUp = ListFilesRelative(PluginDir);
 	BackedUp.RemoveAll([](const FString& Relative)
-	{
-		return Relative.Contains(KolvexSelfUpdatePrivate::AsideSuffix);
-	});
+		{
+			return Relative.Contains(KolvexSelfUpdatePrivate::AsideSuffix);
+		});
 	const FString BackupDir = RunDir / TEXT("backup");
 	for (const FString& Relative : BackedUp)
 	{
@@ -482,9 +482,9 @@ void KolvexSelfUpdate::RemoveEmptyFolders(const FString& Root)
 	TArray<FString> Folders;
 	FileManager.FindFilesRecursive(Folders, *Root, TEXT("*"), false, true);
 	Folders.StableSort([](const FString& A, const FString& B)
-	{
-		return A.Len() > B.Len();
-	});
+		{
+			return A.Len() > B.Len();
+		});
 	for (const FString& Folder : Folders)
 	{
 		TArray<FString> Files;

@@ -11,9 +11,9 @@
 bool FKolvexCompatibility::HasBlocking() const
 {
 	return Findings.ContainsByPredicate([](const FKolvexFinding& Finding)
-	{
-		return Finding.Kind == EKolvexFindingKind::Blocking;
-	});
+		{
+			return Finding.Kind == EKolvexFindingKind::Blocking;
+		});
 }
 
 namespace KolvexDetect
@@ -31,9 +31,9 @@ namespace KolvexDetect
 			}
 			const FString Name = Item.Dest.Mid(8);
 			const bool bOwnPlugin = Plan.PluginNames.ContainsByPredicate([&Name](const FString& Each)
-			{
-				return Each.Equals(Name, ESearchCase::IgnoreCase);
-			});
+				{
+					return Each.Equals(Name, ESearchCase::IgnoreCase);
+				});
 			if (bOwnPlugin)
 			{
 				CheckPluginBinaries(Result, Environment, Name, Item.Source);
@@ -114,7 +114,7 @@ namespace KolvexDetect
 
 		const auto AddFinding = [&Result, &PluginName](EKolvexFindingKind Kind, const FString& Message)
 		{
-			Result.Findings.Add({Kind, PluginName, Message});
+			Result.Findings.Add({ Kind, PluginName, Message });
 		};
 
 		int32 Major = 0;

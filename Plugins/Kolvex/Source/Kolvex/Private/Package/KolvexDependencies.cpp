@@ -30,17 +30,17 @@ namespace
 	bool DependencyContains(const TArray<FString>& Names, const FString& Name)
 	{
 		return Names.ContainsByPredicate([&Name](const FString& Each)
-		{
-			return Each.Equals(Name, ESearchCase::IgnoreCase);
-		});
+			{
+				return Each.Equals(Name, ESearchCase::IgnoreCase);
+			});
 	}
 
 	EKolvexRequirementState DependencyStateOf(const TArray<FKolvexProjectPlugin>& ProjectPlugins, const FString& Name)
 	{
 		const FKolvexProjectPlugin* Plugin = ProjectPlugins.FindByPredicate([&Name](const FKolvexProjectPlugin& Each)
-		{
-			return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
-		});
+			{
+				return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
+			});
 		if (Plugin == nullptr)
 		{
 			return EKolvexRequirementState::Missing;
@@ -53,9 +53,9 @@ namespace
 		EKolvexRequirementState State, bool bModule)
 	{
 		FKolvexRequirement* Existing = Dependencies.Requirements.FindByPredicate([&Name](const FKolvexRequirement& Each)
-		{
-			return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
-		});
+			{
+				return Each.Name.Equals(Name, ESearchCase::IgnoreCase);
+			});
 		if (Existing != nullptr)
 		{
 			if (!bModule)
@@ -214,21 +214,21 @@ namespace
 			return;
 		}
 		const FDependencyOwnPlugin* OwnProvider = Scan.OwnPlugins.FindByPredicate([&Module](const FDependencyOwnPlugin& Own)
-		{
-			return Own.Descriptor.Modules.ContainsByPredicate([&Module](const FModuleDescriptor& Each)
 			{
-				return Module.Equals(Each.Name.ToString(), ESearchCase::IgnoreCase);
+				return Own.Descriptor.Modules.ContainsByPredicate([&Module](const FModuleDescriptor& Each)
+					{
+						return Module.Equals(Each.Name.ToString(), ESearchCase::IgnoreCase);
+					});
 			});
-		});
 		if (OwnProvider != nullptr)
 		{
 			DependencyAddPlugin(Scan, OwnProvider->Name, Sample);
 			return;
 		}
 		const FKolvexProjectPlugin* Provider = Scan.ProjectPlugins.FindByPredicate([&Module](const FKolvexProjectPlugin& Plugin)
-		{
-			return DependencyContains(Plugin.Modules, Module);
-		});
+			{
+				return DependencyContains(Plugin.Modules, Module);
+			});
 		if (Provider != nullptr)
 		{
 			DependencyAddPlugin(Scan, Provider->Name, Sample);
@@ -276,7 +276,7 @@ namespace
 		{
 			for (const FString& File : KolvexInstall::ListAssetFiles(Scan.Plan))
 			{
-				ReadEntries.Add({File, KolvexDetect::ReadPackageDetails(File, true)});
+				ReadEntries.Add({ File, KolvexDetect::ReadPackageDetails(File, true) });
 			}
 			Packages = &ReadEntries;
 		}
@@ -305,16 +305,16 @@ int32 FKolvexDependencies::DropAvailableModules()
 {
 	FModuleManager& ModuleManager = FModuleManager::Get();
 	return Requirements.RemoveAll([&ModuleManager](const FKolvexRequirement& Requirement)
-	{
-		return Requirement.bModule && Requirement.State == EKolvexRequirementState::Missing
-			&& ModuleManager.ModuleExists(*Requirement.Name);
-	});
+		{
+			return Requirement.bModule && Requirement.State == EKolvexRequirementState::Missing
+				&& ModuleManager.ModuleExists(*Requirement.Name);
+		});
 }
 
 namespace KolvexDetect
 {
-	const TSet<FString> ReservedMountRoots = {TEXT("Game"), TEXT("Engine"), TEXT("Temp"), TEXT("Memory"),
-		TEXT("Config"), TEXT("Extra"), TEXT("Transient")};
+	const TSet<FString> ReservedMountRoots = { TEXT("Game"), TEXT("Engine"), TEXT("Temp"), TEXT("Memory"),
+		TEXT("Config"), TEXT("Extra"), TEXT("Transient") };
 
 	TArray<FKolvexProjectPlugin> ListProjectPlugins()
 	{

@@ -26,7 +26,7 @@ namespace KolvexInstallJournalPrivate
 
 	bool ParseStep(const FString& Name, EKolvexJournalStep& OutStep)
 	{
-		for (const EKolvexJournalStep Step : {EKolvexJournalStep::Backup, EKolvexJournalStep::Create, EKolvexJournalStep::Replace})
+		for (const EKolvexJournalStep Step : { EKolvexJournalStep::Backup, EKolvexJournalStep::Create, EKolvexJournalStep::Replace })
 		{
 			if (Name.Equals(StepName(Step), ESearchCase::CaseSensitive))
 			{

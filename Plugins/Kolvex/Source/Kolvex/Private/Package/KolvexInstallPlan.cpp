@@ -7,16 +7,17 @@
 
 namespace KolvexInstall
 {
-	const TSet<FString> PackageExtensions = {TEXT("uasset"), TEXT("umap")};
+	const TSet<FString> PackageExtensions = { TEXT("uasset"), TEXT("umap") };
 
-	const TArray<FString> PackageSideExtensions = {TEXT("uexp"), TEXT("ubulk"), TEXT("uptnl")};
+	const TArray<FString> PackageSideExtensions = { TEXT("uexp"), TEXT("ubulk"), TEXT("uptnl") };
 
 	const TSet<FString> SourceMediaExtensions = {
 		TEXT("fbx"), TEXT("obj"), TEXT("gltf"), TEXT("glb"), TEXT("usd"), TEXT("usda"), TEXT("usdc"), TEXT("usdz"),
 		TEXT("abc"), TEXT("png"), TEXT("jpg"), TEXT("jpeg"), TEXT("tga"), TEXT("exr"), TEXT("hdr"), TEXT("tif"),
-		TEXT("tiff"), TEXT("psd"), TEXT("bmp"), TEXT("wav"), TEXT("mp3"), TEXT("ogg"), TEXT("flac")};
+		TEXT("tiff"), TEXT("psd"), TEXT("bmp"), TEXT("wav"), TEXT("mp3"), TEXT("ogg"), TEXT("flac")
+	};
 
-	const TSet<FString> ProjectSkipFolders = {TEXT("Saved"), TEXT("Intermediate"), TEXT("DerivedDataCache")};
+	const TSet<FString> ProjectSkipFolders = { TEXT("Saved"), TEXT("Intermediate"), TEXT("DerivedDataCache") };
 
 	TArray<FString> ListAssetFiles(const FKolvexInstallPlan& Plan)
 	{

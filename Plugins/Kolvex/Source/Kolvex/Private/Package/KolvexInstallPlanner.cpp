@@ -185,7 +185,7 @@ namespace KolvexInstallPlannerPrivate
 				return;
 			}
 			for (int32 Index = LowerBound(Prefix);
-				Index < Files.Num() && Files[Index].Equals(Prefix, ESearchCase::IgnoreCase); ++Index)
+				 Index < Files.Num() && Files[Index].Equals(Prefix, ESearchCase::IgnoreCase); ++Index)
 			{
 				bConsumed[Index] = true;
 			}
@@ -201,7 +201,7 @@ namespace KolvexInstallPlannerPrivate
 		int32 FindRemaining(const FString& Path) const
 		{
 			for (int32 Index = LowerBound(Path);
-				Index < Files.Num() && Files[Index].Equals(Path, ESearchCase::IgnoreCase); ++Index)
+				 Index < Files.Num() && Files[Index].Equals(Path, ESearchCase::IgnoreCase); ++Index)
 			{
 				if (!bConsumed[Index])
 				{
@@ -314,9 +314,9 @@ namespace KolvexInstallPlannerPrivate
 		}
 		// Fewest "/" first; the stable sort keeps the path order among equals.
 		Descriptors.StableSort([&State](const int32 A, const int32 B)
-		{
-			return PlannerCountSlashes(State.File(A)) < PlannerCountSlashes(State.File(B));
-		});
+			{
+				return PlannerCountSlashes(State.File(A)) < PlannerCountSlashes(State.File(B));
+			});
 
 		FKolvexInstallPlan& Plan = State.Plan;
 		for (const int32 Index : Descriptors)
@@ -373,14 +373,17 @@ namespace KolvexInstallPlannerPrivate
 				// Only parts followed by "/" are tested: the last part is the file's own name.
 				if (Pos - Start == 7 && FCString::Strnicmp(*Path + Start, TEXT("Content"), 7) == 0)
 				{
-					Candidates.Add({Index, Pos});
+					Candidates.Add({ Index, Pos });
 					break;
 				}
 				Start = Pos + 1;
 			}
 		}
 		// Shortest first; among equals the first file in order, as a later candidate wins only when shorter.
-		Candidates.StableSort([](const FCandidate& A, const FCandidate& B) { return A.Length < B.Length; });
+		Candidates.StableSort([](const FCandidate& A, const FCandidate& B)
+			{
+				return A.Length < B.Length;
+			});
 		for (const FCandidate& Candidate : Candidates)
 		{
 			if (State.IsRemaining(Candidate.FileIndex))
@@ -409,8 +412,8 @@ namespace KolvexInstallPlannerPrivate
 			if (!Info.bValid)
 			{
 				Plan.Problems.Add(Info.bNewerEngine
-					? FString::Printf(TEXT("%s: saved by a newer engine"), *File)
-					: FString::Printf(TEXT("%s: its package name cannot be read"), *File));
+						? FString::Printf(TEXT("%s: saved by a newer engine"), *File)
+						: FString::Printf(TEXT("%s: its package name cannot be read"), *File));
 				continue;
 			}
 
@@ -610,7 +613,8 @@ namespace KolvexInstallPlannerPrivate
 				const FKolvexPlanItem& Outer = Plan.Items[*OuterIndex];
 				const FString Below = Inner.Dest.RightChop(Slash + 1);
 				const FString OuterSource = Outer.Source.Len() > Plan.PackageDir.Len()
-					? Outer.Source.RightChop(PackagePrefixLen) : FString();
+					? Outer.Source.RightChop(PackagePrefixLen)
+					: FString();
 				if (State.Holds(JoinPlannerPath(OuterSource, Below)))
 				{
 					Plan.Problems.Add(
@@ -699,7 +703,8 @@ namespace KolvexInstall
 		if (!IsPlannerSafeSegment(Name))
 		{
 			const FString File = Plan.ProjectFile.StartsWith(Plan.PackageDir + TEXT("/"))
-				? Plan.ProjectFile.RightChop(Plan.PackageDir.Len() + 1) : Plan.ProjectFile;
+				? Plan.ProjectFile.RightChop(Plan.PackageDir.Len() + 1)
+				: Plan.ProjectFile;
 			Result.Problems.Add(FString::Printf(TEXT("%s: unusable project name %s"), *File, *Name));
 			return Result;
 		}

@@ -123,7 +123,10 @@ FKolvexInstallRecovery KolvexInstall::RecoverInterruptedInstalls(const FString& 
 	}
 	FileManager.DeleteDirectory(*JournalDir, false, false);
 	// An unreadable journal may name a temporary folder too: with it, everything it could refer to stays.
-	const bool bAnyUnreadable = Recovery.Installs.ContainsByPredicate([](const FKolvexRecoveredInstall& Install) { return !Install.bReadable; });
+	const bool bAnyUnreadable = Recovery.Installs.ContainsByPredicate([](const FKolvexRecoveredInstall& Install)
+		{
+			return !Install.bReadable;
+		});
 	if (!bAnyUnreadable)
 	{
 		RemoveFolder(TempRoot);

@@ -78,7 +78,7 @@ namespace KolvexInstall
 				FText::Format(FileFormat, FText::FromString(FPaths::GetCleanFilename(File)), Index + 1, Count));
 
 			UAutomatedAssetImportData* const ImportData = NewObject<UAutomatedAssetImportData>(GetTransientPackage());
-			ImportData->Filenames = {File};
+			ImportData->Filenames = { File };
 			ImportData->DestinationPath = Result.DestinationPath;
 			ImportData->bReplaceExisting = false;
 			const TArray<UObject*> Imported = AssetTools.ImportAssetsAutomated(ImportData);

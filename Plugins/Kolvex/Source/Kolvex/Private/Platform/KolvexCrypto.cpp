@@ -114,7 +114,7 @@ FString KolvexCrypto::Sha256File(const FString& Path)
 	TArray<uint8> Buffer;
 	Buffer.SetNumUninitialized(static_cast<int32>(FMath::Min(TotalSize, Sha256BlockBytes) + BlockAlignment));
 	uint8* const Block = reinterpret_cast<uint8*>((reinterpret_cast<UPTRINT>(Buffer.GetData()) + BlockAlignment - 1) & ~static_cast<UPTRINT>(BlockAlignment - 1));
-	for (int64 Offset = 0; Offset < TotalSize; )
+	for (int64 Offset = 0; Offset < TotalSize;)
 	{
 		const int64 BlockBytes = FMath::Min(TotalSize - Offset, Sha256BlockBytes);
 		Reader->Serialize(Block, BlockBytes);

@@ -50,8 +50,7 @@ TFuture<FKolvexApiResult> FKolvexApiClient::RequestWithHeaders(const FString& Ve
 
 	if (!bAuthorized)
 	{
-		Send(*ApiRequest, FString()).Next(
-			[Promise](const FKolvexApiResult& Answer)
+		Send(*ApiRequest, FString()).Next([Promise](const FKolvexApiResult& Answer)
 			{
 				Promise->SetValue(Answer);
 			});
@@ -82,8 +81,7 @@ void FKolvexApiClient::SendAuthorized(const TSharedRef<const FApiRequest>& ApiRe
 void FKolvexApiClient::OnAccessToken(const FString& AccessToken, const TSharedRef<const FApiRequest>& ApiRequest, const FResultPromise& Promise, int32 Attempt)
 {
 	const TWeakPtr<FKolvexApiClient> WeakThis = AsShared();
-	Send(*ApiRequest, AccessToken).Next(
-		[WeakThis, ApiRequest, Promise, Attempt](const FKolvexApiResult& Answer)
+	Send(*ApiRequest, AccessToken).Next([WeakThis, ApiRequest, Promise, Attempt](const FKolvexApiResult& Answer)
 		{
 			const TSharedPtr<FKolvexApiClient> This = WeakThis.Pin();
 			if (!This.IsValid())
@@ -130,8 +128,7 @@ TFuture<FKolvexApiResult> FKolvexApiClient::Send(const FApiRequest& ApiRequest, 
 		Headers.Add(TEXT("Content-Type"), TEXT("application/json"));
 	}
 
-	return KolvexHttp::Send(ApiRequest.Verb, BaseUrl + ApiRequest.Path, Headers, ApiRequest.Body).Next(
-		[](const FKolvexHttpResult& Answer)
+	return KolvexHttp::Send(ApiRequest.Verb, BaseUrl + ApiRequest.Path, Headers, ApiRequest.Body).Next([](const FKolvexHttpResult& Answer)
 		{
 			return ToApiResult(Answer);
 		});
@@ -232,8 +229,7 @@ TFuture<FKolvexTicketResult> FKolvexApiClient::RequestInstallTicket(const FStrin
 	}
 
 	const FString Path = FString(TEXT("/api/plugin/resources/")) + FGenericPlatformHttp::UrlEncode(ResourceId) + TEXT("/install-ticket");
-	return RequestWithHeaders(TEXT("POST"), Path, TEXT("{}"), Session->HasSavedSession(), ExtraHeaders).Next(
-		[](const FKolvexApiResult& Answer)
+	return RequestWithHeaders(TEXT("POST"), Path, TEXT("{}"), Session->HasSavedSession(), ExtraHeaders).Next([](const FKolvexApiResult& Answer)
 		{
 			return ParseInstallTicket(Answer);
 		});

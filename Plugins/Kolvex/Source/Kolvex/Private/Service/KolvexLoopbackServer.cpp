@@ -32,8 +32,8 @@ namespace KolvexLoopback
 	/** The page the browser shows once the service has sent it back to the plugin. */
 	const TCHAR* const CallbackPage =
 		TEXT("<!doctype html><html><head><meta charset=\"utf-8\"><title>Kolvex</title></head>")
-		TEXT("<body style=\"font-family:sans-serif;margin:3em\"><p>已授权，可以回到 Unreal 了。</p>")
-		TEXT("<p>Signed in. You can return to Unreal Editor.</p></body></html>");
+			TEXT("<body style=\"font-family:sans-serif;margin:3em\"><p>已授权，可以回到 Unreal 了。</p>")
+				TEXT("<p>Signed in. You can return to Unreal Editor.</p></body></html>");
 
 	TArray<uint8> ToUtf8Bytes(const FString& Text)
 	{

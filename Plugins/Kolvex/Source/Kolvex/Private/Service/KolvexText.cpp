@@ -15,8 +15,7 @@ namespace
 		const TCHAR* Chinese;
 	};
 
-	const FKolvexTextPair FallbackText =
-	{
+	const FKolvexTextPair FallbackText = {
 		TEXT("Something went wrong. Please try again."),
 		TEXT("出现问题，请重试。")
 	};

@@ -56,7 +56,10 @@ struct FKolvexAuthTestEnv
 FKolvexAuthTestEnv::FKolvexAuthTestEnv()
 	: Server(MakeShared<FKolvexFakeServer>())
 	, Store(MakeShared<FKolvexMemorySecretStore>())
-	, RewriteCallbackUrl([](const FString& Url) { return Url; })
+	, RewriteCallbackUrl([](const FString& Url)
+		  {
+			  return Url;
+		  })
 {
 	FKolvexAuthConfig Config;
 	Config.SiteBaseUrl = Server->BaseUrl();
@@ -66,19 +69,19 @@ FKolvexAuthTestEnv::FKolvexAuthTestEnv()
 	const TWeakPtr<FKolvexFakeServer> WeakServer = Server;
 	FKolvexAuthTestEnv* const Env = this;
 	Session = MakeShared<FKolvexAuthSession>(Config, Store, [Env, WeakServer](const FString& Url)
-	{
-		Env->OpenedUrl = Url;
-		FString CallbackUrl;
-		if (const TSharedPtr<FKolvexFakeServer> PinnedServer = WeakServer.Pin())
 		{
-			CallbackUrl = Env->RewriteCallbackUrl(PinnedServer->Authorize(Url));
-		}
-		if (!CallbackUrl.IsEmpty())
-		{
-			// The loopback listener's page is of no interest, the session's outcome is what the checks read.
-			KolvexTest::BrowseTo(CallbackUrl);
-		}
-	});
+			Env->OpenedUrl = Url;
+			FString CallbackUrl;
+			if (const TSharedPtr<FKolvexFakeServer> PinnedServer = WeakServer.Pin())
+			{
+				CallbackUrl = Env->RewriteCallbackUrl(PinnedServer->Authorize(Url));
+			}
+			if (!CallbackUrl.IsEmpty())
+			{
+				// The loopback listener's page is of no interest, the session's outcome is what the checks read.
+				KolvexTest::BrowseTo(CallbackUrl);
+			}
+		});
 	Client = MakeShared<FKolvexApiClient>(Server->BaseUrl(), Session, TEXT("1.0.0"));
 }
 
@@ -145,41 +148,53 @@ bool FKolvexLoginTest::RunTest(const FString& Parameters)
 	const TSharedRef<TFuture<bool>> LoginA = MakeShared<TFuture<bool>>(EnvA->Session->StartLogin());
 	const TSharedRef<TFuture<FString>> AccessToken = MakeShared<TFuture<FString>>();
 
-	KolvexTest::WaitUntil(this, TEXT("login"), [LoginA]() { return KolvexTest::HasValue(*LoginA); },
+	KolvexTest::WaitUntil(
+		this, TEXT("login"), [LoginA]()
+		{
+			return KolvexTest::HasValue(*LoginA);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, EnvA, LoginA, AccessToken]()
-	{
-		TestTrue(TEXT("logged in"), KolvexTest::HasValue(*LoginA) && LoginA->Get());
-		TestTrue(TEXT("loopback on 127.0.0.1"),
-			EnvA->OpenedUrl.Contains(TEXT("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), ESearchCase::IgnoreCase));
-		FString RefreshToken;
-		const bool bLoaded = EnvA->Store->Load(RefreshToken);
-		TestTrue(TEXT("refresh token in the secret store"),
-			bLoaded && RefreshToken.StartsWith(TEXT("rt-"), ESearchCase::IgnoreCase));
-		*AccessToken = EnvA->Session->GetAccessToken();
-	});
-	KolvexTest::WaitUntil(this, TEXT("access token"), [AccessToken]() { return KolvexTest::HasValue(*AccessToken); },
+		{
+			TestTrue(TEXT("logged in"), KolvexTest::HasValue(*LoginA) && LoginA->Get());
+			TestTrue(TEXT("loopback on 127.0.0.1"),
+				EnvA->OpenedUrl.Contains(TEXT("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), ESearchCase::IgnoreCase));
+			FString RefreshToken;
+			const bool bLoaded = EnvA->Store->Load(RefreshToken);
+			TestTrue(TEXT("refresh token in the secret store"),
+				bLoaded && RefreshToken.StartsWith(TEXT("rt-"), ESearchCase::IgnoreCase));
+			*AccessToken = EnvA->Session->GetAccessToken();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("access token"), [AccessToken]()
+		{
+			return KolvexTest::HasValue(*AccessToken);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, AccessToken]()
-	{
-		TestTrue(TEXT("access token"),
-			KolvexTest::HasValue(*AccessToken) && AccessToken->Get().StartsWith(TEXT("at-"), ESearchCase::IgnoreCase));
-	});
+		{
+			TestTrue(TEXT("access token"),
+				KolvexTest::HasValue(*AccessToken) && AccessToken->Get().StartsWith(TEXT("at-"), ESearchCase::IgnoreCase));
+		});
 
 	// Started before any step runs, so both sign-ins are in flight together, each with its own service and listener.
 	const TSharedRef<FKolvexAuthTestEnv> EnvB = MakeShared<FKolvexAuthTestEnv>();
 	EnvB->RewriteCallbackUrl = &KolvexTest::ForgeState;
 	const TSharedRef<TFuture<bool>> LoginB = MakeShared<TFuture<bool>>(EnvB->Session->StartLogin());
 
-	KolvexTest::WaitUntil(this, TEXT("forged login"), [LoginB]() { return KolvexTest::HasValue(*LoginB); },
+	KolvexTest::WaitUntil(
+		this, TEXT("forged login"), [LoginB]()
+		{
+			return KolvexTest::HasValue(*LoginB);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, EnvB, LoginB]()
-	{
-		// A sign-in that never ended has refused nothing yet.
-		TestFalse(TEXT("forged state refused"), !KolvexTest::HasValue(*LoginB) || LoginB->Get());
-		FString RefreshToken;
-		TestFalse(TEXT("nothing stored"), EnvB->Store->Load(RefreshToken));
-	});
+		{
+			// A sign-in that never ended has refused nothing yet.
+			TestFalse(TEXT("forged state refused"), !KolvexTest::HasValue(*LoginB) || LoginB->Get());
+			FString RefreshToken;
+			TestFalse(TEXT("nothing stored"), EnvB->Store->Load(RefreshToken));
+		});
 	return true;
 }
 
@@ -194,37 +209,45 @@ bool FKolvexRefreshTest::RunTest(const FString& Parameters)
 	const TSharedRef<TFuture<FString>> First = MakeShared<TFuture<FString>>();
 	const TSharedRef<TFuture<FString>> Second = MakeShared<TFuture<FString>>();
 
-	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::HasValue(*Login); },
+	KolvexTest::WaitUntil(
+		this, TEXT("login"), [Login]()
+		{
+			return KolvexTest::HasValue(*Login);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([Env, EarlierToken, First, Second]()
-	{
-		Env->Store->Load(*EarlierToken);
-		Env->Session->DropAccessToken();
-		// Back to back: the second caller asks while the refresh the first one started is still in flight.
-		*First = Env->Session->GetAccessToken();
-		*Second = Env->Session->GetAccessToken();
-	});
-	KolvexTest::WaitUntil(this, TEXT("refreshed tokens"),
-		[First, Second]() { return KolvexTest::HasValue(*First) && KolvexTest::HasValue(*Second); },
+		{
+			Env->Store->Load(*EarlierToken);
+			Env->Session->DropAccessToken();
+			// Back to back: the second caller asks while the refresh the first one started is still in flight.
+			*First = Env->Session->GetAccessToken();
+			*Second = Env->Session->GetAccessToken();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("refreshed tokens"),
+		[First, Second]()
+		{
+			return KolvexTest::HasValue(*First) && KolvexTest::HasValue(*Second);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, Env, EarlierToken, First, Second]()
-	{
-		TestEqual(TEXT("one refresh for both callers"), Env->Server->RefreshGrants, 1);
-		const bool bFirst = KolvexTest::HasValue(*First);
-		TestTrue(TEXT("a new access token"), bFirst && First->Get().StartsWith(TEXT("at-"), ESearchCase::IgnoreCase));
-		if (bFirst && KolvexTest::HasValue(*Second))
 		{
-			TestEqual(TEXT("both got it"), Second->Get(), First->Get());
-		}
-		else
-		{
-			KolvexTest::AddMissingValue(*this, TEXT("both got it"));
-		}
-		FString CurrentToken;
-		Env->Store->Load(CurrentToken);
-		TestNotEqual(TEXT("the refresh token rotated"), CurrentToken, *EarlierToken);
-		TestFalse(TEXT("a used refresh token was never sent again"), Env->Server->bRefreshReuseSeen);
-	});
+			TestEqual(TEXT("one refresh for both callers"), Env->Server->RefreshGrants, 1);
+			const bool bFirst = KolvexTest::HasValue(*First);
+			TestTrue(TEXT("a new access token"), bFirst && First->Get().StartsWith(TEXT("at-"), ESearchCase::IgnoreCase));
+			if (bFirst && KolvexTest::HasValue(*Second))
+			{
+				TestEqual(TEXT("both got it"), Second->Get(), First->Get());
+			}
+			else
+			{
+				KolvexTest::AddMissingValue(*this, TEXT("both got it"));
+			}
+			FString CurrentToken;
+			Env->Store->Load(CurrentToken);
+			TestNotEqual(TEXT("the refresh token rotated"), CurrentToken, *EarlierToken);
+			TestFalse(TEXT("a used refresh token was never sent again"), Env->Server->bRefreshReuseSeen);
+		});
 	return true;
 }
 
@@ -236,43 +259,59 @@ bool FKolvexReloginTest::RunTest(const FString& Parameters)
 	const TSharedRef<FKolvexAuthTestEnv> Env = MakeShared<FKolvexAuthTestEnv>();
 	const TSharedRef<int32> SignedOutNotices = MakeShared<int32>(0);
 	// Bound for the session's life: every notice the UI would get is counted, however late it comes.
-	Env->Session->OnSignedOut.AddLambda([SignedOutNotices]() { ++*SignedOutNotices; });
+	Env->Session->OnSignedOut.AddLambda([SignedOutNotices]()
+		{
+			++*SignedOutNotices;
+		});
 	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>(Env->Session->StartLogin());
 	const TSharedRef<TFuture<FKolvexApiResult>> FirstAnswer = MakeShared<TFuture<FKolvexApiResult>>();
 	const TSharedRef<TFuture<FKolvexApiResult>> SecondAnswer = MakeShared<TFuture<FKolvexApiResult>>();
 
-	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::HasValue(*Login); },
+	KolvexTest::WaitUntil(
+		this, TEXT("login"), [Login]()
+		{
+			return KolvexTest::HasValue(*Login);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([Env, FirstAnswer]()
-	{
-		// The service forgets the access token while the session still holds it unexpired: the next call gets 401.
-		Env->Server->AccessTokens.Empty();
-		*FirstAnswer = Env->Client->GetMe();
-	});
-	KolvexTest::WaitUntil(this, TEXT("me after 401"), [FirstAnswer]() { return KolvexTest::HasValue(*FirstAnswer); },
+		{
+			// The service forgets the access token while the session still holds it unexpired: the next call gets 401.
+			Env->Server->AccessTokens.Empty();
+			*FirstAnswer = Env->Client->GetMe();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("me after 401"), [FirstAnswer]()
+		{
+			return KolvexTest::HasValue(*FirstAnswer);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, Env, SignedOutNotices, FirstAnswer, SecondAnswer]()
-	{
-		TestTrue(TEXT("succeeded after refreshing"),
-			KolvexTest::HasValue(*FirstAnswer) && FirstAnswer->Get().Status == EKolvexApiStatus::Ok);
-		TestEqual(TEXT("asked twice"), Env->Server->MeRequests, 2);
-		TestEqual(TEXT("still logged in"), *SignedOutNotices, 0);
+		{
+			TestTrue(TEXT("succeeded after refreshing"),
+				KolvexTest::HasValue(*FirstAnswer) && FirstAnswer->Get().Status == EKolvexApiStatus::Ok);
+			TestEqual(TEXT("asked twice"), Env->Server->MeRequests, 2);
+			TestEqual(TEXT("still logged in"), *SignedOutNotices, 0);
 
-		// Now the service knows neither the access token nor the session's current refresh token.
-		Env->Server->AccessTokens.Empty();
-		Env->Server->RefreshTokens.Empty();
-		*SecondAnswer = Env->Client->GetMe();
-	});
-	KolvexTest::WaitUntil(this, TEXT("me without a session"),
-		[SecondAnswer]() { return KolvexTest::HasValue(*SecondAnswer); }, KolvexTest::AuthWaitSeconds);
+			// Now the service knows neither the access token nor the session's current refresh token.
+			Env->Server->AccessTokens.Empty();
+			Env->Server->RefreshTokens.Empty();
+			*SecondAnswer = Env->Client->GetMe();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("me without a session"),
+		[SecondAnswer]()
+		{
+			return KolvexTest::HasValue(*SecondAnswer);
+		},
+		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, Env, SignedOutNotices, SecondAnswer]()
-	{
-		TestTrue(TEXT("not logged in"),
-			KolvexTest::HasValue(*SecondAnswer) && SecondAnswer->Get().Status == EKolvexApiStatus::NotLoggedIn);
-		TestEqual(TEXT("told the UI once"), *SignedOutNotices, 1);
-		FString RefreshToken;
-		TestFalse(TEXT("dead refresh token forgotten"), Env->Store->Load(RefreshToken));
-	});
+		{
+			TestTrue(TEXT("not logged in"),
+				KolvexTest::HasValue(*SecondAnswer) && SecondAnswer->Get().Status == EKolvexApiStatus::NotLoggedIn);
+			TestEqual(TEXT("told the UI once"), *SignedOutNotices, 1);
+			FString RefreshToken;
+			TestFalse(TEXT("dead refresh token forgotten"), Env->Store->Load(RefreshToken));
+		});
 	return true;
 }
 
@@ -285,21 +324,29 @@ bool FKolvexLogoutTest::RunTest(const FString& Parameters)
 	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>(Env->Session->StartLogin());
 	const TSharedRef<TFuture<void>> SignOut = MakeShared<TFuture<void>>();
 
-	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return KolvexTest::HasValue(*Login); },
+	KolvexTest::WaitUntil(
+		this, TEXT("login"), [Login]()
+		{
+			return KolvexTest::HasValue(*Login);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([Env, SignOut]()
-	{
-		*SignOut = Env->Session->Logout();
-	});
-	KolvexTest::WaitUntil(this, TEXT("logout"), [SignOut]() { return KolvexTest::HasValue(*SignOut); },
+		{
+			*SignOut = Env->Session->Logout();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("logout"), [SignOut]()
+		{
+			return KolvexTest::HasValue(*SignOut);
+		},
 		KolvexTest::AuthWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestEqual(TEXT("revoked on the server"), Env->Server->RevokeRequests, 1);
-		FString RefreshToken;
-		TestFalse(TEXT("forgotten locally"), Env->Store->Load(RefreshToken));
-		TestFalse(TEXT("no session"), Env->Session->HasSavedSession());
-	});
+		{
+			TestEqual(TEXT("revoked on the server"), Env->Server->RevokeRequests, 1);
+			FString RefreshToken;
+			TestFalse(TEXT("forgotten locally"), Env->Store->Load(RefreshToken));
+			TestFalse(TEXT("no session"), Env->Session->HasSavedSession());
+		});
 	return true;
 }
 

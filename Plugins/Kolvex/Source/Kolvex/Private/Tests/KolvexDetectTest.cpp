@@ -109,7 +109,7 @@ namespace KolvexTest
 		Redirector->DestinationObject = Target;
 		UPackage::SavePackage(Package, Redirector, RF_Public | RF_Standalone, *(Folder + TEXT("/") + ShortName + TEXT(".uasset")));
 
-		for (UObject* const Object : {static_cast<UObject*>(Target), static_cast<UObject*>(Redirector)})
+		for (UObject* const Object : { static_cast<UObject*>(Target), static_cast<UObject*>(Redirector) })
 		{
 			Object->ClearFlags(RF_Public | RF_Standalone);
 			Object->MarkPendingKill();
@@ -121,18 +121,18 @@ namespace KolvexTest
 		const EKolvexFindingKind Kind, const FString& Name)
 	{
 		return Compatibility.Findings.FindByPredicate([Kind, &Name](const FKolvexFinding& Finding)
-		{
-			return Finding.Kind == Kind && Finding.File.Contains(Name);
-		});
+			{
+				return Finding.Kind == Kind && Finding.File.Contains(Name);
+			});
 	}
 
 	/** The first requirement named Name (ignoring case), or null. */
 	static const FKolvexRequirement* FindDetectRequirement(const FKolvexDependencies& Dependencies, const FString& Name)
 	{
 		return Dependencies.Requirements.FindByPredicate([&Name](const FKolvexRequirement& Requirement)
-		{
-			return Requirement.Name == Name;
-		});
+			{
+				return Requirement.Name == Name;
+			});
 	}
 
 	static bool HasDetectRequirement(const FKolvexDependencies& Dependencies, const FString& Name,
@@ -146,9 +146,9 @@ namespace KolvexTest
 	static const FKolvexProjectPlugin* FindDetectPlugin(const TArray<FKolvexProjectPlugin>& Plugins, const FString& Name)
 	{
 		return Plugins.FindByPredicate([&Name](const FKolvexProjectPlugin& Plugin)
-		{
-			return Plugin.Name == Name;
-		});
+			{
+				return Plugin.Name == Name;
+			});
 	}
 }
 
@@ -182,7 +182,7 @@ bool FKolvexEngineVersionTest::RunTest(const FString& Parameters)
 		IFileManager::Get().MakeDirectory(*(Sandbox.Stage + TEXT("/") + TEXT("Content/Future")), true);
 		TArray<uint8> Header;
 		Header.SetNumZeroed(256);
-		const uint8 Lead[] = {0xC1, 0x83, 0x2A, 0x9E, 0x9D, 0xFF, 0xFF, 0xFF};
+		const uint8 Lead[] = { 0xC1, 0x83, 0x2A, 0x9E, 0x9D, 0xFF, 0xFF, 0xFF };
 		FMemory::Memcpy(Header.GetData(), Lead, sizeof(Lead));
 		FFileHelper::SaveArrayToFile(Header, *(Sandbox.Stage + TEXT("/") + TEXT("Content/Future/Thing.uasset")));
 
@@ -199,10 +199,13 @@ bool FKolvexEngineVersionTest::RunTest(const FString& Parameters)
 		const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Sandbox.Stage, Sandbox.Project,
 			KolvexTest::MakeTestEngine(4, 0, false), TArray<FKolvexProjectPlugin>(), true, FKolvexStopFlag());
 		TestTrue(TEXT("the plan carries the block"),
-			Report.Plan.Problems.ContainsByPredicate([](const FString& Problem) { return Problem.Contains(TEXT("Oak.uasset")); }));
+			Report.Plan.Problems.ContainsByPredicate([](const FString& Problem)
+				{
+					return Problem.Contains(TEXT("Oak.uasset"));
+				}));
 
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(Report.Plan, FKolvexConflictChoices(),
-			FKolvexInstallOrigin{TEXT("r"), TEXT("v")}, FKolvexInstallProgress(), FKolvexStopFlag());
+			FKolvexInstallOrigin{ TEXT("r"), TEXT("v") }, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestFalse(TEXT("install refused"), Result.bOk);
 		TestFalse(TEXT("nothing copied"),
 			IFileManager::Get().DirectoryExists(*(Sandbox.Project + TEXT("/") + TEXT("Content/Rocks"))));
@@ -215,7 +218,7 @@ bool FKolvexEngineVersionTest::RunTest(const FString& Parameters)
 		const auto WriteAssociation = [&ProjectFile](const TCHAR* Association)
 		{
 			FFileHelper::SaveStringToFile(FString::Printf(
-				TEXT("{ \"FileVersion\": 3, \"EngineAssociation\": \"%s\", \"Category\": \"Keep me\" }"), Association),
+											  TEXT("{ \"FileVersion\": 3, \"EngineAssociation\": \"%s\", \"Category\": \"Keep me\" }"), Association),
 				*ProjectFile);
 		};
 
@@ -226,9 +229,9 @@ bool FKolvexEngineVersionTest::RunTest(const FString& Parameters)
 			const TCHAR* Description;
 		};
 		const FAssociationCase Cases[] = {
-			{TEXT("4.20"), 1, TEXT("older")},
-			{TEXT("9.99"), 2, TEXT("newer")},
-			{TEXT("{8D5D1F7A-0000-4000-8000-000000000000}"), 3, TEXT("a source build is unknown")},
+			{ TEXT("4.20"), 1, TEXT("older") },
+			{ TEXT("9.99"), 2, TEXT("newer") },
+			{ TEXT("{8D5D1F7A-0000-4000-8000-000000000000}"), 3, TEXT("a source build is unknown") },
 		};
 		for (const FAssociationCase& Case : Cases)
 		{
@@ -279,12 +282,12 @@ bool FKolvexPluginBinariesTest::RunTest(const FString& Parameters)
 	const FKolvexCompatibility Blueprint = KolvexDetect::CheckCompatibility(Plan, KolvexTest::MakeTestEngine(Major, Minor, false));
 	const FKolvexCompatibility Code = KolvexDetect::CheckCompatibility(Plan, KolvexTest::MakeTestEngine(Major, Minor, true));
 
-	for (const TCHAR* Clean : {TEXT("ContentOnly"), TEXT("Matching")})
+	for (const TCHAR* Clean : { TEXT("ContentOnly"), TEXT("Matching") })
 	{
 		TestFalse(FString(Clean) + TEXT(" has no issue"), Blueprint.Findings.ContainsByPredicate([Clean](const FKolvexFinding& Finding)
-		{
-			return Finding.File == Clean;
-		}));
+															  {
+																  return Finding.File == Clean;
+															  }));
 	}
 
 	struct FFindingCase
@@ -295,12 +298,12 @@ bool FKolvexPluginBinariesTest::RunTest(const FString& Parameters)
 		const TCHAR* Description;
 	};
 	const FFindingCase Cases[] = {
-		{&Code, EKolvexFindingKind::CompilesOnRestart, TEXT("Rebuild"), TEXT("C++ project: rebuilt on restart")},
-		{&Blueprint, EKolvexFindingKind::NeedsCompiler, TEXT("Rebuild"), TEXT("Blueprint project: needs Visual Studio")},
-		{&Code, EKolvexFindingKind::CompilesOnRestart, TEXT("SourceOnly"), TEXT("source only, C++")},
-		{&Blueprint, EKolvexFindingKind::NeedsCompiler, TEXT("SourceOnly"), TEXT("source only, Blueprint")},
-		{&Blueprint, EKolvexFindingKind::IncompatibleBinaries, TEXT("Stranded"), TEXT("other engine's binaries and no source")},
-		{&Blueprint, EKolvexFindingKind::OtherEngineVersion, TEXT("OldTag"), TEXT("EngineVersion for another engine warns")},
+		{ &Code, EKolvexFindingKind::CompilesOnRestart, TEXT("Rebuild"), TEXT("C++ project: rebuilt on restart") },
+		{ &Blueprint, EKolvexFindingKind::NeedsCompiler, TEXT("Rebuild"), TEXT("Blueprint project: needs Visual Studio") },
+		{ &Code, EKolvexFindingKind::CompilesOnRestart, TEXT("SourceOnly"), TEXT("source only, C++") },
+		{ &Blueprint, EKolvexFindingKind::NeedsCompiler, TEXT("SourceOnly"), TEXT("source only, Blueprint") },
+		{ &Blueprint, EKolvexFindingKind::IncompatibleBinaries, TEXT("Stranded"), TEXT("other engine's binaries and no source") },
+		{ &Blueprint, EKolvexFindingKind::OtherEngineVersion, TEXT("OldTag"), TEXT("EngineVersion for another engine warns") },
 	};
 	for (const FFindingCase& Case : Cases)
 	{
@@ -328,15 +331,17 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 
 	// A project that knows three plugins: Water installed but off, Paper2D on, and FakeCode (off) owning a module.
 	TArray<FKolvexProjectPlugin> Plugins;
-	Plugins.Add(FKolvexProjectPlugin{TEXT("Water"), false, {TEXT("Water"), TEXT("WaterEditor")}});
-	Plugins.Add(FKolvexProjectPlugin{TEXT("Paper2D"), true, {TEXT("Paper2D")}});
-	Plugins.Add(FKolvexProjectPlugin{TEXT("FakeCode"), false, {TEXT("KolvexFakeModule")}});
+	Plugins.Add(FKolvexProjectPlugin{ TEXT("Water"), false, { TEXT("Water"), TEXT("WaterEditor") } });
+	Plugins.Add(FKolvexProjectPlugin{ TEXT("Paper2D"), true, { TEXT("Paper2D") } });
+	Plugins.Add(FKolvexProjectPlugin{ TEXT("FakeCode"), false, { TEXT("KolvexFakeModule") } });
 
 	{
 		const FKolvexTempProject Sandbox;
+		// clang-format off
 		Sandbox.WriteStageFile(TEXT("TreeTools/TreeTools.uplugin"), KolvexTest::MakePluginDescriptor(
 			TEXT(", \"Plugins\": [ { \"Name\": \"Water\", \"Enabled\": true }, { \"Name\": \"FabOnly\", \"Enabled\": true }, ")
 			TEXT("{ \"Name\": \"Opt\", \"Enabled\": true, \"Optional\": true } ]")));
+		// clang-format on
 		Sandbox.WriteStageFile(TEXT("Quiet/Quiet.uplugin"), KolvexTest::MakePluginDescriptor(TEXT(", \"EnabledByDefault\": false")));
 		const FKolvexDependencies Deps =
 			KolvexDetect::ScanDependencies(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project), Plugins, true);
@@ -349,13 +354,15 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 		const TArray<FString> ToEnable = Deps.GetPluginsToEnable();
 		TestTrue(TEXT("a packaged plugin off by default must be enabled"), ToEnable.Contains(TEXT("Quiet")));
 		TestTrue(TEXT("enable list"), ToEnable.Contains(TEXT("Water")));
-		TestEqual(TEXT("missing list"), Deps.GetMissing(), TArray<FString>{TEXT("FabOnly")});
+		TestEqual(TEXT("missing list"), Deps.GetMissing(), TArray<FString>{ TEXT("FabOnly") });
 	}
 
 	{
 		const FKolvexTempProject Sandbox;
+		// clang-format off
 		Sandbox.WriteStageFile(TEXT("Forest/Forest.uproject"), TEXT("{ \"FileVersion\": 3, \"Plugins\": [ ")
 			TEXT("{ \"Name\": \"Paper2D\", \"Enabled\": true }, { \"Name\": \"Off\", \"Enabled\": false } ] }"));
+		// clang-format on
 		Sandbox.WriteStageFile(TEXT("Forest/Content/Forest/a.uasset"), TEXT("x"));
 		const FKolvexDependencies Deps =
 			KolvexDetect::ScanDependencies(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project), Plugins, true);
@@ -379,8 +386,10 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 		TestTrue(TEXT("unknown mount is a missing plugin"),
 			KolvexTest::HasDetectRequirement(Deps, TEXT("KolvexFakeMount"), EKolvexRequirementState::Missing));
 		const FKolvexRequirement* const NoSuchModule = KolvexTest::FindDetectRequirement(Deps, TEXT("KolvexNoSuchModule"));
+		// clang-format off
 		TestTrue(TEXT("unknown code module listed"), NoSuchModule != nullptr && NoSuchModule->bModule
 			&& NoSuchModule->State == EKolvexRequirementState::Missing);
+		// clang-format on
 		TestNull(TEXT("engine modules are not dependencies"), KolvexTest::FindDetectRequirement(Deps, TEXT("Engine")));
 		TestNull(TEXT("CoreUObject neither"), KolvexTest::FindDetectRequirement(Deps, TEXT("CoreUObject")));
 
@@ -412,7 +421,10 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 	TestTrue(TEXT("state matches the plugin manager"),
 		Water != nullptr && WaterPlugin.IsValid() && Water->bEnabled == WaterPlugin->IsEnabled());
 
-	const FKolvexProjectPlugin* const Off = Real.FindByPredicate([](const FKolvexProjectPlugin& Plugin) { return !Plugin.bEnabled; });
+	const FKolvexProjectPlugin* const Off = Real.FindByPredicate([](const FKolvexProjectPlugin& Plugin)
+		{
+			return !Plugin.bEnabled;
+		});
 	if (!TestNotNull(TEXT("some plugin is off"), Off))
 	{
 		return false;
@@ -434,7 +446,7 @@ bool FKolvexDependenciesTest::RunTest(const FString& Parameters)
 	const FString Name = Off->Name;
 	FString BackupFile;
 	FString Error;
-	const bool bEnabled = KolvexDetect::EnablePlugins({Name}, BackupFile, Error);
+	const bool bEnabled = KolvexDetect::EnablePlugins({ Name }, BackupFile, Error);
 	TestTrue(FString::Printf(TEXT("enabled %s (%s)"), *Name, *Error), bEnabled);
 	FString After;
 	FFileHelper::LoadFileToString(After, *ProjectFile);

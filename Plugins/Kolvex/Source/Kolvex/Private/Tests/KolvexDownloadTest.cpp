@@ -84,14 +84,14 @@ FKolvexDownloadTestEnv::FKolvexDownloadTestEnv()
 	// sign-in that outlives the fixture's service does nothing.
 	const TWeakPtr<FKolvexFakeServer> WeakServer = Server;
 	Auth = MakeShared<FKolvexAuthSession>(Config, MakeShared<FKolvexMemorySecretStore>(), [WeakServer](const FString& Url)
-	{
-		const TSharedPtr<FKolvexFakeServer> PinnedServer = WeakServer.Pin();
-		if (!PinnedServer.IsValid())
 		{
-			return;
-		}
-		KolvexTest::BrowseTo(PinnedServer->Authorize(Url));
-	});
+			const TSharedPtr<FKolvexFakeServer> PinnedServer = WeakServer.Pin();
+			if (!PinnedServer.IsValid())
+			{
+				return;
+			}
+			KolvexTest::BrowseTo(PinnedServer->Authorize(Url));
+		});
 	Api = MakeShared<FKolvexApiClient>(Server->BaseUrl(), Auth, TEXT("1.0.0"));
 	Login = MakeShared<TFuture<bool>>(Auth->StartLogin());
 	RecreateDownloader();
@@ -152,7 +152,12 @@ namespace KolvexTest
 	static void WaitForLogin(FAutomationTestBase* Check, const TSharedRef<FKolvexDownloadTestEnv>& Env)
 	{
 		const TSharedPtr<TFuture<bool>> Login = Env->Login;
-		WaitUntil(Check, TEXT("login"), [Login]() { return Login->IsValid() && Login->IsReady(); }, DownloadWaitSeconds);
+		WaitUntil(
+			Check, TEXT("login"), [Login]()
+			{
+				return Login->IsValid() && Login->IsReady();
+			},
+			DownloadWaitSeconds);
 	}
 
 	/** The state of the job under check; Failed when the manager does not know it. */
@@ -222,32 +227,40 @@ bool FKolvexDownloadResumeTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env]()
-	{
-		// The fake answers 1 MiB at a time: the hook pauses the job inside the first range's progress broadcast.
-		Env->PauseAtBytes = 1048576;
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
-	});
-	KolvexTest::WaitUntil(this, TEXT("paused"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Paused; },
+		{
+			// The fake answers 1 MiB at a time: the hook pauses the job inside the first range's progress broadcast.
+			Env->PauseAtBytes = 1048576;
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("paused"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Paused;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestEqual(TEXT("one chunk on disk"), IFileManager::Get().FileSize(*KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))),
-			static_cast<int64>(1048576));
-		TestEqual(TEXT("one request so far"), Env->Server->DownloadRangeHeaders,
-			TArray<FString>{ KolvexTest::ExpectedRange(*Env, 0, TEXT("free")) });
-		Env->Downloader->Resume(Env->JobId);
-	});
-	KolvexTest::WaitUntil(this, TEXT("completed"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed; },
+		{
+			TestEqual(TEXT("one chunk on disk"), IFileManager::Get().FileSize(*KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))),
+				static_cast<int64>(1048576));
+			TestEqual(TEXT("one request so far"), Env->Server->DownloadRangeHeaders,
+				TArray<FString>{ KolvexTest::ExpectedRange(*Env, 0, TEXT("free")) });
+			Env->Downloader->Resume(Env->JobId);
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("completed"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
-		TestTrue(TEXT("resumed where it stopped"),
-			Env->Server->DownloadRangeHeaders.Contains(KolvexTest::ExpectedRange(*Env, 1048576, TEXT("free"))));
-		TestEqual(TEXT("the ticket was reused, not requested again"), Env->Server->TicketRequests, 1);
-		TestTrue(TEXT("the free ticket's tier is kept with the download"), KolvexTest::HasTier(*Env, TEXT("free")));
-		TestFalse(TEXT("no .part left"), KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))));
-	});
+		{
+			TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
+			TestTrue(TEXT("resumed where it stopped"),
+				Env->Server->DownloadRangeHeaders.Contains(KolvexTest::ExpectedRange(*Env, 1048576, TEXT("free"))));
+			TestEqual(TEXT("the ticket was reused, not requested again"), Env->Server->TicketRequests, 1);
+			TestTrue(TEXT("the free ticket's tier is kept with the download"), KolvexTest::HasTier(*Env, TEXT("free")));
+			TestFalse(TEXT("no .part left"), KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))));
+		});
 	return true;
 }
 
@@ -260,32 +273,40 @@ bool FKolvexDownloadRestartTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env]()
-	{
-		Env->PauseAtBytes = 1048576;
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
-	});
-	KolvexTest::WaitUntil(this, TEXT("paused"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Paused; },
+		{
+			Env->PauseAtBytes = 1048576;
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("paused"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Paused;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		// Only the folder's record and part file carry the job across; tickets and requests go with the old manager.
-		Env->RecreateDownloader();
-		TestEqual(TEXT("one unfinished download"), Env->Downloader->LoadJobs(), 1);
-		const FKolvexDownloadJob* Job = Env->Downloader->FindJob(Env->JobId);
-		TestTrue(TEXT("restored paused, with its progress"),
-			Job != nullptr && Job->State == EKolvexDownloadState::Paused && Job->Received == 1048576);
-		TestTrue(TEXT("and still known to be a free (limited) download"), KolvexTest::HasTier(*Env, TEXT("free")));
-		Env->Downloader->Resume(Env->JobId);
-	});
-	KolvexTest::WaitUntil(this, TEXT("completed"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed; },
+		{
+			// Only the folder's record and part file carry the job across; tickets and requests go with the old manager.
+			Env->RecreateDownloader();
+			TestEqual(TEXT("one unfinished download"), Env->Downloader->LoadJobs(), 1);
+			const FKolvexDownloadJob* Job = Env->Downloader->FindJob(Env->JobId);
+			TestTrue(TEXT("restored paused, with its progress"),
+				Job != nullptr && Job->State == EKolvexDownloadState::Paused && Job->Received == 1048576);
+			TestTrue(TEXT("and still known to be a free (limited) download"), KolvexTest::HasTier(*Env, TEXT("free")));
+			Env->Downloader->Resume(Env->JobId);
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("completed"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
-		TestEqual(TEXT("the new session asked for a fresh ticket"), Env->Server->TicketRequests, 2);
-		TestTrue(TEXT("and resumed, not restarted"),
-			Env->Server->DownloadRangeHeaders.Contains(KolvexTest::ExpectedRange(*Env, 1048576, TEXT("free"))));
-	});
+		{
+			TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
+			TestEqual(TEXT("the new session asked for a fresh ticket"), Env->Server->TicketRequests, 2);
+			TestTrue(TEXT("and resumed, not restarted"),
+				Env->Server->DownloadRangeHeaders.Contains(KolvexTest::ExpectedRange(*Env, 1048576, TEXT("free"))));
+		});
 	return true;
 }
 
@@ -300,21 +321,23 @@ bool FKolvexDownloadTicketTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env]()
-	{
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
-	});
-	KolvexTest::WaitUntil(this, TEXT("completed"), [Env]()
-	{
-		const EKolvexDownloadState State = KolvexTest::JobState(*Env);
-		return State == EKolvexDownloadState::Completed || State == EKolvexDownloadState::Failed;
-	}, KolvexTest::DownloadWaitSeconds);
+		{
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("completed"), [Env]()
+		{
+			const EKolvexDownloadState State = KolvexTest::JobState(*Env);
+			return State == EKolvexDownloadState::Completed || State == EKolvexDownloadState::Failed;
+		},
+		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestTrue(TEXT("completed"), KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed);
-		TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
-		TestEqual(TEXT("a new ticket per expired one"), Env->Server->TicketRequests, 4);
-		TestEqual(TEXT("expired answers did not corrupt the file"), Env->Server->DownloadRequests, 7);
-	});
+		{
+			TestTrue(TEXT("completed"), KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed);
+			TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
+			TestEqual(TEXT("a new ticket per expired one"), Env->Server->TicketRequests, 4);
+			TestEqual(TEXT("expired answers did not corrupt the file"), Env->Server->DownloadRequests, 7);
+		});
 	return true;
 }
 
@@ -331,23 +354,27 @@ bool FKolvexDownloadIntegrityTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env, FailureCode]()
-	{
-		Env->Downloader->OnJobFailed.AddLambda([FailureCode](FGuid Id, const FString& Code)
 		{
-			*FailureCode = Code;
+			Env->Downloader->OnJobFailed.AddLambda([FailureCode](FGuid Id, const FString& Code)
+				{
+					*FailureCode = Code;
+				});
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
 		});
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
-	});
-	KolvexTest::WaitUntil(this, TEXT("failed"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Failed; },
+	KolvexTest::WaitUntil(
+		this, TEXT("failed"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Failed;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env, FailureCode]()
-	{
-		TestEqual(TEXT("reported as corrupt"), *FailureCode, TEXT("corrupt"));
-		const FString FromStart = KolvexTest::ExpectedRange(*Env, 0, TEXT("free"));
-		TestEqual(TEXT("downloaded again once before giving up"), Env->Server->DownloadRangeHeaders,
-			TArray<FString>{ FromStart, FromStart });
-		TestFalse(TEXT("the bad file is deleted"), KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))));
-	});
+		{
+			TestEqual(TEXT("reported as corrupt"), *FailureCode, TEXT("corrupt"));
+			const FString FromStart = KolvexTest::ExpectedRange(*Env, 0, TEXT("free"));
+			TestEqual(TEXT("downloaded again once before giving up"), Env->Server->DownloadRangeHeaders,
+				TArray<FString>{ FromStart, FromStart });
+			TestFalse(TEXT("the bad file is deleted"), KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, Env->JobId, TEXT(".part"))));
+		});
 	return true;
 }
 
@@ -362,38 +389,44 @@ bool FKolvexDownloadQueueTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([this, Env, Ids]()
-	{
-		// Counted right after the calls: the manager decides what starts before Enqueue returns.
-		Ids->Add(Env->Downloader->Enqueue(TEXT("a"), FString()));
-		Ids->Add(Env->Downloader->Enqueue(TEXT("b"), FString()));
-		TestEqual(TEXT("free: one active"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 1);
-		TestEqual(TEXT("free: one queued"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Queued), 1);
-	});
-	KolvexTest::WaitUntil(this, TEXT("both done"), [Env]() { return KolvexTest::CountJobs(*Env, EKolvexDownloadState::Completed) == 2; },
+		{
+			// Counted right after the calls: the manager decides what starts before Enqueue returns.
+			Ids->Add(Env->Downloader->Enqueue(TEXT("a"), FString()));
+			Ids->Add(Env->Downloader->Enqueue(TEXT("b"), FString()));
+			TestEqual(TEXT("free: one active"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 1);
+			TestEqual(TEXT("free: one queued"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Queued), 1);
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("both done"), [Env]()
+		{
+			return KolvexTest::CountJobs(*Env, EKolvexDownloadState::Completed) == 2;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env, Ids]()
-	{
-		Env->Downloader->SetAccount(KolvexTest::DownloadAccount, true);
-		Ids->Add(Env->Downloader->Enqueue(TEXT("c"), FString()));
-		Ids->Add(Env->Downloader->Enqueue(TEXT("d"), FString()));
-		Ids->Add(Env->Downloader->Enqueue(TEXT("e"), FString()));
-		TestEqual(TEXT("member: two active"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 2);
-		Env->Downloader->SetAccount(TEXT("acct-2"), true);
-		TestEqual(TEXT("switching accounts pauses the other account's downloads"),
-			KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 0);
-		Env->Downloader->Cancel((*Ids)[4]);
-	});
-	// The check's last command: "e" never ran, so its cancel deletes its record at once.
-	KolvexTest::WaitUntil(this, TEXT("settled"), [Env, Ids]()
-	{
-		if (!Ids->IsValidIndex(4))
 		{
-			return false;
-		}
-		const FKolvexDownloadJob* Job = Env->Downloader->FindJob((*Ids)[4]);
-		return Job != nullptr && Job->State == EKolvexDownloadState::Cancelled
-			&& !KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, (*Ids)[4], TEXT(".json")));
-	}, KolvexTest::DownloadWaitSeconds);
+			Env->Downloader->SetAccount(KolvexTest::DownloadAccount, true);
+			Ids->Add(Env->Downloader->Enqueue(TEXT("c"), FString()));
+			Ids->Add(Env->Downloader->Enqueue(TEXT("d"), FString()));
+			Ids->Add(Env->Downloader->Enqueue(TEXT("e"), FString()));
+			TestEqual(TEXT("member: two active"), KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 2);
+			Env->Downloader->SetAccount(TEXT("acct-2"), true);
+			TestEqual(TEXT("switching accounts pauses the other account's downloads"),
+				KolvexTest::CountJobs(*Env, EKolvexDownloadState::Downloading), 0);
+			Env->Downloader->Cancel((*Ids)[4]);
+		});
+	// The check's last command: "e" never ran, so its cancel deletes its record at once.
+	KolvexTest::WaitUntil(
+		this, TEXT("settled"), [Env, Ids]()
+		{
+			if (!Ids->IsValidIndex(4))
+			{
+				return false;
+			}
+			const FKolvexDownloadJob* Job = Env->Downloader->FindJob((*Ids)[4]);
+			return Job != nullptr && Job->State == EKolvexDownloadState::Cancelled
+				&& !KolvexTest::FileExists(KolvexTest::JobFilePath(*Env, (*Ids)[4], TEXT(".json")));
+		},
+		KolvexTest::DownloadWaitSeconds);
 	return true;
 }
 
@@ -419,43 +452,47 @@ bool FKolvexDownloadLiveProgressTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env, Counts, R]()
-	{
-		Env->Downloader->SetAccount(KolvexTest::DownloadAccount, true);
-		// Weak: the fixture owns the manager that holds this observer.
-		const TWeakPtr<FKolvexDownloadTestEnv> WeakEnv = Env;
-		Env->Downloader->OnJobProgress.AddLambda([WeakEnv, Counts, R](FGuid Id, int64 Received, int64 Size)
 		{
-			const TSharedPtr<FKolvexDownloadTestEnv> PinnedEnv = WeakEnv.Pin();
-			if (!PinnedEnv.IsValid())
-			{
-				return;
-			}
-			if (Received % R != 0 && Received < Size)
-			{
-				++Counts->InFlight;
-			}
-			for (const FKolvexDownloadJob& Job : PinnedEnv->Downloader->Snapshot())
-			{
-				if (Job.Id == Id && Job.Received < Received)
+			Env->Downloader->SetAccount(KolvexTest::DownloadAccount, true);
+			// Weak: the fixture owns the manager that holds this observer.
+			const TWeakPtr<FKolvexDownloadTestEnv> WeakEnv = Env;
+			Env->Downloader->OnJobProgress.AddLambda([WeakEnv, Counts, R](FGuid Id, int64 Received, int64 Size)
 				{
-					++Counts->Lagged;
-				}
-			}
+					const TSharedPtr<FKolvexDownloadTestEnv> PinnedEnv = WeakEnv.Pin();
+					if (!PinnedEnv.IsValid())
+					{
+						return;
+					}
+					if (Received % R != 0 && Received < Size)
+					{
+						++Counts->InFlight;
+					}
+					for (const FKolvexDownloadJob& Job : PinnedEnv->Downloader->Snapshot())
+					{
+						if (Job.Id == Id && Job.Received < Received)
+						{
+							++Counts->Lagged;
+						}
+					}
+				});
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
 		});
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), FString());
-	});
-	KolvexTest::WaitUntil(this, TEXT("completed"), [Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed; },
+	KolvexTest::WaitUntil(
+		this, TEXT("completed"), [Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed;
+		},
 		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env, Counts]()
-	{
-		TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
-		TestTrue(TEXT("a member's download keeps the premium tier"), KolvexTest::HasTier(*Env, TEXT("premium")));
-		if (Counts->InFlight == 0)
 		{
-			AddWarning(TEXT("every span arrived within one tick: progress in flight was not exercised on this machine"));
-		}
-		TestEqual(TEXT("Items() never lagged behind the bytes already received"), Counts->Lagged, 0);
-	});
+			TestTrue(TEXT("byte-for-byte the server's file"), KolvexTest::MatchesPayload(*Env));
+			TestTrue(TEXT("a member's download keeps the premium tier"), KolvexTest::HasTier(*Env, TEXT("premium")));
+			if (Counts->InFlight == 0)
+			{
+				AddWarning(TEXT("every span arrived within one tick: progress in flight was not exercised on this machine"));
+			}
+			TestEqual(TEXT("Items() never lagged behind the bytes already received"), Counts->Lagged, 0);
+		});
 	return true;
 }
 
@@ -470,19 +507,24 @@ bool FKolvexDownloadCloudDeviceTest::RunTest(const FString& Parameters)
 
 	KolvexTest::WaitForLogin(this, Env);
 	KolvexTest::RunLatent([Env, DeviceKey]()
-	{
-		Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), DeviceKey);
-	});
-	KolvexTest::WaitUntil(this, TEXT("premium download completed"),
-		[Env]() { return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed; }, KolvexTest::DownloadWaitSeconds);
+		{
+			Env->JobId = Env->Downloader->Enqueue(TEXT("pack"), DeviceKey);
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("premium download completed"),
+		[Env]()
+		{
+			return KolvexTest::JobState(*Env) == EKolvexDownloadState::Completed;
+		},
+		KolvexTest::DownloadWaitSeconds);
 	KolvexTest::RunLatent([this, Env, DeviceKey]()
-	{
-		const FKolvexDownloadJob* Job = Env->Downloader->FindJob(Env->JobId);
-		TestTrue(TEXT("the device id reached install-ticket"), Env->Server->DeviceIds.Contains(DeviceKey));
-		TestTrue(TEXT("the item keeps the device id"), Job != nullptr && Job->DeviceId.Equals(DeviceKey, ESearchCase::CaseSensitive));
-		TestTrue(TEXT("a bound accelerator gets premium"), KolvexTest::HasTier(*Env, TEXT("premium")));
-		TestFalse(TEXT("premium is not paced"), Job == nullptr || Job->IsLimited(false));
-	});
+		{
+			const FKolvexDownloadJob* Job = Env->Downloader->FindJob(Env->JobId);
+			TestTrue(TEXT("the device id reached install-ticket"), Env->Server->DeviceIds.Contains(DeviceKey));
+			TestTrue(TEXT("the item keeps the device id"), Job != nullptr && Job->DeviceId.Equals(DeviceKey, ESearchCase::CaseSensitive));
+			TestTrue(TEXT("a bound accelerator gets premium"), KolvexTest::HasTier(*Env, TEXT("premium")));
+			TestFalse(TEXT("premium is not paced"), Job == nullptr || Job->IsLimited(false));
+		});
 	return true;
 }
 

@@ -48,7 +48,7 @@ namespace KolvexTest
 		const FKolvexExtractorSandbox Sandbox;
 		// 1 MiB declared: the limit is then max(20 MiB, 32 MiB) = 32 MiB.
 		const FKolvexExtractResult Result =
-			FKolvexArchiveExtractor::Extract({FixturePath(Name)}, Sandbox.Stage, 1048576);
+			FKolvexArchiveExtractor::Extract({ FixturePath(Name) }, Sandbox.Stage, 1048576);
 		Check.TestEqual(FString::Printf(TEXT("%s: refused as expected (%s)"), *Name, *Result.Detail), Result.Error,
 			ExpectedError);
 
@@ -80,14 +80,14 @@ bool FKolvexExtractorSafetyTest::RunTest(const FString& Parameters)
 		EKolvexExtractError Error;
 	};
 	const FCase Cases[] = {
-		{TEXT("evil-dotdot.zip"), EKolvexExtractError::UnsafePath},
-		{TEXT("evil-absolute.zip"), EKolvexExtractError::UnsafePath},
-		{TEXT("evil-backslash.zip"), EKolvexExtractError::UnsafePath},
-		{TEXT("evil-device.zip"), EKolvexExtractError::UnsafePath},
-		{TEXT("evil-colon.zip"), EKolvexExtractError::UnsafePath},
-		{TEXT("evil-symlink.tgz"), EKolvexExtractError::Link},
-		{TEXT("bomb.zip"), EKolvexExtractError::TooLarge},
-		{TEXT("7z-encrypted.7z"), EKolvexExtractError::Archive},
+		{ TEXT("evil-dotdot.zip"), EKolvexExtractError::UnsafePath },
+		{ TEXT("evil-absolute.zip"), EKolvexExtractError::UnsafePath },
+		{ TEXT("evil-backslash.zip"), EKolvexExtractError::UnsafePath },
+		{ TEXT("evil-device.zip"), EKolvexExtractError::UnsafePath },
+		{ TEXT("evil-colon.zip"), EKolvexExtractError::UnsafePath },
+		{ TEXT("evil-symlink.tgz"), EKolvexExtractError::Link },
+		{ TEXT("bomb.zip"), EKolvexExtractError::TooLarge },
+		{ TEXT("7z-encrypted.7z"), EKolvexExtractError::Archive },
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -105,7 +105,7 @@ bool FKolvexExtractorLayoutTest::RunTest(const FString& Parameters)
 	{
 		const FKolvexExtractorSandbox Sandbox;
 		const FKolvexExtractResult Result =
-			FKolvexArchiveExtractor::Extract({KolvexTest::FixturePath(TEXT("zip.zip"))}, Sandbox.Stage, 0);
+			FKolvexArchiveExtractor::Extract({ KolvexTest::FixturePath(TEXT("zip.zip")) }, Sandbox.Stage, 0);
 		TestEqual(TEXT("zip: ok"), Result.Error, EKolvexExtractError::None);
 		TestEqual(TEXT("zip: two files"), Result.FileCount, 2);
 		TestTrue(TEXT("zip: content root is the stage"), FPaths::IsSamePath(Result.Root, Sandbox.Stage));
@@ -115,7 +115,7 @@ bool FKolvexExtractorLayoutTest::RunTest(const FString& Parameters)
 	{
 		const FKolvexExtractorSandbox Sandbox;
 		const FKolvexExtractResult Result =
-			FKolvexArchiveExtractor::Extract({KolvexTest::FixturePath(TEXT("wrapped.zip"))}, Sandbox.Stage, 0);
+			FKolvexArchiveExtractor::Extract({ KolvexTest::FixturePath(TEXT("wrapped.zip")) }, Sandbox.Stage, 0);
 		TestEqual(TEXT("wrapped: ok"), Result.Error, EKolvexExtractError::None);
 		TestTrue(TEXT("wrapped: the single top folder is the content root"),
 			FPaths::IsSamePath(Result.Root, Sandbox.Stage + TEXT("/") + TEXT("TreePack")));
@@ -123,7 +123,7 @@ bool FKolvexExtractorLayoutTest::RunTest(const FString& Parameters)
 	{
 		const FKolvexExtractorSandbox Sandbox;
 		const FKolvexExtractResult Result =
-			FKolvexArchiveExtractor::Extract({KolvexTest::FixturePath(TEXT("nested.zip"))}, Sandbox.Stage, 0);
+			FKolvexArchiveExtractor::Extract({ KolvexTest::FixturePath(TEXT("nested.zip")) }, Sandbox.Stage, 0);
 		TestEqual(FString::Printf(TEXT("nested: ok (%s)"), *Result.Detail), Result.Error, EKolvexExtractError::None);
 		TestTrue(TEXT("nested: the inner archive was opened"), Result.FileCount > 0);
 		TArray<FString> Inner;

@@ -451,11 +451,13 @@ TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleMe(const FHttpServerReq
 	{
 		return KolvexTest::JsonResponse(401, TEXT("{\"error\":\"not_logged_in\"}"));
 	}
+	// clang-format off
 	return KolvexTest::JsonResponse(200, FString::Printf(
 		TEXT("{\"account\":{\"id\":\"acct-1\",\"displayName\":\"Tester\"},\"membership\":{\"active\":%s,\"tier\":\"%s\"},")
 		TEXT("\"free\":{\"usedToday\":0,\"dailyLimit\":3,\"maxBytes\":2147483648}}"),
 		bPremium ? TEXT("true") : TEXT("false"),
 		bPremium ? TEXT("premium") : TEXT("free")));
+	// clang-format on
 }
 
 TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleVersion(const FHttpServerRequest& Request)
@@ -474,9 +476,11 @@ TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleVersion(const FHttpServ
 				Files.IsEmpty() ? TEXT("") : TEXT(","), *Engine, Platform, *BaseUrl(), *Sha256);
 		}
 	}
+	// clang-format off
 	return KolvexTest::JsonResponse(200, FString::Printf(
 		TEXT("{\"latest\":\"%s\",\"minimum\":\"%s\",\"downloadUrl\":\"%s\",\"files\":[%s]}"),
 		*LatestVersion, *MinimumVersion, *ReleasePageUrl(Engine), *Files));
+	// clang-format on
 }
 
 TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleRelease(const FHttpServerRequest& Request)
@@ -516,10 +520,12 @@ TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleInstallTicket(const FHt
 	const FString& Sha256 = TicketSha256.IsEmpty() ? PayloadSha256 : TicketSha256;
 	FString Slug;
 	ReadRest(ERouteRest::TicketSlug, Request.RelativePath, Slug);
+	// clang-format off
 	return KolvexTest::JsonResponse(200, FString::Printf(
 		TEXT("{\"ticket\":{\"url\":\"%s/d/%s\",\"tier\":\"%s\",\"size\":%d,\"sha256\":\"%s\",\"filename\":\"pack.zip\"},")
 		TEXT("\"resource\":{\"slug\":\"%s\",\"title\":\"Pack\",\"version\":\"2026-10-01T00:00:00Z\"}}"),
 		*BaseUrl(), *Token, Tier, Payload.Num(), *Sha256, *Slug));
+	// clang-format on
 }
 
 TUniquePtr<FHttpServerResponse> FKolvexFakeServer::HandleDownload(const FHttpServerRequest& Request)

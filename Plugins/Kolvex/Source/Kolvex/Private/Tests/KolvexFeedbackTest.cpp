@@ -75,7 +75,10 @@ namespace KolvexTest
 	/** Whether any of Lines holds Text, ignoring case. */
 	static bool AnyLineContains(const TArray<FString>& Lines, const TCHAR* Text)
 	{
-		return Lines.ContainsByPredicate([Text](const FString& Line) { return Line.Contains(Text); });
+		return Lines.ContainsByPredicate([Text](const FString& Line)
+			{
+				return Line.Contains(Text);
+			});
 	}
 
 	/** Sends a report through Env's controller and keeps its outcome in Env once it arrives. */
@@ -83,12 +86,12 @@ namespace KolvexTest
 	{
 		const TWeakPtr<FKolvexFeedbackTestEnv> WeakEnv = Env;
 		Env->Controller->SendProblemReport(Message, Email, bDiagnostics).Next([WeakEnv](const FString& Code)
-		{
-			if (const TSharedPtr<FKolvexFeedbackTestEnv> PinnedEnv = WeakEnv.Pin())
 			{
-				PinnedEnv->ReportCode = Code;
-			}
-		});
+				if (const TSharedPtr<FKolvexFeedbackTestEnv> PinnedEnv = WeakEnv.Pin())
+				{
+					PinnedEnv->ReportCode = Code;
+				}
+			});
 	}
 }
 
@@ -171,29 +174,31 @@ bool FKolvexFeedbackSendTest::RunTest(const FString& Parameters)
 	const FString Contact = TEXT("marta.k@mail.example.org");
 
 	KolvexTest::RunLatent([Accepted, Refused, Message, Contact]()
-	{
-		KolvexTest::SendReport(Accepted, Message, Contact, true);
-		KolvexTest::SendReport(Refused, TEXT("again"), FString(), false);
-	});
-	KolvexTest::WaitUntil(this, TEXT("reports answered"), [Accepted, Refused]()
-	{
-		return Accepted->ReportCode.IsSet() && Refused->ReportCode.IsSet();
-	}, KolvexTest::FeedbackWaitSeconds);
+		{
+			KolvexTest::SendReport(Accepted, Message, Contact, true);
+			KolvexTest::SendReport(Refused, TEXT("again"), FString(), false);
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("reports answered"), [Accepted, Refused]()
+		{
+			return Accepted->ReportCode.IsSet() && Refused->ReportCode.IsSet();
+		},
+		KolvexTest::FeedbackWaitSeconds);
 	KolvexTest::RunLatent([this, Accepted, Refused, Message, Contact]()
-	{
-		// An outcome that never arrived reads as a code no answer gives, so the comparisons fail instead of stopping.
-		const FString NotAnswered = TEXT("<not answered>");
-		const FString Body = Accepted->Server->FeedbackBodies.Num() > 0 ? Accepted->Server->FeedbackBodies[0] : FString();
+		{
+			// An outcome that never arrived reads as a code no answer gives, so the comparisons fail instead of stopping.
+			const FString NotAnswered = TEXT("<not answered>");
+			const FString Body = Accepted->Server->FeedbackBodies.Num() > 0 ? Accepted->Server->FeedbackBodies[0] : FString();
 
-		TestEqual(TEXT("accepted"), Accepted->ReportCode.Get(NotAnswered), FString());
-		TestEqual(TEXT("one report"), Accepted->Server->FeedbackBodies.Num(), 1);
-		TestTrue(TEXT("the message"), Body.Contains(Message));
-		TestTrue(TEXT("the contact address"), Body.Contains(Contact));
-		TestTrue(TEXT("the plugin version"), Body.Contains(TEXT("\"pluginVersion\":\"1.0.0\"")));
-		TestTrue(TEXT("the diagnostics"), Body.Contains(TEXT("\"diagnostics\":{")));
-		TestFalse(TEXT("no project path"), Body.Contains(Accepted->Root));
-		TestEqual(TEXT("too many reports"), Refused->ReportCode.Get(NotAnswered), FString(TEXT("rate_limited")));
-	});
+			TestEqual(TEXT("accepted"), Accepted->ReportCode.Get(NotAnswered), FString());
+			TestEqual(TEXT("one report"), Accepted->Server->FeedbackBodies.Num(), 1);
+			TestTrue(TEXT("the message"), Body.Contains(Message));
+			TestTrue(TEXT("the contact address"), Body.Contains(Contact));
+			TestTrue(TEXT("the plugin version"), Body.Contains(TEXT("\"pluginVersion\":\"1.0.0\"")));
+			TestTrue(TEXT("the diagnostics"), Body.Contains(TEXT("\"diagnostics\":{")));
+			TestFalse(TEXT("no project path"), Body.Contains(Accepted->Root));
+			TestEqual(TEXT("too many reports"), Refused->ReportCode.Get(NotAnswered), FString(TEXT("rate_limited")));
+		});
 	return true;
 }
 

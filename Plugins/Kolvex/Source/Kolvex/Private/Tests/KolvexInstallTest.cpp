@@ -95,7 +95,7 @@ typedef TPair<int32, int32> FKolvexInstallTestStep;
 namespace KolvexTest
 {
 	/** The install identity the install checks record. */
-	static const FKolvexInstallOrigin InstallFixtureIds{TEXT("res-1"), TEXT("v1")};
+	static const FKolvexInstallOrigin InstallFixtureIds{ TEXT("res-1"), TEXT("v1") };
 
 	/**
 	 * Writes a real package file for LongPackageName, holding one float curve, as Folder/<short name>.uasset. A root
@@ -132,19 +132,28 @@ namespace KolvexTest
 	/** The first item whose Dest equals Dest (ignoring case), or null. */
 	static const FKolvexPlanItem* FindPlanItem(const TArray<FKolvexPlanItem>& Items, const FString& Dest)
 	{
-		return Items.FindByPredicate([&Dest](const FKolvexPlanItem& Item) { return Item.Dest == Dest; });
+		return Items.FindByPredicate([&Dest](const FKolvexPlanItem& Item)
+			{
+				return Item.Dest == Dest;
+			});
 	}
 
 	/** The first string that contains Text (ignoring case), or null. */
 	static const FString* FindContaining(const TArray<FString>& Strings, const FString& Text)
 	{
-		return Strings.FindByPredicate([&Text](const FString& String) { return String.Contains(Text); });
+		return Strings.FindByPredicate([&Text](const FString& String)
+			{
+				return String.Contains(Text);
+			});
 	}
 
 	/** A progress callback that appends every call to Steps. */
 	static FKolvexInstallProgress MakeProgressRecorder(TArray<FKolvexInstallTestStep>& Steps)
 	{
-		return [&Steps](const int32 Done, const int32 Total) { Steps.Add(FKolvexInstallTestStep(Done, Total)); };
+		return [&Steps](const int32 Done, const int32 Total)
+		{
+			Steps.Add(FKolvexInstallTestStep(Done, Total));
+		};
 	}
 
 	/** A progress callback that raises StopFlag once the first file is done, as a user's cancel would. */
@@ -183,7 +192,7 @@ bool FKolvexClassifyTest::RunTest(const FString& Parameters)
 		TestNotNull(TEXT("plugin goes to Plugins/<name>"), FindPlanItem(Plan.Items, TEXT("Plugins/TreeTools")));
 		TestNotNull(TEXT("content keeps its folder name"), FindPlanItem(Plan.Items, TEXT("Content/Trees")));
 		TestNull(TEXT("a plugin's own Content is not project content"), FindPlanItem(Plan.Items, TEXT("Content/Icons")));
-		TestEqual(TEXT("plugin name recorded"), Plan.PluginNames, TArray<FString>{TEXT("TreeTools")});
+		TestEqual(TEXT("plugin name recorded"), Plan.PluginNames, TArray<FString>{ TEXT("TreeTools") });
 		TestFalse(TEXT("previews beside content are not imported"), Plan.HasContent(EKolvexPackageContent::SourceMedia));
 		TestTrue(TEXT("previews and readme listed as not installed"),
 			FindContaining(Plan.Leftovers, TEXT("shot.png")) != nullptr && FindContaining(Plan.Leftovers, TEXT("README.txt")) != nullptr);
@@ -215,7 +224,10 @@ bool FKolvexClassifyTest::RunTest(const FString& Parameters)
 		TestNotNull(TEXT("project content added"), FindPlanItem(Plan.Items, TEXT("Content/Forest")));
 		TestNotNull(TEXT("project plugin added"), FindPlanItem(Plan.Items, TEXT("Plugins/Water2")));
 		TestFalse(TEXT("config is not copied"),
-			Plan.Items.ContainsByPredicate([](const FKolvexPlanItem& Item) { return Item.Dest.StartsWith(TEXT("Config")); }));
+			Plan.Items.ContainsByPredicate([](const FKolvexPlanItem& Item)
+				{
+					return Item.Dest.StartsWith(TEXT("Config"));
+				}));
 		TestTrue(TEXT("settings left behind are listed by section"),
 			FindContaining(Plan.ConfigSections, TEXT("/Script/Engine.InputSettings")) != nullptr);
 		TestTrue(TEXT("default map section listed"), FindContaining(Plan.ConfigSections, TEXT("GameMapsSettings")) != nullptr);
@@ -327,10 +339,10 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 	const FString Grain = TEXT("Content/Sand/grain.uasset");
 	const FString Record = TEXT("Saved/Kolvex/installed.json");
 	const FKolvexConflictChoices NoChoices;
-	const FKolvexConflictChoices SkipTrees{{TEXT("Content/Trees"), EKolvexConflictChoice::Skip}};
-	const FKolvexConflictChoices ReplaceTrees{{TEXT("Content/Trees"), EKolvexConflictChoice::Replace}};
+	const FKolvexConflictChoices SkipTrees{ { TEXT("Content/Trees"), EKolvexConflictChoice::Skip } };
+	const FKolvexConflictChoices ReplaceTrees{ { TEXT("Content/Trees"), EKolvexConflictChoice::Replace } };
 	const auto Execute = [](const FKolvexInstallPlan& Plan, const FKolvexConflictChoices& Choices,
-		const FKolvexInstallProgress& Progress = FKolvexInstallProgress(), const FKolvexStopFlag& StopFlag = FKolvexStopFlag())
+							 const FKolvexInstallProgress& Progress = FKolvexInstallProgress(), const FKolvexStopFlag& StopFlag = FKolvexStopFlag())
 	{
 		return KolvexInstall::Execute(Plan, Choices, KolvexTest::InstallFixtureIds, Progress, StopFlag);
 	};
@@ -360,7 +372,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 
 		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
 		const FKolvexExecuteResult Second = KolvexInstall::Execute(KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project),
-			SkipTrees, FKolvexInstallOrigin{TEXT("res-2"), TEXT("v1")}, FKolvexInstallProgress(), FKolvexStopFlag());
+			SkipTrees, FKolvexInstallOrigin{ TEXT("res-2"), TEXT("v1") }, FKolvexInstallProgress(), FKolvexStopFlag());
 		TestTrue(FString::Printf(TEXT("second install (%s)"), *Second.Error), Second.bOk);
 		TestEqual(TEXT("records accumulate"), KolvexInstall::LoadInstallRecords(Sandbox.Project).Num(), 2);
 	}
@@ -371,7 +383,7 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 		Sandbox.WriteFile(Sandbox.Stage, Oak, TEXT("new oak"));
 		Sandbox.WriteFile(Sandbox.Stage, Stone, TEXT("stone"));
 		const FKolvexInstallPlan Plan = KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project);
-		const TArray<FString> Expected{TEXT("Content/Trees")};
+		const TArray<FString> Expected{ TEXT("Content/Trees") };
 		TestEqual(TEXT("conflicts known before install"), KolvexInstall::FindConflicts(Plan), Expected);
 		const FKolvexExecuteResult Result = Execute(Plan, NoChoices);
 		TestFalse(TEXT("unresolved conflict refused"), Result.bOk);
@@ -401,7 +413,10 @@ bool FKolvexExecuteTest::RunTest(const FString& Parameters)
 		WriteThreeItems(Sandbox);
 		FKolvexInstallPlan Plan = KolvexInstall::Classify(Sandbox.Stage, Sandbox.Project);
 		// Trees, Sand, Rocks: the item that fails comes after two that were done, one of them a replacement.
-		Plan.Items.Sort([](const FKolvexPlanItem& A, const FKolvexPlanItem& B) { return B.Dest < A.Dest; });
+		Plan.Items.Sort([](const FKolvexPlanItem& A, const FKolvexPlanItem& B)
+			{
+				return B.Dest < A.Dest;
+			});
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Sandbox.Stage, TEXT("Content/Rocks")), false, true);
 		const FKolvexExecuteResult Result = Execute(Plan, ReplaceTrees);
 		TestFalse(TEXT("failed"), Result.bOk);
@@ -483,7 +498,7 @@ bool FKolvexImportTest::RunTest(const FString& Parameters)
 	FFileHelper::SaveArrayToFile(Png, *Image);
 
 	const FString Name = TEXT("Kolvex Test, ") + FGuid::NewGuid().ToString(EGuidFormats::Short);
-	const FKolvexImportResult Result = KolvexInstall::ImportSourceMedia({Image}, Name);
+	const FKolvexImportResult Result = KolvexInstall::ImportSourceMedia({ Image }, Name);
 
 	const FString Prefix = TEXT("/Game/Kolvex_Test_");
 	const bool bOurFolder = Result.DestinationPath.StartsWith(Prefix);

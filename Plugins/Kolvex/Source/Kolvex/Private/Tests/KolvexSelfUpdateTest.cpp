@@ -77,7 +77,7 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexSelfUpdateApplyTest, "Kolvex.Update.Appl
 
 bool FKolvexSelfUpdateApplyTest::RunTest(const FString& Parameters)
 {
-	for (const TCHAR* Platform : {TEXT("Win64"), TEXT("Mac")})
+	for (const TCHAR* Platform : { TEXT("Win64"), TEXT("Mac") })
 	{
 		const FKolvexSelfUpdateSandbox Sandbox;
 		const FKolvexSelfUpdateResult Result = KolvexSelfUpdate::Apply(KolvexTest::FixturePath(TEXT("plugin-update-1.1.0.zip")),
@@ -115,10 +115,10 @@ bool FKolvexSelfUpdateRefuseTest::RunTest(const FString& Parameters)
 	FKolvexRelease NotAPlugin = KolvexTest::MakeReleaseFixture();
 	NotAPlugin.Sha256 = KolvexCrypto::Sha256File(KolvexTest::FixturePath(TEXT("plugin-update-not-a-plugin.zip")));
 	const FCase Cases[] = {
-		{TEXT("a damaged or swapped file"), TEXT("plugin-update-1.1.0.zip"), Damaged, TEXT("5.8"), TEXT("update_corrupt")},
-		{TEXT("another version than announced"), TEXT("plugin-update-1.1.0.zip"), OtherVersion, TEXT("5.8"), TEXT("update_mismatch")},
-		{TEXT("built for another engine"), TEXT("plugin-update-1.1.0.zip"), KolvexTest::MakeReleaseFixture(), TEXT("5.3"), TEXT("update_mismatch")},
-		{TEXT("not a plugin"), TEXT("plugin-update-not-a-plugin.zip"), NotAPlugin, TEXT("5.8"), TEXT("update_mismatch")},
+		{ TEXT("a damaged or swapped file"), TEXT("plugin-update-1.1.0.zip"), Damaged, TEXT("5.8"), TEXT("update_corrupt") },
+		{ TEXT("another version than announced"), TEXT("plugin-update-1.1.0.zip"), OtherVersion, TEXT("5.8"), TEXT("update_mismatch") },
+		{ TEXT("built for another engine"), TEXT("plugin-update-1.1.0.zip"), KolvexTest::MakeReleaseFixture(), TEXT("5.3"), TEXT("update_mismatch") },
+		{ TEXT("not a plugin"), TEXT("plugin-update-not-a-plugin.zip"), NotAPlugin, TEXT("5.8"), TEXT("update_mismatch") },
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -186,10 +186,10 @@ bool FKolvexSelfUpdatePickTest::RunTest(const FString& Parameters)
 	const FString Checksum = FString::ChrN(64, TEXT('a'));
 	const FString Host = KolvexServiceHost::GetHost();
 	const FString Answer = FString::Printf(TEXT("{\"latest\":\"1.1.0\",\"files\":["
-		"{\"engine\":\"5.7\",\"platform\":\"Win64\",\"url\":\"https://%s/a.zip\",\"sha256\":\"%s\"},"
-		"{\"engine\":\"5.8\",\"url\":\"https://%s/b.zip\",\"sha256\":\"%s\"},"
-		"{\"engine\":\"5.8\",\"platform\":\"Mac\",\"url\":\"http://%s/c.zip\",\"sha256\":\"%s\"},"
-		"{\"engine\":\"5.6\",\"platform\":\"Win64\",\"url\":\"https://%s/d.zip\"}]}"),
+												"{\"engine\":\"5.7\",\"platform\":\"Win64\",\"url\":\"https://%s/a.zip\",\"sha256\":\"%s\"},"
+												"{\"engine\":\"5.8\",\"url\":\"https://%s/b.zip\",\"sha256\":\"%s\"},"
+												"{\"engine\":\"5.8\",\"platform\":\"Mac\",\"url\":\"http://%s/c.zip\",\"sha256\":\"%s\"},"
+												"{\"engine\":\"5.6\",\"platform\":\"Win64\",\"url\":\"https://%s/d.zip\"}]}"),
 		*Host, *Checksum, *Host, *Checksum, *Host, *Checksum, *Host);
 	TSharedPtr<FJsonObject> Reply;
 	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Answer), Reply);

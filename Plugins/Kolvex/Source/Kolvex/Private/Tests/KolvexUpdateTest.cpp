@@ -86,10 +86,10 @@ bool FKolvexVersionsTest::RunTest(const FString& Parameters)
 		const TCHAR* Description;
 	};
 	const FCase Cases[] = {
-		{TEXT("1.0.0"), TEXT("1.0.0"), EKolvexUpdateState::UpToDate, TEXT("up to date")},
-		{TEXT("1.1.0"), TEXT("0.9.0"), EKolvexUpdateState::Available, TEXT("an update is offered")},
-		{TEXT("1.2.0"), TEXT("1.1.0"), EKolvexUpdateState::Required, TEXT("below the minimum: required")},
-		{TEXT(""), TEXT(""), EKolvexUpdateState::Unknown, TEXT("no answer: unknown")},
+		{ TEXT("1.0.0"), TEXT("1.0.0"), EKolvexUpdateState::UpToDate, TEXT("up to date") },
+		{ TEXT("1.1.0"), TEXT("0.9.0"), EKolvexUpdateState::Available, TEXT("an update is offered") },
+		{ TEXT("1.2.0"), TEXT("1.1.0"), EKolvexUpdateState::Required, TEXT("below the minimum: required") },
+		{ TEXT(""), TEXT(""), EKolvexUpdateState::Unknown, TEXT("no answer: unknown") },
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -107,7 +107,8 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(FKolvexDailyCheckTest, "Kolvex.Update.Daily",
 bool FKolvexDailyCheckTest::RunTest(const FString& Parameters)
 {
 	const FString CachePath = FPaths::ConvertRelativePathToFull(FPaths::ProjectSavedDir() / TEXT("KolvexTests")
-		/ FGuid::NewGuid().ToString(EGuidFormats::Digits) + TEXT(".json"));
+			/ FGuid::NewGuid().ToString(EGuidFormats::Digits)
+		+ TEXT(".json"));
 	const FDateTime Now = FDateTime::UtcNow();
 
 	FDateTime CheckedAt;
@@ -157,27 +158,37 @@ bool FKolvexUpdateControllerTest::RunTest(const FString& Parameters)
 	Env->Controller->CheckForUpdates(false, TFunction<void(EKolvexUpdateState)>());
 
 	const TSharedRef<TFuture<bool>> Login = MakeShared<TFuture<bool>>();
-	KolvexTest::WaitUntil(this, TEXT("version check"), [Env]() { return Env->Controller->UpdateState != EKolvexUpdateState::Unknown; }, 20.0);
+	KolvexTest::WaitUntil(
+		this, TEXT("version check"), [Env]()
+		{
+			return Env->Controller->UpdateState != EKolvexUpdateState::Unknown;
+		},
+		20.0);
 	KolvexTest::RunLatent([this, Env, Login]()
-	{
-		const EKolvexUpdateState State = Env->Controller->UpdateState;
-		TestEqual(TEXT("below the minimum"), static_cast<int32>(State), static_cast<int32>(EKolvexUpdateState::Required));
-		TestTrue(TEXT("red update badge shown"), State == EKolvexUpdateState::Available || State == EKolvexUpdateState::Required);
-		TestFalse(TEXT("the tab says so"), Env->Controller->UpdateMessage.IsEmpty());
-		const FEngineVersion& Engine = FEngineVersion::Current();
-		const FString PagePrefix = FString::Printf(TEXT("https://%s/unreal-plugin/?engine=%d.%d"), KolvexServiceHost::GetHost(),
-			static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
-		TestTrue(TEXT("with the download page for this engine"), Env->Controller->UpdatePageUrl.StartsWith(PagePrefix, ESearchCase::IgnoreCase));
-		Env->Controller->CheckForUpdates(false, TFunction<void(EKolvexUpdateState)>());
-		TestEqual(TEXT("one request a day"), Env->Server->VersionRequests, 1);
-		*Login = Env->Controller->Login();
-	});
-	KolvexTest::WaitUntil(this, TEXT("login"), [Login]() { return Login->IsValid() && Login->IsReady(); }, 20.0);
+		{
+			const EKolvexUpdateState State = Env->Controller->UpdateState;
+			TestEqual(TEXT("below the minimum"), static_cast<int32>(State), static_cast<int32>(EKolvexUpdateState::Required));
+			TestTrue(TEXT("red update badge shown"), State == EKolvexUpdateState::Available || State == EKolvexUpdateState::Required);
+			TestFalse(TEXT("the tab says so"), Env->Controller->UpdateMessage.IsEmpty());
+			const FEngineVersion& Engine = FEngineVersion::Current();
+			const FString PagePrefix = FString::Printf(TEXT("https://%s/unreal-plugin/?engine=%d.%d"), KolvexServiceHost::GetHost(),
+				static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
+			TestTrue(TEXT("with the download page for this engine"), Env->Controller->UpdatePageUrl.StartsWith(PagePrefix, ESearchCase::IgnoreCase));
+			Env->Controller->CheckForUpdates(false, TFunction<void(EKolvexUpdateState)>());
+			TestEqual(TEXT("one request a day"), Env->Server->VersionRequests, 1);
+			*Login = Env->Controller->Login();
+		});
+	KolvexTest::WaitUntil(
+		this, TEXT("login"), [Login]()
+		{
+			return Login->IsValid() && Login->IsReady();
+		},
+		20.0);
 	KolvexTest::RunLatent([this, Env]()
-	{
-		TestEqual(TEXT("no downloads until updated"), Env->Controller->RequestInstall(TEXT("tree-pack"), TEXT("")), FString(TEXT("plugin_outdated")));
-		TestEqual(TEXT("nothing queued"), Env->Controller->Downloads->Snapshot().Num(), 0);
-	});
+		{
+			TestEqual(TEXT("no downloads until updated"), Env->Controller->RequestInstall(TEXT("tree-pack"), TEXT("")), FString(TEXT("plugin_outdated")));
+			TestEqual(TEXT("nothing queued"), Env->Controller->Downloads->Snapshot().Num(), 0);
+		});
 	return true;
 }
 
@@ -190,7 +201,7 @@ bool FKolvexUpdateInEditorTest::RunTest(const FString& Parameters)
 	const FString ReleasePath = (Plugin.IsValid() ? Plugin->GetBaseDir() : FString()) / TEXT("Tests/Fixtures/Archives/plugin-update-1.1.0.zip");
 
 	TArray<TSharedRef<FKolvexUpdateTestEnv>> Passes;
-	for (const bool bDamaged : {false, true})
+	for (const bool bDamaged : { false, true })
 	{
 		const TSharedRef<FKolvexUpdateTestEnv> Env = MakeShared<FKolvexUpdateTestEnv>();
 		FFileHelper::LoadFileToArray(Env->Server->ReleaseZip, *ReleasePath);
@@ -232,31 +243,41 @@ bool FKolvexUpdateInEditorTest::RunTest(const FString& Parameters)
 	{
 		const TSharedRef<FKolvexUpdateTestEnv> Env = Passes[Index];
 		const bool bDamaged = Index == 1;
-		KolvexTest::WaitUntil(this, TEXT("version check"), [Env]() { return Env->Controller->UpdateState != EKolvexUpdateState::Unknown; }, 20.0);
+		KolvexTest::WaitUntil(
+			this, TEXT("version check"), [Env]()
+			{
+				return Env->Controller->UpdateState != EKolvexUpdateState::Unknown;
+			},
+			20.0);
 		KolvexTest::RunLatent([this, Env]()
-		{
-			const EKolvexUpdateState State = Env->Controller->UpdateState;
-			TestEqual(TEXT("an update is offered"), static_cast<int32>(State), static_cast<int32>(EKolvexUpdateState::Available));
-			TestTrue(TEXT("red update badge shown when available"), State == EKolvexUpdateState::Available || State == EKolvexUpdateState::Required);
-			TestTrue(TEXT("and can be installed from the editor"), Env->Controller->CanInstallUpdate());
-			Env->Controller->InstallUpdate();
-		});
-		KolvexTest::WaitUntil(this, TEXT("update finished"), [Env]() { return !Env->UpdatedVersion.IsEmpty() || !Env->Notice.IsEmpty(); }, 20.0);
-		KolvexTest::RunLatent([this, Env, bDamaged]()
-		{
-			if (!bDamaged)
 			{
-				TestEqual(TEXT("updated, and the editor is asked to restart"), Env->UpdatedVersion, FString(TEXT("1.1.0")));
 				const EKolvexUpdateState State = Env->Controller->UpdateState;
-				TestTrue(TEXT("red update badge cleared after update"), State != EKolvexUpdateState::Available && State != EKolvexUpdateState::Required);
-				TestTrue(TEXT("the new version is installed"), KolvexTest::ReadInstalledVersion(*Env).Contains(TEXT("\"1.1.0\""), ESearchCase::IgnoreCase));
-			}
-			else
+				TestEqual(TEXT("an update is offered"), static_cast<int32>(State), static_cast<int32>(EKolvexUpdateState::Available));
+				TestTrue(TEXT("red update badge shown when available"), State == EKolvexUpdateState::Available || State == EKolvexUpdateState::Required);
+				TestTrue(TEXT("and can be installed from the editor"), Env->Controller->CanInstallUpdate());
+				Env->Controller->InstallUpdate();
+			});
+		KolvexTest::WaitUntil(
+			this, TEXT("update finished"), [Env]()
 			{
-				TestTrue(TEXT("a damaged download is refused and said so"), Env->UpdatedVersion.IsEmpty() && !Env->Notice.IsEmpty());
-				TestTrue(TEXT("the installed plugin is unchanged"), KolvexTest::ReadInstalledVersion(*Env).Contains(TEXT("\"1.0.0\""), ESearchCase::IgnoreCase));
-			}
-		});
+				return !Env->UpdatedVersion.IsEmpty() || !Env->Notice.IsEmpty();
+			},
+			20.0);
+		KolvexTest::RunLatent([this, Env, bDamaged]()
+			{
+				if (!bDamaged)
+				{
+					TestEqual(TEXT("updated, and the editor is asked to restart"), Env->UpdatedVersion, FString(TEXT("1.1.0")));
+					const EKolvexUpdateState State = Env->Controller->UpdateState;
+					TestTrue(TEXT("red update badge cleared after update"), State != EKolvexUpdateState::Available && State != EKolvexUpdateState::Required);
+					TestTrue(TEXT("the new version is installed"), KolvexTest::ReadInstalledVersion(*Env).Contains(TEXT("\"1.1.0\""), ESearchCase::IgnoreCase));
+				}
+				else
+				{
+					TestTrue(TEXT("a damaged download is refused and said so"), Env->UpdatedVersion.IsEmpty() && !Env->Notice.IsEmpty());
+					TestTrue(TEXT("the installed plugin is unchanged"), KolvexTest::ReadInstalledVersion(*Env).Contains(TEXT("\"1.0.0\""), ESearchCase::IgnoreCase));
+				}
+			});
 	}
 	return true;
 }

@@ -44,9 +44,9 @@ void UKolvexBridge::GetAccessToken(FWebJSResponse Response)
 	}
 	// Only the response travels with the continuation: the answer still arrives after the tab and this bridge are gone.
 	Pinned->GetAccessToken().Next([Response](const FString& Token)
-	{
-		Response.Success(Token);
-	});
+		{
+			Response.Success(Token);
+		});
 }
 
 FString UKolvexBridge::GetProjectInfo()
@@ -74,9 +74,9 @@ void UKolvexBridge::Login(FWebJSResponse Response)
 		return;
 	}
 	Pinned->Login().Next([Response](bool bSignedIn)
-	{
-		Response.Success(bSignedIn);
-	});
+		{
+			Response.Success(bSignedIn);
+		});
 }
 
 void UKolvexBridge::Logout()

@@ -135,13 +135,13 @@ void FKolvexController::OnEngineReady()
 	// account's downloads.
 	const FWeakController WeakThis = AsShared();
 	FetchAccount().Next([WeakThis](bool bFetched)
-	{
-		const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin();
-		if (This.IsValid() && bFetched)
 		{
-			This->OfferResume();
-		}
-	});
+			const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (This.IsValid() && bFetched)
+			{
+				This->OfferResume();
+			}
+		});
 }
 
 FString FKolvexController::GetEngineVersionString() const
@@ -161,19 +161,19 @@ void FKolvexController::DeleteFolderInBackground(const FString& Path)
 	}
 
 	BackgroundTasks.RemoveAll([](const TFuture<void>& Task)
-	{
-		return !Task.IsValid() || Task.IsReady();
-	});
+		{
+			return !Task.IsValid() || Task.IsReady();
+		});
 
 	const FKolvexStopFlag WorkerStopFlag = StopFlag;
 	BackgroundTasks.Add(Async(EAsyncExecution::ThreadPool, [WorkerStopFlag, Path]()
-	{
-		if (WorkerStopFlag.IsRaised())
 		{
-			return;
-		}
-		IFileManager::Get().DeleteDirectory(*Path, false, true);
-	}));
+			if (WorkerStopFlag.IsRaised())
+			{
+				return;
+			}
+			IFileManager::Get().DeleteDirectory(*Path, false, true);
+		}));
 }
 
 TFuture<FString> FKolvexController::GetAccessToken()
@@ -240,25 +240,25 @@ TFuture<bool> FKolvexController::Login()
 
 	const FWeakController WeakThis = AsShared();
 	Session->StartLogin().Next([WeakThis, Promise](bool bSignedIn)
-	{
-		const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin();
-		if (!This.IsValid() || !bSignedIn)
 		{
-			Promise->SetValue(false);
-			return;
-		}
-		This->FetchAccount().Next([WeakThis, Promise](bool bFetched)
-		{
-			if (bFetched)
+			const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin();
+			if (!This.IsValid() || !bSignedIn)
 			{
-				if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Fetcher = WeakThis.Pin())
-				{
-					Fetcher->OfferResume();
-				}
+				Promise->SetValue(false);
+				return;
 			}
-			Promise->SetValue(bFetched);
+			This->FetchAccount().Next([WeakThis, Promise](bool bFetched)
+				{
+					if (bFetched)
+					{
+						if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> Fetcher = WeakThis.Pin())
+						{
+							Fetcher->OfferResume();
+						}
+					}
+					Promise->SetValue(bFetched);
+				});
 		});
-	});
 	return Result;
 }
 
@@ -299,9 +299,9 @@ TFuture<bool> FKolvexController::FetchAccount()
 {
 	const FWeakController WeakThis = AsShared();
 	return ApiClient->GetMe().Next([WeakThis](const FKolvexApiResult& Result)
-	{
-		return HandleAccountReply(WeakThis, Result);
-	});
+		{
+			return HandleAccountReply(WeakThis, Result);
+		});
 }
 
 bool FKolvexController::HandleAccountReply(const FWeakController& WeakThis, const FKolvexApiResult& Result)
@@ -358,12 +358,12 @@ void FKolvexController::OfferResume()
 
 	const FWeakController WeakThis = AsShared();
 	Offer(Count, [WeakThis](bool bYes)
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->ResumeUnfinished(bYes);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->ResumeUnfinished(bYes);
+			}
+		});
 }
 
 void FKolvexController::RemoveStagingLeftovers()

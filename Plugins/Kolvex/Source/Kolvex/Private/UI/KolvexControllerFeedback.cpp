@@ -73,9 +73,9 @@ TFuture<FString> FKolvexController::SendProblemReport(const FString& Message, co
 		return MakeFulfilledPromise<FString>(GetReportResultCode(NoClient)).GetFuture();
 	}
 	return ApiClient->SendFeedback(KolvexJson::Write(Body)).Next([](const FKolvexApiResult& Result)
-	{
-		return GetReportResultCode(Result);
-	});
+		{
+			return GetReportResultCode(Result);
+		});
 }
 
 TSharedRef<FJsonObject> FKolvexController::BuildDiagnostics() const

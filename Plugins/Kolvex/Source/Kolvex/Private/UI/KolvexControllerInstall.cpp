@@ -141,14 +141,14 @@ void FKolvexController::OnDownloadCompleted(FGuid Id, const FString& FilePath)
 	Task.Environment = Environment();
 	Task.Plugins = Inventory();
 
-	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Extracting, Task.Name, 0, 0});
+	SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::Extracting, Task.Name, 0, 0 });
 
 	// Preparations of several jobs may overlap, each in its own staging folder, so their futures are not kept: a
 	// preparation still running at shut-down sees the stop flag after its current step and posts nothing.
 	Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
-	{
-		PrepareOffThread(Task);
-	});
+		{
+			PrepareOffThread(Task);
+		});
 }
 
 void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
@@ -166,7 +166,7 @@ void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
 		return;
 	}
 
-	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({Task.FilePath}, Task.StageDir, Task.Size);
+	const FKolvexExtractResult Extract = FKolvexArchiveExtractor::Extract({ Task.FilePath }, Task.StageDir, Task.Size);
 	const double T1 = FPlatformTime::Seconds();
 	if (Task.StopFlag.IsRaised())
 	{
@@ -179,12 +179,12 @@ void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
 	if (Extract.Error == EKolvexExtractError::None)
 	{
 		AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name = Task.Name]()
-		{
-			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 			{
-				This->SetCheckingPhase(Id, Name);
-			}
-		});
+				if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+				{
+					This->SetCheckingPhase(Id, Name);
+				}
+			});
 		// The engine's module manager is asked on the game thread afterwards, so modules are not checked here.
 		Report = KolvexDetect::CheckPackage(Extract.Root, Task.ProjectDir, Task.Environment, Task.Plugins, false,
 			Task.StopFlag);
@@ -198,12 +198,12 @@ void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
 	}
 
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, StageDir = Task.StageDir, Extract, Report = MoveTemp(Report)]()
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->OnPackagePrepared(Id, StageDir, Extract, Report);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->OnPackagePrepared(Id, StageDir, Extract, Report);
+			}
+		});
 }
 
 void FKolvexController::SetCheckingPhase(const FGuid& Id, const FString& Name)
@@ -211,7 +211,7 @@ void FKolvexController::SetCheckingPhase(const FGuid& Id, const FString& Name)
 	const FKolvexItemState* State = ItemStates.Find(Id);
 	if (State && State->Phase == EKolvexInstallPhase::Extracting)
 	{
-		SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Checking, Name, 0, 0});
+		SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::Checking, Name, 0, 0 });
 	}
 }
 
@@ -253,7 +253,7 @@ void FKolvexController::OnPackagePrepared(const FGuid& Id, const FString& StageD
 		return;
 	}
 
-	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::ReadyToInstall, Name, 0, 0});
+	SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::ReadyToInstall, Name, 0, 0 });
 
 	const FWeakController WeakThis = AsShared();
 	// Only the first answer counts. A host that calls the completion again would queue the same staging folder a
@@ -315,7 +315,7 @@ void FKolvexController::OnInstallChoice(const FGuid& Id, const FString& StageDir
 	const FString Name = KolvexControllerInstallPrivate::JobDisplayName(Pending.Job);
 	PendingInstalls.Add(MoveTemp(Pending));
 
-	SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::WaitingToInstall, Name, 0, 0});
+	SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::WaitingToInstall, Name, 0, 0 });
 	RunNextInstall();
 }
 
@@ -334,7 +334,7 @@ void FKolvexController::RunNextInstall()
 
 	if (!KolvexControllerInstallPrivate::IsSourceMediaOnly(Pending.Report))
 	{
-		SetItemState(Pending.Id, FKolvexItemState{EKolvexInstallPhase::Installing, Name, 0, 0});
+		SetItemState(Pending.Id, FKolvexItemState{ EKolvexInstallPhase::Installing, Name, 0, 0 });
 
 		// Copies of the callback share one last-post time; only the install worker calls it.
 		const FGuid Id = Pending.Id;
@@ -350,14 +350,14 @@ void FKolvexController::RunNextInstall()
 		};
 		Task.bKeepArchive = Config.bKeepArchives;
 		CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
-		{
-			InstallOffThread(Task);
-		});
+			{
+				InstallOffThread(Task);
+			});
 		return;
 	}
 
 	// The engine's asset import must run on the game thread; the slug names the import folder under /Game.
-	SetItemState(Pending.Id, FKolvexItemState{EKolvexInstallPhase::Importing, Name, 0, Pending.Report.Plan.SourceMedia.Num()});
+	SetItemState(Pending.Id, FKolvexItemState{ EKolvexInstallPhase::Importing, Name, 0, Pending.Report.Plan.SourceMedia.Num() });
 	FKolvexImportCleanUpTask Task;
 	Task.Controller = WeakThis;
 	Task.StopFlag = StopFlag;
@@ -367,16 +367,16 @@ void FKolvexController::RunNextInstall()
 	Task.bDeleteArchive = Task.Result.bOk && !Config.bKeepArchives && !Pending.Job.File.IsEmpty();
 	Task.Pending = MoveTemp(Pending);
 	CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
-	{
-		CleanUpAfterImport(Task);
-	});
+		{
+			CleanUpAfterImport(Task);
+		});
 }
 
 void FKolvexController::InstallOffThread(FKolvexInstallTask Task)
 {
 	const double T0 = FPlatformTime::Seconds();
 	FKolvexPendingInstall& Pending = Task.Pending;
-	const FKolvexInstallOrigin Origin{Pending.Job.Slug, Pending.Job.Version};
+	const FKolvexInstallOrigin Origin{ Pending.Job.Slug, Pending.Job.Version };
 	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin,
 		Task.Engine, Task.Progress, Task.StopFlag);
 	const double T1 = FPlatformTime::Seconds();
@@ -394,14 +394,14 @@ void FKolvexController::InstallOffThread(FKolvexInstallTask Task)
 
 	const FWeakController WeakThis = Task.Controller;
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Pending), Result = MoveTemp(Result), T2]()
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			UE_LOG(LogKolvex, Display, TEXT("FinishInstall %s on GameThread: dispatchDelay=%.0fms"), *Pending.Job.Slug,
-				(FPlatformTime::Seconds() - T2) * 1000.0);
-			This->FinishInstall(Pending, Result);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				UE_LOG(LogKolvex, Display, TEXT("FinishInstall %s on GameThread: dispatchDelay=%.0fms"), *Pending.Job.Slug,
+					(FPlatformTime::Seconds() - T2) * 1000.0);
+				This->FinishInstall(Pending, Result);
+			}
+		});
 }
 
 void FKolvexController::ReportInstallProgress(const FWeakController& WeakThis, const FGuid& Id, const FString& Name,
@@ -414,12 +414,12 @@ void FKolvexController::ReportInstallProgress(const FWeakController& WeakThis, c
 	}
 	*LastPostTime = Now;
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name, Done, Total]()
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->ApplyInstallProgress(Id, Name, Done, Total);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->ApplyInstallProgress(Id, Name, Done, Total);
+			}
+		});
 }
 
 void FKolvexController::ApplyInstallProgress(const FGuid& Id, const FString& Name, int32 Done, int32 Total)
@@ -427,7 +427,7 @@ void FKolvexController::ApplyInstallProgress(const FGuid& Id, const FString& Nam
 	const FKolvexItemState* State = ItemStates.Find(Id);
 	if (State && State->Phase == EKolvexInstallPhase::Installing)
 	{
-		SetItemState(Id, FKolvexItemState{EKolvexInstallPhase::Installing, Name, Done, Total});
+		SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::Installing, Name, Done, Total });
 	}
 }
 
@@ -439,12 +439,12 @@ void FKolvexController::CleanUpAfterImport(FKolvexImportCleanUpTask Task)
 	}
 	const FWeakController WeakThis = Task.Controller;
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Pending = MoveTemp(Task.Pending), Result = MoveTemp(Task.Result)]()
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->FinishInstall(Pending, Result);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->FinishInstall(Pending, Result);
+			}
+		});
 }
 
 void FKolvexController::FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result)

@@ -47,12 +47,12 @@ void FKolvexController::CheckForUpdates(bool bForce, TFunction<void(EKolvexUpdat
 	bCheckInFlight = true;
 	const FWeakController WeakThis = AsShared();
 	ApiClient->GetVersion(GetEngineVersionString()).Next([WeakThis](FKolvexApiResult Result)
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->HandleVersionReply(Result);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->HandleVersionReply(Result);
+			}
+		});
 }
 
 bool FKolvexController::CanInstallUpdate() const
@@ -184,9 +184,9 @@ void FKolvexController::OnUpdateDownloaded(FHttpRequestPtr Request, FHttpRespons
 	// The worker's end joins the background tasks, so the destructor waits for it: closing the editor mid-way must
 	// neither cut an application off nor let it write into folders that are already gone.
 	BackgroundTasks.RemoveAll([](const TFuture<void>& Task)
-	{
-		return !Task.IsValid() || Task.IsReady();
-	});
+		{
+			return !Task.IsValid() || Task.IsReady();
+		});
 	const TSharedRef<TPromise<void>, ESPMode::ThreadSafe> Finished = MakeShared<TPromise<void>, ESPMode::ThreadSafe>();
 	BackgroundTasks.Add(Finished->GetFuture());
 
@@ -195,10 +195,10 @@ void FKolvexController::OnUpdateDownloaded(FHttpRequestPtr Request, FHttpRespons
 	const FString PluginBaseDir = Config.PluginBaseDir;
 	const FString RunsDir = Config.UpdateDir / TEXT("runs");
 	AsyncTask(ENamedThreads::AnyBackgroundThreadNormalTask, [WeakThis, DownloadedRelease, ArchivePath, EngineVersion, PluginBaseDir, RunsDir, Finished]()
-	{
-		ApplySelfUpdateWorker(WeakThis, DownloadedRelease, ArchivePath, EngineVersion, PluginBaseDir, RunsDir);
-		Finished->SetValue();
-	});
+		{
+			ApplySelfUpdateWorker(WeakThis, DownloadedRelease, ArchivePath, EngineVersion, PluginBaseDir, RunsDir);
+			Finished->SetValue();
+		});
 }
 
 void FKolvexController::ApplySelfUpdateWorker(FWeakController WeakThis, FKolvexRelease AppliedRelease, FString ArchivePath,
@@ -209,12 +209,12 @@ void FKolvexController::ApplySelfUpdateWorker(FWeakController WeakThis, FKolvexR
 	IFileManager::Get().Delete(*ArchivePath, false, true, true);
 
 	AsyncTask(ENamedThreads::GameThread, [WeakThis, Result, AppliedRelease]()
-	{
-		if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
 		{
-			This->OnSelfUpdateFinished(Result, AppliedRelease);
-		}
-	});
+			if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+			{
+				This->OnSelfUpdateFinished(Result, AppliedRelease);
+			}
+		});
 }
 
 void FKolvexController::OnSelfUpdateFinished(const FKolvexSelfUpdateResult& Result, const FKolvexRelease& AppliedRelease)

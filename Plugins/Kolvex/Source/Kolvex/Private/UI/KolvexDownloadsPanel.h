@@ -73,8 +73,8 @@ public:
 	typedef TSharedPtr<FRow> FRowPtr;
 
 	SLATE_BEGIN_ARGS(SKolvexDownloadsPanel)
-	{
-	}
+		{
+		}
 		SLATE_ARGUMENT(FControllerPtr, Controller)
 	SLATE_END_ARGS()
 

@@ -19,8 +19,8 @@ class SKolvexInstallDialog : public SCompoundWidget
 {
 public:
 	SLATE_BEGIN_ARGS(SKolvexInstallDialog)
-	{
-	}
+		{
+		}
 		/** The package's report, copied in. */
 		SLATE_ARGUMENT(FKolvexPackageReport, Report)
 		/** The heading: the item's name. */

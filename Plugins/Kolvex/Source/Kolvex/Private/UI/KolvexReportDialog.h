@@ -24,8 +24,8 @@ public:
 	typedef TSharedPtr<FKolvexController, ESPMode::ThreadSafe> FControllerPtr;
 
 	SLATE_BEGIN_ARGS(SKolvexReport)
-	{
-	}
+		{
+		}
 		SLATE_ARGUMENT(FControllerPtr, Controller)
 		SLATE_ARGUMENT(TWeakPtr<SWindow>, Window)
 	SLATE_END_ARGS()

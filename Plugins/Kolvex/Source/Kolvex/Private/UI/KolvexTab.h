@@ -27,8 +27,8 @@ public:
 	typedef TSharedPtr<FKolvexController, ESPMode::ThreadSafe> FControllerPtr;
 
 	SLATE_BEGIN_ARGS(SKolvexTab)
-	{
-	}
+		{
+		}
 		/** The controller to show; may be empty. */
 		SLATE_ARGUMENT(FControllerPtr, Controller)
 	SLATE_END_ARGS()
