@@ -37,7 +37,14 @@ namespace
 			bHadDataHome = Previous != nullptr;
 			SavedDataHome = bHadDataHome ? Previous : "";
 			setenv("XDG_DATA_HOME", ToStd(Root.Path("UserData")).c_str(), 1);
+			WriteLayout();
+		}
 
+		/** (Re)writes the project and the user's folder beside it. */
+		void WriteLayout() const
+		{
+			IFileManager::Get().DeleteDirectory(*Root.Path("work"), false, true);
+			IFileManager::Get().DeleteDirectory(*Root.Path("workshop"), false, true);
 			Root.Write("work/Content/Added.uasset", "added by the run");
 			Root.Write("work/Saved/Kolvex/Backups/B1/Content/Mine.uasset", "mine");
 			Root.Write("work/Saved/Kolvex/Backups/Older/Content/Kept.uasset", "an earlier install's backup");
@@ -166,11 +173,10 @@ TEST_F(KolvexUntrustedJournal, JournalNamingPathsOutsideTheRunsFoldersIsLeftAlon
 		{"a backup folder elsewhere in the project", [&Work](FKolvexInstallJournal& Journal) { Journal.BackupDir = Work / TEXT("Content"); }, false},
 		{"a temporary folder outside the project", [&Workshop](FKolvexInstallJournal& Journal) { Journal.TempDir = Workshop; }, false},
 	};
-	const std::map<std::string, std::string> Pristine = Everything();
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		KolvexInstallWorker::CopyTree(ToStd(Root.Path("work")), ToStd(Root.Path("work.orig")));
+		WriteLayout();
 		FKolvexInstallJournal Journal = MakeJournal();
 		ASSERT_FALSE(Journal.Mark.IsEmpty());
 		Case.Change(Journal);
@@ -194,9 +200,5 @@ TEST_F(KolvexUntrustedJournal, JournalNamingPathsOutsideTheRunsFoldersIsLeftAlon
 		}
 		EXPECT_EQ(Root.Read("workshop/Notes.txt"), "the user's notes");
 		EXPECT_EQ(Root.Read("workshop/Art/Hero.uasset"), "the user's art");
-		KolvexInstallWorker::CopyTree(ToStd(Root.Path("work.orig")), ToStd(Root.Path("work")));
-		IFileManager::Get().DeleteDirectory(*Root.Path("work/Saved/Kolvex/Journal"), false, true);
-		IFileManager::Get().DeleteDirectory(*Root.Path("work.orig"), false, true);
-		ASSERT_EQ(Everything(), Pristine);
 	}
 }
