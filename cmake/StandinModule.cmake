@@ -23,17 +23,22 @@ function(standin_link_all_modules Target)
 	target_link_libraries(${Target} PRIVATE -Wl,--no-as-needed ${Modules} -Wl,--as-needed)
 endfunction()
 
-# standin_gtest(<Name> SOURCES <files>... DEPS <modules>...)
+# standin_gtest(<Name> SOURCES <files>... DEPS <modules>... [DATA_HOME <folder>])
 #
 # One GoogleTest program, discovered test by test. Its main() comes from the Core stand-in's test support, which
-# does what every engine process does at start (locale, SIGPIPE, game thread).
+# does what every engine process does at start (locale, SIGPIPE, game thread). DATA_HOME, when given, is the user
+# settings folder its tests see (XDG_DATA_HOME).
 function(standin_gtest Name)
-	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+	cmake_parse_arguments(ARG "" "DATA_HOME" "SOURCES;DEPS" ${ARGN})
 	add_executable(${Name} ${ARG_SOURCES})
 	target_link_libraries(${Name} PRIVATE ${ARG_DEPS} StandinTestMain GTest::gtest)
 	kolvex_warnings(${Name})
+	set(Environment)
+	if(ARG_DATA_HOME)
+		set(Environment ENVIRONMENT "XDG_DATA_HOME=${ARG_DATA_HOME}")
+	endif()
 	gtest_discover_tests(${Name}
 		DISCOVERY_TIMEOUT 60
-		PROPERTIES LABELS gtest TIMEOUT 300
+		PROPERTIES LABELS gtest TIMEOUT 300 ${Environment}
 		WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

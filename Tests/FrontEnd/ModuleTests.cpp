@@ -27,6 +27,8 @@
 #include "UI/KolvexInstallQueue.h"
 #include "UI/KolvexTab.h"
 #include "Package/KolvexInstallJournal.h"
+#include "Package/KolvexJournalTrust.h"
+#include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFileFaults.h"
 
 #include <gtest/gtest.h>
@@ -399,7 +401,7 @@ TEST_F(KolvexModuleStartup, StartupRemovesSelfUpdateLeftoversAnywhereInThePlugin
 
 // Start-up finishes what an interrupted install left before anything else runs, and tells the user once per
 // journal: the project restored, the backup folder kept (and named) when an original could not go back, or a journal
-// that cannot be read (left where it is). Each case logs one warning.
+// that cannot be read or that this user's editor did not write (left where it is). Each case logs one warning.
 TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 {
 	struct FCase
@@ -410,6 +412,7 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		bool bUnreadable;
 		std::string Expected;
 		SNotificationItem::ECompletionState State;
+		bool bForeign = false;
 	};
 	const FString Project = Temp.Path("Project");
 	const FString Backup = Project / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
@@ -424,6 +427,9 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		{"unreadable journal", "en", false, true,
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
 			SNotificationItem::CS_Fail},
+		{"journal of another user", "en", false, false,
+			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
+			SNotificationItem::CS_Fail, true},
 	};
 	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
 	for (const FCase& Case : Cases)
@@ -441,6 +447,9 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		Journal.Version = TEXT("1.0");
 		Journal.Entries.Add({EKolvexJournalStep::Backup, Project / TEXT("Content/Shared"), Backup / TEXT("Content/Shared")});
 		Journal.Entries.Add({EKolvexJournalStep::Replace, Project / TEXT("Content/Shared"), Project / TEXT("Content/Shared")});
+		// Made with the secret of the user data folder the module uses, or with another one for another user's journal.
+		Journal.Mark = Case.bForeign ? KolvexCrypto::Sha256Hex(TArray<uint8>({1, 2, 3})) : KolvexJournalTrust::MakeMark(Project);
+		ASSERT_FALSE(Journal.Mark.IsEmpty());
 		ASSERT_TRUE(KolvexInstallJournal::Save(Journal, JournalPath));
 		if (Case.bUnreadable)
 		{
@@ -465,10 +474,11 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		EXPECT_EQ(ToStd(Toast->GetText().ToString()), Case.Expected);
 		EXPECT_EQ(Toast->GetCompletionState(), Case.State);
 		EXPECT_EQ(Warnings, 1);
-		EXPECT_EQ(Temp.Exists("Project/Saved/Kolvex/Journal/run.json"), Case.bUnreadable);
-		if (Case.bUnreadable)
+		EXPECT_EQ(Temp.Exists("Project/Saved/Kolvex/Journal/run.json"), Case.bUnreadable || Case.bForeign);
+		if (Case.bUnreadable || Case.bForeign)
 		{
 			EXPECT_EQ(Temp.Read("Project/Content/Shared/New.uasset"), "new") << "nothing is touched";
+			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset"), "mine");
 		}
 		else if (Case.bTargetRefusesMoves)
 		{

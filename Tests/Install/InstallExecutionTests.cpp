@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -161,6 +162,39 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 		EXPECT_EQ(After, Before);
 		EXPECT_FALSE(Root.Exists("elsewhere"));
 	}
+}
+
+// The journal's mark needs the user's secret: where it can be neither read nor made (a file where the plugin's data
+// folder belongs), start-up could not undo a crashed run, so the run does not start.
+TEST_F(KolvexInstallExecution, RunWithoutTheUsersJournalSecretWritesNothing)
+{
+	const char* Previous = std::getenv("XDG_DATA_HOME");
+	const std::string SavedDataHome = Previous != nullptr ? Previous : "";
+	Root.Write("UserData/Kolvex", "a file, not a folder");
+	setenv("XDG_DATA_HOME", ToStd(Root.Path("UserData")).c_str(), 1);
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+
+	const FKolvexExecuteResult Result = Run(MakePlan({{"Props", "Content/Props"}, {"Readme.txt", "Content/Old/Keep.txt"}}),
+		{{TEXT("content/old/keep.txt"), EKolvexConflictChoice::Replace}});
+
+	if (Previous != nullptr)
+	{
+		setenv("XDG_DATA_HOME", SavedDataHome.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("XDG_DATA_HOME");
+	}
+	EXPECT_FALSE(Result.bOk);
+	EXPECT_EQ(Result.Failure, EKolvexExecuteFailure::CannotWriteRecord);
+	std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
+	for (const char* Left : {"Saved/Kolvex/Backups", "Saved/Kolvex/t", "Saved/Kolvex", "Saved"})
+	{
+		// Empty folders the run made on its way; nothing in them.
+		After.erase(Left);
+	}
+	EXPECT_EQ(After, Before);
+	EXPECT_EQ(Root.Read("UserData/Kolvex"), "a file, not a folder");
 }
 
 TEST_F(KolvexInstallExecution, CopiesItemsReportsProgressAndRecordsTheInstall)

@@ -6,6 +6,7 @@
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexInstallJournal.h"
+#include "Package/KolvexJournalTrust.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexFileLock.h"
 #include "KolvexLog.h"
@@ -619,6 +620,12 @@ namespace KolvexInstallExecutor
 			if (HostDir.IsEmpty())
 			{
 				return true;
+			}
+			// Start-up undoes only journals with this user's mark: without one, a crash could not be recovered.
+			Journal.Mark = KolvexJournalTrust::MakeMark(Journal.TargetDir);
+			if (Journal.Mark.IsEmpty())
+			{
+				return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
 			}
 			JournalPath = KolvexInstallJournal::MakeJournalPath(HostDir);
 			if (SaveJournal())

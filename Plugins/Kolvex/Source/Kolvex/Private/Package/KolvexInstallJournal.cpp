@@ -86,6 +86,7 @@ bool KolvexInstallJournal::Save(const FKolvexInstallJournal& Journal, const FStr
 	Root->SetStringField(TEXT("version"), Journal.Version);
 	Root->SetStringField(TEXT("recordStamp"), Journal.RecordStamp);
 	Root->SetArrayField(TEXT("entries"), Entries);
+	Root->SetStringField(TEXT("mark"), Journal.Mark);
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
 	return KolvexDetect::SaveJsonFile(Root, Path);
 }
@@ -125,6 +126,8 @@ bool KolvexInstallJournal::Load(const FString& Path, FKolvexInstallJournal& OutJ
 		Entry.bMoved = Entry.Step == EKolvexJournalStep::Backup && KolvexInstallJournalPrivate::PathExists(Entry.Path);
 		Journal.Entries.Add(MoveTemp(Entry));
 	}
+	// Whether the mark is this user's is the recovery's question; a journal without one is refused there.
+	Root->TryGetStringField(TEXT("mark"), Journal.Mark);
 	OutJournal = MoveTemp(Journal);
 	return true;
 }

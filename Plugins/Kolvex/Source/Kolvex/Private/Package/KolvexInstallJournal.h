@@ -49,6 +49,9 @@ struct FKolvexInstallJournal
 
 	/** The changes announced so far, in order. */
 	TArray<FKolvexJournalEntry> Entries;
+
+	/** The writing user's mark for TargetDir (see KolvexJournalTrust); empty in a journal that carries none. */
+	FString Mark;
 };
 
 /** The outcome of undoing a journal's changes. */
@@ -84,7 +87,7 @@ namespace KolvexInstallJournal
 
 	/**
 	 * Reads a journal; false when the file cannot be read or is not a journal. A Backup entry read from disk counts
-	 * as moved when its backup path exists.
+	 * as moved when its backup path exists. A journal without a mark reads with an empty one.
 	 */
 	bool Load(const FString& Path, FKolvexInstallJournal& OutJournal);
 

@@ -4,6 +4,7 @@
 
 #include "HAL/FileManager.h"
 #include "Package/KolvexInstallJournal.h"
+#include "Package/KolvexJournalTrust.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexFileLock.h"
 #include "Service/KolvexJsonFile.h"
@@ -40,7 +41,7 @@ namespace KolvexInstallRecoveryPrivate
 		}
 	}
 
-	FKolvexRecoveredInstall RecoverOne(const FString& JournalPath)
+	FKolvexRecoveredInstall RecoverOne(const FString& JournalPath, const FString& HostProjectDir)
 	{
 		FKolvexRecoveredInstall Outcome;
 		Outcome.JournalPath = JournalPath;
@@ -48,6 +49,13 @@ namespace KolvexInstallRecoveryPrivate
 		if (!KolvexInstallJournal::Load(JournalPath, Journal))
 		{
 			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install left a journal that cannot be read; nothing was changed and it is kept: %s"), *JournalPath);
+			return Outcome;
+		}
+		// The project may come from elsewhere with its Saved folder: a journal another user's editor wrote, or one
+		// naming paths outside the run's own folders, could otherwise make this start-up delete or move anything.
+		if (!KolvexJournalTrust::HasOwnMark(Journal) || !KolvexJournalTrust::StaysInPlace(Journal, HostProjectDir))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install was not written by this user's editor for this project; nothing was changed and it is kept: %s"), *JournalPath);
 			return Outcome;
 		}
 		Outcome.bReadable = true;
@@ -107,7 +115,7 @@ FKolvexInstallRecovery KolvexInstall::RecoverInterruptedInstalls(const FString& 
 	Names.Sort();
 	for (const FString& Name : Names)
 	{
-		Recovery.Installs.Add(RecoverOne(JournalDir / Name));
+		Recovery.Installs.Add(RecoverOne(JournalDir / Name, HostProjectDir));
 	}
 
 	// A journal's first save that never completed announced no change: its half-written text goes.
