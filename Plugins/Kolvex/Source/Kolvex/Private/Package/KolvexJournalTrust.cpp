@@ -47,7 +47,7 @@ namespace KolvexJournalTrustPrivate
 	{
 		IFileManager& FileManager = IFileManager::Get();
 		const FString Path = GetSecretPath();
-		for (int32 Attempt = 0; ; ++Attempt)
+		for (int32 Attempt = 0;; ++Attempt)
 		{
 			FString Secret;
 			if (FFileHelper::LoadFileToString(Secret, *Path))
