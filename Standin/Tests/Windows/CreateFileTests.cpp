@@ -1,6 +1,6 @@
 #include "CoreMinimal.h"
 #include "Windows/WindowsHWrapper.h"
-#include "StandinTestTemp.h"
+#include "WindowsFileTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +15,14 @@
 
 namespace
 {
-	class FCreateFileTest : public testing::Test
+	class FCreateFileTest : public FWindowsFileTest
 	{
-	protected:
+	public:
 		virtual void SetUp() override
 		{
-			Root = StandinTestTemp::MakeFolder("standin-createfile");
-			ASSERT_FALSE(Root.empty());
+			FWindowsFileTest::SetUp();
 			std::ofstream(Root + "/held.dll") << "binary";
 		}
-
-		virtual void TearDown() override
-		{
-			std::filesystem::remove_all(Root);
-		}
-
-		FString PathOf(const char* Relative) const
-		{
-			return FString(UTF8_TO_TCHAR((Root + "/" + Relative).c_str()));
-		}
-
-		std::string Root;
 	};
 }
 

@@ -4,7 +4,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"
 #include "Windows/WindowsHWrapper.h"
-#include "StandinTestTemp.h"
+#include "WindowsFileTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,47 +17,20 @@
 namespace
 {
 	/** A folder with one file, "held.dll", that the tests hold open through CreateFileW. */
-	class FHeldFileTest : public testing::Test
+	class FHeldFileTest : public FWindowsFileTest
 	{
 	public:
 		virtual void SetUp() override
 		{
-			Root = StandinTestTemp::MakeFolder("standin-heldfile");
-			ASSERT_FALSE(Root.empty());
+			FWindowsFileTest::SetUp();
 			WriteFile("held.dll", "old");
 			WriteFile("other.dll", "new");
-		}
-
-		virtual void TearDown() override
-		{
-			std::filesystem::remove_all(Root);
-		}
-
-		void WriteFile(const char* Relative, const char* Bytes) const
-		{
-			std::filesystem::create_directories(std::filesystem::path(Root + "/" + Relative).parent_path());
-			std::ofstream(Root + "/" + Relative, std::ios::binary) << Bytes;
-		}
-
-		std::string ReadFile(const char* Relative) const
-		{
-			std::ifstream Stream(Root + "/" + Relative, std::ios::binary);
-			std::stringstream Bytes;
-			Bytes << Stream.rdbuf();
-			return Bytes.str();
-		}
-
-		FString PathOf(const char* Relative) const
-		{
-			return FString(UTF8_TO_TCHAR((Root + "/" + Relative).c_str()));
 		}
 
 		HANDLE Hold(const char* Relative, DWORD Access, DWORD Share) const
 		{
 			return CreateFileW(*PathOf(Relative), Access, Share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 		}
-
-		std::string Root;
 	};
 }
 

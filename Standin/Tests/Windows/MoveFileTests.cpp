@@ -5,7 +5,7 @@
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileSync.h"
 #include "Windows/WindowsHWrapper.h"
-#include "StandinTestTemp.h"
+#include "WindowsFileTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,43 +17,15 @@
 namespace
 {
 	/** A folder with "from.tmp" (new text) and "to.json" (old text). */
-	class FMoveFileTest : public testing::Test
+	class FMoveFileTest : public FWindowsFileTest
 	{
 	public:
 		virtual void SetUp() override
 		{
-			Root = StandinTestTemp::MakeFolder("standin-movefile");
-			ASSERT_FALSE(Root.empty());
+			FWindowsFileTest::SetUp();
 			WriteFile("from.tmp", "new");
 			WriteFile("to.json", "old");
 		}
-
-		virtual void TearDown() override
-		{
-			StandinFileFaults::Reset();
-			std::filesystem::remove_all(Root);
-		}
-
-		void WriteFile(const char* Relative, const char* Bytes) const
-		{
-			std::filesystem::create_directories(std::filesystem::path(Root + "/" + Relative).parent_path());
-			std::ofstream(Root + "/" + Relative, std::ios::binary) << Bytes;
-		}
-
-		std::string ReadFile(const char* Relative) const
-		{
-			std::ifstream Stream(Root + "/" + Relative, std::ios::binary);
-			std::stringstream Bytes;
-			Bytes << Stream.rdbuf();
-			return Bytes.str();
-		}
-
-		FString PathOf(const char* Relative) const
-		{
-			return FString(UTF8_TO_TCHAR((Root + "/" + Relative).c_str()));
-		}
-
-		std::string Root;
 	};
 }
 
