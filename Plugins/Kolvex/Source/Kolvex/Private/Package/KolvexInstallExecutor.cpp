@@ -65,12 +65,6 @@ namespace KolvexInstallExecutor
 		return Target.StartsWith(ProjectPrefix) && !(Target + TEXT("/")).Contains(TEXT("/../"));
 	}
 
-	bool PathExists(const FString& Path)
-	{
-		IFileManager& FileManager = IFileManager::Get();
-		return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
-	}
-
 	/** Lists the files of an item's source: (path below Source with its leading "/", or "" for a file item). */
 	TArray<FString> ListSourceFiles(const FString& Source)
 	{
@@ -444,7 +438,7 @@ namespace KolvexInstallExecutor
 			for (;;)
 			{
 				const FString Parent = FPaths::GetPath(Current);
-				if (Parent.Len() < ProjectDir.Len() || PathExists(Parent))
+				if (Parent.Len() < ProjectDir.Len() || KolvexInstallJournal::PathExists(Parent))
 				{
 					return Current;
 				}
@@ -517,7 +511,7 @@ namespace KolvexInstallExecutor
 					Result.FailedDest = Item.Dest;
 					return FailUnchanged(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
 				}
-				if (PathExists(Operation.Target))
+				if (KolvexInstallJournal::PathExists(Operation.Target))
 				{
 					const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
 					if (Choice == nullptr)
@@ -778,7 +772,7 @@ namespace KolvexInstall
 		TArray<FString> Conflicts;
 		for (const FKolvexPlanItem& Item : Plan.Items)
 		{
-			if (KolvexInstallExecutor::PathExists(Plan.ProjectDir + TEXT("/") + Item.Dest))
+			if (KolvexInstallJournal::PathExists(Plan.ProjectDir + TEXT("/") + Item.Dest))
 			{
 				Conflicts.Add(Item.Dest);
 			}

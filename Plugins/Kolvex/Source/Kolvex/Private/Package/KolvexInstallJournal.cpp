@@ -36,12 +36,12 @@ namespace KolvexInstallJournalPrivate
 		}
 		return false;
 	}
+}
 
-	bool PathExists(const FString& Path)
-	{
-		IFileManager& FileManager = IFileManager::Get();
-		return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
-	}
+bool KolvexInstallJournal::PathExists(const FString& Path)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
 }
 
 FString KolvexInstallJournal::GetJournalDir(const FString& HostProjectDir)
@@ -123,7 +123,7 @@ bool KolvexInstallJournal::Load(const FString& Path, FKolvexInstallJournal& OutJ
 			// Undoing only part of a run could delete what a later entry would have restored: all or nothing.
 			return false;
 		}
-		Entry.bMoved = Entry.Step == EKolvexJournalStep::Backup && KolvexInstallJournalPrivate::PathExists(Entry.Path);
+		Entry.bMoved = Entry.Step == EKolvexJournalStep::Backup && KolvexInstallJournal::PathExists(Entry.Path);
 		Journal.Entries.Add(MoveTemp(Entry));
 	}
 	// Whether the mark is this user's is the recovery's question; a journal without one is refused there.

@@ -79,6 +79,9 @@ namespace KolvexInstallJournal
 	/** <HostProjectDir>/Saved/Kolvex/t: the executor's temporary folders. */
 	FString GetTempRoot(const FString& HostProjectDir);
 
+	/** Whether a file or a folder is at Path: what a change of a run made or moved may be either. */
+	bool PathExists(const FString& Path);
+
 	/** A new journal path in the journal folder (a GUID name, ".json"). */
 	FString MakeJournalPath(const FString& HostProjectDir);
 
