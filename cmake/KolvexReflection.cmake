@@ -2,9 +2,9 @@
 #
 # What the engine's header tool does for a module, on Linux: Tools/uht/uht.py reads the module's headers and writes
 # an empty <Name>.generated.h for every header that includes one, and <Module>.gen.cpp, which registers each UCLASS
-# (name, script package "/Script/<Module>", config category, Config properties) with CoreUObject. The generated
-# include folder is added to the target's public include path (its public headers include the .generated.h files)
-# and the generated source to its sources. MODULE defaults to the target's name.
+# (name, script package "/Script/<Module>", config category, Config properties, UFUNCTION names) with CoreUObject.
+# The generated include folder is added to the target's public include path (its public headers include the
+# .generated.h files) and the generated source to its sources. MODULE defaults to the target's name.
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -275,19 +275,21 @@ TEST(KolvexApiClientFlow, SendsThePluginHeadersInTheirOrder)
 	Test.Service->Script(FKolvexScriptedService::TokenRoute, 200, FKolvexScriptedService::TokenAnswer(TEXT("at-A"), TEXT("rt-2")));
 	Test.Service->Script(FKolvexScriptedService::TicketRoute, 200, TEXT("{\"ticket\":{\"url\":\"https://cdn.example/1\",\"size\":10}}"));
 
-	// Signed in, with a device key: every header, the token after the extras, the content type last.
+	// Signed in, with a device key: every header, the token after the extras, the content type last. The server
+	// hands header names on in lower case, as the engine's does; names are not case-sensitive in HTTP anyway.
 	const FKolvexTicketResult Ticket = Harness.Wait(Harness.Client->RequestInstallTicket(TEXT("my pack/1"), TEXT("device-123")));
 	EXPECT_TRUE(Ticket.bOk);
 	TArray<FKolvexScriptedRequest> Tickets = Test.Service->RequestsTo(FKolvexScriptedService::TicketRoute);
 	ASSERT_EQ(Tickets.Num(), 1);
-	EXPECT_EQ(Joined(PluginHeaderNames(Tickets[0])), "Accept,X-Kolvex-Version,X-Kolvex-Engine,X-Brinmar-Device,Authorization,Content-Type");
+	EXPECT_EQ(Joined(PluginHeaderNames(Tickets[0])), "accept,x-kolvex-version,x-kolvex-engine,x-brinmar-device,authorization,content-type");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("Accept"))), "application/json");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("X-Kolvex-Version"))), "1.2.3");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("X-Kolvex-Engine"))), "4.26");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("X-Brinmar-Device"))), "device-123");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("Authorization"))), "Bearer at-A");
 	EXPECT_EQ(ToStd(Tickets[0].Headers.FindRef(TEXT("Content-Type"))), "application/json");
-	EXPECT_EQ(ToStd(Tickets[0].Path), "/api/plugin/resources/my pack/1/install-ticket");
+	// The server hands the path on as sent: the slug went out escaped, its "/" included.
+	EXPECT_EQ(ToStd(Tickets[0].Path), "/api/plugin/resources/my%20pack%2F1/install-ticket");
 	EXPECT_EQ(ToStd(Tickets[0].Body), "{}");
 
 	// A GET that is not authorised: no token even while signed in, no content type.
@@ -295,7 +297,7 @@ TEST(KolvexApiClientFlow, SendsThePluginHeadersInTheirOrder)
 	EXPECT_EQ(Version.Status, EKolvexApiStatus::ServerError);
 	const TArray<FKolvexScriptedRequest> Versions = Test.Service->RequestsTo(FKolvexScriptedService::VersionRoute);
 	ASSERT_EQ(Versions.Num(), 1);
-	EXPECT_EQ(Joined(PluginHeaderNames(Versions[0])), "Accept,X-Kolvex-Version");
+	EXPECT_EQ(Joined(PluginHeaderNames(Versions[0])), "accept,x-kolvex-version");
 	EXPECT_EQ(ToStd(Versions[0].Query.FindRef(TEXT("engine"))), "4.26");
 
 	// An extra header named like one of the plugin's replaces its value in its place.
@@ -305,8 +307,7 @@ TEST(KolvexApiClientFlow, SendsThePluginHeadersInTheirOrder)
 	Harness.Wait(Harness.Client->RequestWithHeaders(TEXT("GET"), TEXT("/api/plugin/resources"), FString(), false, Extra));
 	const TArray<FKolvexScriptedRequest> Listings = Test.Service->RequestsTo(FKolvexScriptedService::ResourcesRoute);
 	ASSERT_EQ(Listings.Num(), 1);
-	// Header names are compared ignoring case: the replacing name's spelling may go out.
-	EXPECT_EQ(ToStd(FString(Joined(PluginHeaderNames(Listings[0])).c_str()).ToLower()), "accept,x-kolvex-version,x-extra");
+	EXPECT_EQ(Joined(PluginHeaderNames(Listings[0])), "accept,x-kolvex-version,x-extra");
 	EXPECT_EQ(ToStd(Listings[0].Headers.FindRef(TEXT("Accept"))), "text/plain");
 	EXPECT_EQ(Listings[0].Query.Num(), 0);
 
@@ -320,13 +321,13 @@ TEST(KolvexApiClientFlow, SendsThePluginHeadersInTheirOrder)
 	EXPECT_EQ(ToStd(Refused.Error), "membership_required");
 	Tickets = Test.Service->RequestsTo(FKolvexScriptedService::TicketRoute);
 	ASSERT_EQ(Tickets.Num(), 2);
-	EXPECT_EQ(Joined(PluginHeaderNames(Tickets[1])), "Accept,X-Kolvex-Version,Content-Type");
+	EXPECT_EQ(Joined(PluginHeaderNames(Tickets[1])), "accept,x-kolvex-version,content-type");
 
 	// A problem report while signed out: sent without a token, the body as given.
 	Harness.Wait(Harness.Client->SendFeedback(TEXT("{\"message\":\"é\"}")));
 	const TArray<FKolvexScriptedRequest> Reports = Test.Service->RequestsTo(FKolvexScriptedService::FeedbackRoute);
 	ASSERT_EQ(Reports.Num(), 1);
-	EXPECT_EQ(Joined(PluginHeaderNames(Reports[0])), "Accept,X-Kolvex-Version,Content-Type");
+	EXPECT_EQ(Joined(PluginHeaderNames(Reports[0])), "accept,x-kolvex-version,content-type");
 	EXPECT_EQ(ToStd(Reports[0].Body), "{\"message\":\"é\"}");
 }
 

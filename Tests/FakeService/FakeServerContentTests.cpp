@@ -350,11 +350,14 @@ TEST(FakeServerContent, OnlyTheTicketAndDownloadFormsBelowTheirPrefixesAreServed
 		{ TEXT("POST"), TEXT("/api/plugin/resources/pack") },
 		{ TEXT("POST"), TEXT("/api/plugin/resources/install-ticket") },
 		{ TEXT("POST"), TEXT("/api/plugin/resources/a/b/install-ticket") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/a%2Fb/install-ticket") },
+		{ TEXT("POST"), TEXT("/api/plugin/resources/%2Fpack/install-ticket") },
 		{ TEXT("POST"), TEXT("/api/plugin/resources/pack/install-ticket/x") },
 		{ TEXT("POST"), TEXT("/api/plugin/resources/pack/install-tickets") },
 		{ TEXT("GET"), TEXT("/api/plugin/resources/pack/install-ticket") },
 		{ TEXT("GET"), TEXT("/d") },
 		{ TEXT("GET"), TEXT("/d/tk-1/x") },
+		{ TEXT("GET"), TEXT("/d/tk-1%2Fx") },
 		{ TEXT("POST"), TEXT("/d/tk-1") },
 		{ TEXT("GET"), TEXT("/api/plugin/version/x") },
 		{ TEXT("GET"), TEXT("/files/release/x") },
@@ -383,6 +386,13 @@ TEST(FakeServerContent, OnlyTheTicketAndDownloadFormsBelowTheirPrefixesAreServed
 		EXPECT_NE(ToStd(Ticket.Text).find("\"slug\":\"My_Pack\""), std::string::npos) << ToStd(Ticket.Text);
 		EXPECT_EQ(Download(Base + TEXT("/D/TK-1/"), TEXT("bytes=0-9")).Code, 206);
 		EXPECT_EQ(Fake.DownloadRequests, 1);
+
+		// The server passes escapes on; the slug and the token are what they stand for.
+		const FFakeAnswer Escaped = SendToFake(TEXT("POST"), Base + TEXT("/api/plugin/resources/My%5FPack/install-ticket"), Device, TEXT("{}"));
+		EXPECT_EQ(Escaped.Code, 200);
+		EXPECT_NE(ToStd(Escaped.Text).find("\"slug\":\"My_Pack\""), std::string::npos) << ToStd(Escaped.Text);
+		EXPECT_EQ(Download(Base + TEXT("/d/tk%2D1"), TEXT("bytes=0-9")).Code, 206);
+		EXPECT_EQ(Fake.DownloadRequests, 2);
 	}
 	for (const auto& Case : Unknown)
 	{

@@ -176,6 +176,24 @@ TEST_F(KolvexStoreTab, BrowserIsBuiltPlainWithTheBridgeBoundForGood)
 	const UKolvexBridge* Bridge = static_cast<const UKolvexBridge*>(Record.Bindings[0].Object);
 	ASSERT_NE(Bridge, nullptr);
 	EXPECT_EQ(Bridge->Controller.Pin(), Controller);
+
+	// The page reaches all six functions, by the lower-case names the engine's script binding gives them; the
+	// native spellings are not there.
+	const TSharedRef<SWebBrowser> Browser = BrowserOf(Tab);
+	const TCHAR* const PageCalls[][2] = {
+		{ TEXT("getaccesstoken"), TEXT("GetAccessToken") },
+		{ TEXT("getprojectinfo"), TEXT("GetProjectInfo") },
+		{ TEXT("install"), TEXT("Install") },
+		{ TEXT("login"), TEXT("Login") },
+		{ TEXT("logout"), TEXT("Logout") },
+		{ TEXT("openexternal"), TEXT("OpenExternal") },
+	};
+	for (const auto& Call : PageCalls)
+	{
+		EXPECT_EQ(ToStd(StandinWebBrowser::FindScriptFunction(Browser, TEXT("kolvex"), Call[0])), ToStd(Call[1]));
+		EXPECT_TRUE(StandinWebBrowser::FindScriptFunction(Browser, TEXT("kolvex"), Call[1]).IsEmpty()) << ToStd(Call[1]);
+	}
+	EXPECT_TRUE(StandinWebBrowser::FindScriptFunction(Browser, TEXT("kolvex"), TEXT("getAccessToken")).IsEmpty());
 }
 
 TEST_F(KolvexStoreTab, NavigationStaysOnTheStoreOriginAndOnlyWebAddressesLeave)

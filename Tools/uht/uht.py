@@ -6,8 +6,8 @@ cannot see which classes read config and which members they fill. This scanner r
 
   * an empty <Name>.generated.h for every header that includes one, so the headers stay exactly as in the engine;
   * one source, <Module>.gen.cpp, that registers every UCLASS with CoreUObject: its name without the prefix, its
-    script package "/Script/<Module>", its config category (UCLASS(config=...)) and each UPROPERTY(... Config ...)
-    member with its type and a way to reach it.
+    script package "/Script/<Module>", its config category (UCLASS(config=...)), each UPROPERTY(... Config ...)
+    member with its type and a way to reach it, and the names of its UFUNCTIONs (what a script binding exposes).
 
 Supported Config property types: FString, bool, int32, float. Any other type fails the build with a message that
 names it. Standard library only; outputs are rewritten only when their text changes, so builds stay incremental.
@@ -226,6 +226,21 @@ def parse_property(tokens, index, class_name, path):
     return type_text, name, tokens[start].line, index + 1
 
 
+def parse_function_name(tokens, index, class_name, path):
+    """The name of the function declared after UFUNCTION(...): the word before its parameter list."""
+    start = index
+    while index < len(tokens):
+        token = tokens[index]
+        if token.kind == "punct" and token.text in (";", "{"):
+            break
+        if token.kind == "punct" and token.text == "(":
+            if index > start and tokens[index - 1].kind == "ident":
+                return tokens[index - 1].text, index
+            break
+        index += 1
+    raise ScanError(path, tokens[start].line, f"cannot read the UFUNCTION declaration in {class_name}")
+
+
 def scan_classes(tokens, path, module):
     """Every UCLASS in the token list with its config category and its Config properties."""
     classes = []
@@ -262,6 +277,7 @@ def scan_classes(tokens, path, module):
                 config_name = value
 
         properties = []
+        functions = []
         body_index = index + 1
         while body_index < body_end:
             body_token = tokens[body_index]
@@ -282,6 +298,11 @@ def scan_classes(tokens, path, module):
                                         f"Config property {cpp_name}::{name} in a UCLASS without config=<Name>")
                     properties.append((name, type_text))
                 continue
+            if body_token.kind == "ident" and body_token.text == "UFUNCTION" and tokens[body_index + 1].text == "(":
+                _, after = parse_specifiers(tokens, body_index + 1, path)
+                name, body_index = parse_function_name(tokens, after, cpp_name, path)
+                functions.append(name)
+                continue
             body_index += 1
 
         short_name = cpp_name[1:] if len(cpp_name) > 1 and cpp_name[0] in "UA" and cpp_name[1].isupper() else cpp_name
@@ -291,6 +312,7 @@ def scan_classes(tokens, path, module):
             "package": f"/Script/{module}",
             "config": config_name,
             "properties": properties,
+            "functions": functions,
         })
         index = body_end + 1
     return classes
@@ -357,9 +379,17 @@ def generate_source(module, reflected):
                 property_list = f"GStandinProperties_{cpp_name}, {len(properties)}"
             else:
                 property_list = "nullptr, 0"
+            functions = info["functions"]
+            if functions:
+                lines.append(f"\tconst TCHAR* const GStandinFunctions_{cpp_name}[] = {{ "
+                             + ", ".join(cpp_string(name) for name in functions) + " };")
+                function_list = f"GStandinFunctions_{cpp_name}, {len(functions)}"
+            else:
+                function_list = "nullptr, 0"
             lines.append(
                 f"\tconst StandinReflection::FClassRegistration GStandinRegistration_{cpp_name}(typeid({cpp_name}), "
-                f"{{ {cpp_string(info['name'])}, {cpp_string(info['package'])}, {cpp_string(info['config'])}, {property_list} }});")
+                f"{{ {cpp_string(info['name'])}, {cpp_string(info['package'])}, {cpp_string(info['config'])}, {property_list}, "
+                f"{function_list} }});")
     lines += ["}", ""]
     return "\n".join(lines)
 

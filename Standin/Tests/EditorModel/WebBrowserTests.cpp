@@ -2,10 +2,20 @@
 
 #include "SWebBrowser.h"
 #include "Standin/StandinWebBrowser.h"
+#include "StandinScriptObject.h"
+#include "UObject/StrongObjectPtr.h"
 #include "WebJSFunction.h"
+
+#include <string>
 
 namespace
 {
+	/** Exact text for comparisons: FString's own equality ignores case. */
+	std::string ToStd(const FString& Text)
+	{
+		return std::string(TCHAR_TO_UTF8(*Text));
+	}
+
 	/** Plays the store tab's side: filters and load flags. */
 	class SWebBrowserTestHost : public SCompoundWidget
 	{
@@ -89,6 +99,46 @@ TEST_F(WebBrowserTest, BrowserRecordsArgumentsLoadsScriptsAndBindings)
 	const_cast<TSharedPtr<SWebBrowser>&>(Found).Reset();
 	EXPECT_FALSE(Weak.IsValid());
 	EXPECT_TRUE(StandinWebBrowser::GetLiveBrowsers().IsEmpty());
+}
+
+TEST_F(WebBrowserTest, ThePageSeesABoundObjectAndItsReflectedFunctionsInLowerCase)
+{
+	const TStrongObjectPtr<UStandinScriptObject> Object(NewObject<UStandinScriptObject>());
+	const TSharedRef<SWebBrowser> Browser = SNew(SWebBrowser);
+	Browser->BindUObject(TEXT("Kolvex"), Object.Get(), true);
+
+	struct FCase
+	{
+		const TCHAR* ObjectName;
+		const TCHAR* FunctionName;
+		const TCHAR* Reached;
+	};
+	const FCase Cases[] = {
+		{ TEXT("kolvex"), TEXT("getaccesstoken"), TEXT("GetAccessToken") },
+		{ TEXT("kolvex"), TEXT("getprojectinfo"), TEXT("GetProjectInfo") },
+		{ TEXT("kolvex"), TEXT("openexternal"), TEXT("openExternal") },
+		{ TEXT("kolvex"), TEXT("logout"), TEXT("Logout") },
+		// Script names are exact: the native spellings are not there.
+		{ TEXT("kolvex"), TEXT("GetAccessToken"), TEXT("") },
+		{ TEXT("kolvex"), TEXT("getAccessToken"), TEXT("") },
+		{ TEXT("kolvex"), TEXT("openExternal"), TEXT("") },
+		{ TEXT("Kolvex"), TEXT("logout"), TEXT("") },
+		// A member that is not reflected is not exposed.
+		{ TEXT("kolvex"), TEXT("install"), TEXT("") },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(ToStd(FString(Case.ObjectName) + TEXT(".") + Case.FunctionName));
+		EXPECT_EQ(ToStd(StandinWebBrowser::FindScriptFunction(Browser, Case.ObjectName, Case.FunctionName)), ToStd(Case.Reached));
+	}
+
+	// A second binding under the same script name replaces the first; unbinding by either spelling removes it.
+	Browser->BindUObject(TEXT("kolvex"), Object.Get(), false);
+	ASSERT_EQ(Browser->GetStandinRecord().Bindings.Num(), 1);
+	EXPECT_FALSE(Browser->GetStandinRecord().Bindings[0].bIsPermanent);
+	Browser->UnbindUObject(TEXT("KOLVEX"), Object.Get(), false);
+	EXPECT_TRUE(Browser->GetStandinRecord().Bindings.IsEmpty());
+	EXPECT_TRUE(StandinWebBrowser::FindScriptFunction(Browser, TEXT("kolvex"), TEXT("logout")).IsEmpty());
 }
 
 TEST_F(WebBrowserTest, TestsFireTheBrowsersEventsAndReadTheFiltersAnswers)

@@ -78,8 +78,7 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/d")), EHttpServerRequestVerbs::VERB_GET, Echo(TEXT("d"))).IsValid());
 	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res")), EHttpServerRequestVerbs::VERB_POST, Echo(TEXT("res"))).IsValid());
 	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res/special")), EHttpServerRequestVerbs::VERB_POST, Echo(TEXT("special"))).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res")), EHttpServerRequestVerbs::VERB_PUT, Echo(TEXT("put"))).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/:id")), EHttpServerRequestVerbs::VERB_GET, Echo(TEXT("literal"))).IsValid());
+	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/put")), EHttpServerRequestVerbs::VERB_PUT, Echo(TEXT("put"))).IsValid());
 	// Declines everything, so its requests go on to the shorter prefix "/api/res".
 	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/api/res/declines")), EHttpServerRequestVerbs::VERB_POST,
 		[](const FHttpServerRequest&, const FHttpResultCallback&)
@@ -100,24 +99,24 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 		{ TEXT("GET"), TEXT("/D/Tk-1"), 200, "d /Tk-1 1.1" },
 		{ TEXT("GET"), TEXT("/d/tk-1/more/"), 200, "d /tk-1/more 1.1" },
 		{ TEXT("GET"), TEXT("//d//tk-1"), 200, "d /tk-1 1.1" },
-		{ TEXT("GET"), TEXT("/d/abc%C3%A9%20x?q=1"), 200, "d /abc\xC3\xA9 x 1.1" },
-		// A decoded "/" is a place to cut like any other.
-		{ TEXT("GET"), TEXT("/d%2Ftk-1"), 200, "d /tk-1 1.1" },
+		// The path is handed on as sent: escapes stay escapes, and an escaped "/" is no place to cut.
+		{ TEXT("GET"), TEXT("/d/abc%C3%A9%20x%2Fy?q=1"), 200, "d /abc%C3%A9%20x%2Fy 1.1" },
+		{ TEXT("GET"), TEXT("/d%2Ftk-1"), 404, "" },
+		{ TEXT("GET"), TEXT("/%64/tk-1"), 404, "" },
 		{ TEXT("GET"), TEXT("/dx/tk-1"), 404, "" },
 		{ TEXT("POST"), TEXT("/d/tk-1"), 404, "" },
 		{ TEXT("POST"), TEXT("/api/res/slug-1/install-ticket"), 200, "res /slug-1/install-ticket 1.1" },
 		{ TEXT("POST"), TEXT("/api/res"), 200, "res / 1.1" },
-		{ TEXT("PUT"), TEXT("/api/res/x"), 200, "put /x 1.1" },
+		{ TEXT("PUT"), TEXT("/api/put/x"), 200, "put /x 1.1" },
 		// A route at the longer prefix for other verbs only is passed over for the shorter one.
-		{ TEXT("PUT"), TEXT("/api/res/special/q"), 200, "put /special/q 1.1" },
+		{ TEXT("PUT"), TEXT("/api/put/special/q"), 200, "put /special/q 1.1" },
+		{ TEXT("PUT"), TEXT("/api/res/x"), 404, "" },
 		{ TEXT("POST"), TEXT("/api/res/special"), 200, "special / 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/special/a/b"), 200, "special /a/b 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/specialist"), 200, "res /specialist 1.1" },
 		{ TEXT("POST"), TEXT("/api/res/declines/x"), 200, "res /declines/x 1.1" },
 		{ TEXT("DELETE"), TEXT("/api/res/x"), 404, "" },
 		{ TEXT("POST"), TEXT("/api"), 404, "" },
-		// A ":" segment is plain text: it matches only itself.
-		{ TEXT("GET"), TEXT("/:id/7"), 200, "literal /7 1.1" },
 		{ TEXT("GET"), TEXT("/42"), 404, "" },
 		{ TEXT("GET"), TEXT("/"), 404, "" },
 	};
@@ -138,43 +137,38 @@ TEST(HttpServerTest, RoutesByPathThenEachShorterPrefixWithThePathRelativeToTheRo
 	EXPECT_NE(Client.Received().find("\r\n\r\nd /x 1.0"), std::string::npos) << Client.Received();
 }
 
-TEST(HttpServerTest, ARouteAtTheRootTakesWhatNoLongerPrefixTakesWithTheWholePath)
+TEST(HttpServerTest, BindRouteStopsTheProcessOnAPathTheRouterCannotRoute)
 {
-	FTestHttpServer Server;
-	IHttpRouter& Router = Server.Router();
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/")), EHttpServerRequestVerbs::VERB_GET,
-		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
-		{
-			OnComplete(TextAnswer(TEXT("root ") + Request.RelativePath.GetPath()));
-			return true;
-		}).IsValid());
-	ASSERT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET,
-		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
-		{
-			OnComplete(TextAnswer(TEXT("a ") + Request.RelativePath.GetPath()));
-			return true;
-		}).IsValid());
-	const struct
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const FHttpRequestHandler Handler = [](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
 	{
-		const TCHAR* Target;
-		const char* Expected;
-	} Cases[] = {
-		{ TEXT("/"), "root /" },
-		{ TEXT("/b/c"), "root /b/c" },
-		{ TEXT("/ab"), "root /ab" },
-		{ TEXT("/a/b"), "a /b" },
+		OnComplete(TextAnswer(TEXT("x")));
+		return true;
 	};
-	for (const auto& Case : Cases)
+	const TCHAR* const InvalidPaths[] = {
+		TEXT("/"), TEXT(""), TEXT("no-slash"), TEXT("/a.b"), TEXT("/a,b"), TEXT("/a;b"), TEXT("/:id"), TEXT("/a~b"),
+		TEXT("/a#b"), TEXT("/a[b"), TEXT("/a]b"), TEXT("/a{b"), TEXT("/a}b"), TEXT("/a|b"), TEXT("/a^b"), TEXT("/a\\b"),
+	};
+	for (const TCHAR* const Path : InvalidPaths)
 	{
-		SCOPED_TRACE(ToStd(Case.Target));
-		const FAnswer Answer = Fetch(Server.Url(Case.Target));
-		ASSERT_TRUE(Answer.bSucceeded);
-		EXPECT_EQ(Answer.Code, 200);
-		EXPECT_EQ(Answer.Body, Case.Expected);
+		SCOPED_TRACE(ToStd(Path));
+		EXPECT_DEATH(
+			{
+				FTestHttpServer Server;
+				Server.Router().BindRoute(FHttpPath(Path), EHttpServerRequestVerbs::VERB_GET, Handler);
+			},
+			"Invalid route path");
+	}
+	// Everything else may stand in a path, escapes and blanks included.
+	FTestHttpServer Server;
+	for (const TCHAR* const Path : { TEXT("/a-b_c"), TEXT("/a b"), TEXT("/%2e%2e"), TEXT("/x/y!$&'()*+=@") })
+	{
+		SCOPED_TRACE(ToStd(Path));
+		EXPECT_TRUE(Server.Router().BindRoute(FHttpPath(Path), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
 	}
 }
 
-TEST(HttpServerTest, QueryParametersAreDecodedAndTheLastOfANameKept)
+TEST(HttpServerTest, QueryParametersWithoutEqualsAreDroppedTheRestDecodedAndTheLastOfANameKept)
 {
 	FTestHttpServer Server;
 	ASSERT_TRUE(Server.Router().BindRoute(FHttpPath(TEXT("/search")), EHttpServerRequestVerbs::VERB_GET,
@@ -190,10 +184,41 @@ TEST(HttpServerTest, QueryParametersAreDecodedAndTheLastOfANameKept)
 		}).IsValid());
 	const FAnswer Answer = Fetch(Server.Url(TEXT("/search?q=a%2Bb&x=1+2&x=3&&flag&%65mpty=")));
 	ASSERT_TRUE(Answer.bSucceeded);
-	EXPECT_EQ(Answer.Body, "q=a+b;x=3;flag=;empty=;");
+	EXPECT_EQ(Answer.Body, "q=a+b;x=3;empty=;");
 }
 
-TEST(HttpServerTest, BindRouteRefusesInvalidAndConflictingRoutes)
+TEST(HttpServerTest, HeaderNamesArriveInLowerCaseAndValuesSplitAtCommas)
+{
+	FTestHttpServer Server;
+	ASSERT_TRUE(Server.Router().BindRoute(FHttpPath(TEXT("/headers")), EHttpServerRequestVerbs::VERB_GET,
+		[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			// Names compared exactly, so a name that kept its case would show as missing.
+			FString Text;
+			for (const TPair<FString, TArray<FString>>& Header : Request.Headers)
+			{
+				Text += Header.Key + TEXT("=");
+				for (const FString& Value : Header.Value)
+				{
+					Text += TEXT("[") + Value + TEXT("]");
+				}
+				Text += TEXT(";");
+			}
+			OnComplete(TextAnswer(Text));
+			return true;
+		}).IsValid());
+	FRawClient Client(static_cast<int32>(Server.GetPort()));
+	ASSERT_TRUE(Client.IsConnected());
+	Client.SendAll("GET /headers HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer at-3\r\nX-Brinmar-Device:  dev-1 \r\n"
+		"Accept: a/b, c/d,,e\r\nIf-Range: \"blob-1\"\r\nx-brinmar-device: dev-2\r\nRange: bytes=0-9,20-29\r\n\r\n");
+	ASSERT_TRUE(RunFramesUntil([&]() { return Client.Pump(); }, 10.0));
+	EXPECT_EQ(StatusOf(Client.Received()), 200);
+	const std::string Expected = "host=[x];authorization=[Bearer at-3];x-brinmar-device=[dev-1][dev-2];accept=[a/b][ c/d][e];"
+		"if-range=[\"blob-1\"];range=[bytes=0-9][20-29];";
+	EXPECT_NE(Client.Received().find("\r\n\r\n" + Expected), std::string::npos) << Client.Received();
+}
+
+TEST(HttpServerTest, BindRouteRefusesNoVerbsAndASecondBindingOfAPath)
 {
 	FTestHttpServer Server;
 	IHttpRouter& Router = Server.Router();
@@ -204,11 +229,12 @@ TEST(HttpServerTest, BindRouteRefusesInvalidAndConflictingRoutes)
 	};
 	const FHttpRouteHandle First = Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET, Handler);
 	ASSERT_TRUE(First.IsValid());
-	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("no-slash")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
 	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/b")), EHttpServerRequestVerbs::VERB_NONE, Handler).IsValid());
+	// A path takes one binding, whatever the verbs of either.
 	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
 	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/A/")), EHttpServerRequestVerbs::VERB_GET, Handler).IsValid());
-	EXPECT_TRUE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+	EXPECT_FALSE(Router.BindRoute(FHttpPath(TEXT("/a")), EHttpServerRequestVerbs::VERB_POST, Handler).IsValid());
+	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1")), TEXT("POST"), TEXT("x")).Code, 404);
 
 	Router.UnbindRoute(First);
 	EXPECT_EQ(Fetch(Server.Url(TEXT("/a/1"))).Code, 404);

@@ -1,5 +1,11 @@
 #include "HttpPath.h"
 
+namespace
+{
+	/** Characters the engine's router refuses anywhere in a bound path. */
+	const TCHAR* const InvalidPathChars = TEXT(".,;:~#[]{}|^\\");
+}
+
 FHttpPath::FHttpPath(FString InPath)
 	: Path(MoveTemp(InPath))
 {
@@ -12,7 +18,19 @@ bool FHttpPath::IsRoot() const
 
 bool FHttpPath::IsValidPath() const
 {
-	return Path.StartsWith(TEXT("/"), ESearchCase::CaseSensitive);
+	if (!Path.StartsWith(TEXT("/"), ESearchCase::CaseSensitive) || IsRoot())
+	{
+		return false;
+	}
+	for (const TCHAR* Invalid = InvalidPathChars; *Invalid != 0; ++Invalid)
+	{
+		int32 Index = INDEX_NONE;
+		if (Path.FindChar(*Invalid, Index))
+		{
+			return false;
+		}
+	}
+	return true;
 }
 
 uint32 FHttpPath::ParsePathTokens(TArray<FString>& OutPathTokens) const

@@ -176,7 +176,8 @@ EHttpServerResponseCodes HttpRequestParser::ParseHead(const uint8* Data, int32 L
 		{
 			--ValueEnd;
 		}
-		FString Name = BytesToString(Line, Colon);
+		// The engine's server hands names on in lower case and a value as its pieces between commas.
+		FString Name = BytesToString(Line, Colon).ToLower();
 		FString Value = BytesToString(Line + ValueStart, ValueEnd - ValueStart);
 
 		if (Name == TEXT("Content-Length"))
@@ -198,7 +199,9 @@ EHttpServerResponseCodes HttpRequestParser::ParseHead(const uint8* Data, int32 L
 		{
 			OutHead.bExpectContinue = true;
 		}
-		OutHead.Headers.FindOrAdd(Name).Add(MoveTemp(Value));
+		TArray<FString> Pieces;
+		Value.ParseIntoArray(Pieces, TEXT(","), true);
+		OutHead.Headers.FindOrAdd(Name).Append(MoveTemp(Pieces));
 	}
 	if (bRequestLine)
 	{
@@ -222,24 +225,22 @@ bool HttpRequestParser::ParseTarget(const FString& Target, FHttpPath& OutPath, T
 	FString QueryPart;
 	Target.Split(TEXT("?"), &PathPart, &QueryPart, ESearchCase::CaseSensitive);
 
-	TArray<FString> RawSegments;
-	PathPart.ParseIntoArray(RawSegments, TEXT("/"), true);
-	FString DecodedPath;
-	for (const FString& RawSegment : RawSegments)
-	{
-		DecodedPath += TEXT("/");
-		DecodedPath += FGenericPlatformHttp::UrlDecode(RawSegment);
-	}
-	OutPath = FHttpPath(DecodedPath.IsEmpty() ? FString(TEXT("/")) : DecodedPath);
+	// The path goes on as sent, percent escapes and all; only empty segments are dropped.
+	TArray<FString> Segments;
+	PathPart.ParseIntoArray(Segments, TEXT("/"), true);
+	OutPath = FHttpPath(TEXT("/") + FString::Join(Segments, TEXT("/")));
 
 	TArray<FString> Pairs;
 	QueryPart.ParseIntoArray(Pairs, TEXT("&"), true);
 	for (const FString& Pair : Pairs)
 	{
-		FString Name = Pair;
+		FString Name;
 		FString Value;
-		Pair.Split(TEXT("="), &Name, &Value, ESearchCase::CaseSensitive);
-		OutQuery.Add(FGenericPlatformHttp::UrlDecode(Name), FGenericPlatformHttp::UrlDecode(Value));
+		// A piece without "=" is no parameter at all.
+		if (Pair.Split(TEXT("="), &Name, &Value, ESearchCase::CaseSensitive))
+		{
+			OutQuery.Add(FGenericPlatformHttp::UrlDecode(Name), FGenericPlatformHttp::UrlDecode(Value));
+		}
 	}
 	return true;
 }

@@ -31,8 +31,8 @@ namespace HttpRequestParser
 	EHttpServerResponseCodes ParseHead(const uint8* Data, int32 Length, FHttpRequestHead& OutHead);
 
 	/**
-	 * Splits a target ("/a/b?x=1") into the decoded path (segments decoded one by one, empty ones dropped) and the
-	 * query parameters. False for a target that does not start with "/".
+	 * Splits a target ("/a/b?x=1") into the path as sent (not URL-decoded, empty segments dropped) and the query
+	 * parameters (pieces with "=" only, names and values decoded). False for a target that does not start with "/".
 	 */
 	bool ParseTarget(const FString& Target, FHttpPath& OutPath, TMap<FString, FString>& OutQuery);
 

@@ -10,7 +10,9 @@ FString FHttpRouter::MakeKey(const FHttpPath& Path)
 
 FHttpRouteHandle FHttpRouter::BindRoute(const FHttpPath& HttpPath, const EHttpServerRequestVerbs& HttpVerbs, const FHttpRequestHandler& Handler)
 {
-	if (!HttpPath.IsValidPath() || HttpVerbs == EHttpServerRequestVerbs::VERB_NONE || !Handler)
+	// As in the engine, a path the router cannot route is a programming error that stops the process.
+	checkf(HttpPath.IsValidPath(), TEXT("Invalid route path '%s'"), *HttpPath.GetPath());
+	if (HttpVerbs == EHttpServerRequestVerbs::VERB_NONE || !Handler)
 	{
 		return nullptr;
 	}
@@ -18,8 +20,8 @@ FHttpRouteHandle FHttpRouter::BindRoute(const FHttpPath& HttpPath, const EHttpSe
 	Route.Key = MakeKey(HttpPath);
 	for (const FRoute& Existing : Routes)
 	{
-		// FString equality ignores case: "/A" and "/a" are one path.
-		if (EnumHasAnyFlags(Existing.Handle->Verbs, HttpVerbs) && Existing.Key == Route.Key)
+		// One route per path whatever its verbs; FString equality ignores case, so "/A" and "/a" are one path.
+		if (Existing.Key == Route.Key)
 		{
 			return nullptr;
 		}

@@ -20,7 +20,7 @@ public:
 	//~ End IHttpRouter Interface
 
 	/**
-	 * The routes that may take a request of Verb at the decoded Path, in the order they are offered it: the route
+	 * The routes that may take a request of Verb at Path (as sent), in the order they are offered it: the route
 	 * at the whole path first, then at each shorter prefix cut at the last "/", the root "/" last. Empty when none.
 	 */
 	TArray<FMatch> FindRoutes(EHttpServerRequestVerbs Verb, const FString& Path) const;

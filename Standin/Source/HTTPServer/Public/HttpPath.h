@@ -26,7 +26,10 @@ public:
 	/** Whether this is the root path "/". */
 	bool IsRoot() const;
 
-	/** Whether the path is usable: it starts with "/". */
+	/**
+	 * Whether the router accepts the path for a route: it starts with "/", is not the bare root "/", and holds none
+	 * of the characters . , ; : ~ # [ ] { } | ^ and the backslash.
+	 */
 	bool IsValidPath() const;
 
 	/** Splits the path at "/" into its non-empty segments; returns their count. */

@@ -2,6 +2,10 @@
 
 #include "CoreGlobals.h"
 #include "LiveWebBrowsers.h"
+#include "Standin/StandinReflection.h"
+#include "UObject/Object.h"
+
+#include <typeinfo>
 
 DEFINE_LOG_CATEGORY_STATIC(LogStandin, Log, All);
 
@@ -12,6 +16,12 @@ namespace
 	{
 		constexpr int32 MaxLogged = 120;
 		return ScriptText.Len() > MaxLogged ? ScriptText.Left(MaxLogged) + TEXT("...") : ScriptText;
+	}
+
+	/** The engine's script binding lower-cases the names it exposes; the page must call them that way. */
+	FString ScriptNameOf(const FString& NativeName)
+	{
+		return NativeName.ToLower();
 	}
 }
 
@@ -61,18 +71,28 @@ void SWebBrowser::ExecuteJavascript(const FString& ScriptText)
 void SWebBrowser::BindUObject(const FString& Name, UObject* Object, bool bIsPermanent)
 {
 	checkf(IsInGameThread(), TEXT("browser bindings change on the game thread"));
-	Record.Bindings.RemoveAll([&Name](const FStandinBinding& Binding) { return Binding.Name.Equals(Name, ESearchCase::CaseSensitive); });
+	const FString ScriptName = ScriptNameOf(Name);
+	Record.Bindings.RemoveAll([&ScriptName](const FStandinBinding& Binding) { return Binding.ScriptName.Equals(ScriptName, ESearchCase::CaseSensitive); });
 	FStandinBinding Binding;
 	Binding.Name = Name;
+	Binding.ScriptName = ScriptName;
 	Binding.Object = Object;
 	Binding.bIsPermanent = bIsPermanent;
+	const StandinReflection::FClassInfo* const Info = Object != nullptr ? StandinReflection::FindClass(typeid(*Object)) : nullptr;
+	for (int32 Index = 0; Info != nullptr && Index < Info->NumFunctions; ++Index)
+	{
+		FStandinScriptFunction& Function = Binding.Functions.AddDefaulted_GetRef();
+		Function.NativeName = Info->FunctionNames[Index];
+		Function.ScriptName = ScriptNameOf(Function.NativeName);
+	}
 	Record.Bindings.Add(Binding);
 }
 
 void SWebBrowser::UnbindUObject(const FString& Name, UObject* Object, bool bIsPermanent)
 {
 	checkf(IsInGameThread(), TEXT("browser bindings change on the game thread"));
-	Record.Bindings.RemoveAll([&](const FStandinBinding& Binding) { return Binding.Name.Equals(Name, ESearchCase::CaseSensitive) && Binding.Object == Object; });
+	const FString ScriptName = ScriptNameOf(Name);
+	Record.Bindings.RemoveAll([&](const FStandinBinding& Binding) { return Binding.ScriptName.Equals(ScriptName, ESearchCase::CaseSensitive) && Binding.Object == Object; });
 }
 
 FText SWebBrowser::GetDisplayText() const

@@ -63,6 +63,26 @@ bool StandinWebBrowser::FireBeforePopup(const TSharedRef<SWebBrowser>& Browser, 
 	return Filter.IsBound() ? Filter.Execute(Url, Frame) : false;
 }
 
+FString StandinWebBrowser::FindScriptFunction(const TSharedRef<SWebBrowser>& Browser, const FString& ObjectName, const FString& FunctionName)
+{
+	check(IsInGameThread());
+	for (const SWebBrowser::FStandinBinding& Binding : Browser->GetStandinRecord().Bindings)
+	{
+		if (!Binding.ScriptName.Equals(ObjectName, ESearchCase::CaseSensitive))
+		{
+			continue;
+		}
+		for (const SWebBrowser::FStandinScriptFunction& Function : Binding.Functions)
+		{
+			if (Function.ScriptName.Equals(FunctionName, ESearchCase::CaseSensitive))
+			{
+				return Function.NativeName;
+			}
+		}
+	}
+	return FString();
+}
+
 FStandinWebJSAnswer StandinWebBrowser::GetAnswer(const FWebJSResponse& Response)
 {
 	return Response.GetStandinAnswer();

@@ -55,18 +55,34 @@ public:
 	/** Runs a script in the page: recorded exactly. */
 	void ExecuteJavascript(const FString& ScriptText);
 
-	/** Exposes an object to the page's script under Name; a permanent binding survives page loads. */
+	/**
+	 * Exposes an object to the page's script under Name; a permanent binding survives page loads. As in the engine,
+	 * the page sees the object's name and the names of its UFUNCTIONs in lower case ("GetProjectInfo" is
+	 * getprojectinfo() in the page).
+	 */
 	void BindUObject(const FString& Name, UObject* Object, bool bIsPermanent = true);
 
 	/** Removes a binding. */
 	void UnbindUObject(const FString& Name, UObject* Object, bool bIsPermanent = true);
 
+	/** One function of a bound object: the name the page calls it by, and the UFUNCTION it reaches. */
+	struct FStandinScriptFunction
+	{
+		FString ScriptName;
+		FString NativeName;
+	};
+
 	/** One binding as recorded. */
 	struct FStandinBinding
 	{
+		/** The name as the plugin gave it. */
 		FString Name;
+		/** The name the page reaches the object by. */
+		FString ScriptName;
 		UObject* Object = nullptr;
 		bool bIsPermanent = true;
+		/** The object's UFUNCTIONs as the page sees them, in declaration order. */
+		TArray<FStandinScriptFunction> Functions;
 	};
 
 	/** What the browser recorded. */

@@ -7,8 +7,8 @@
 
 /**
  * What the build's header scanner (Tools/uht) registers for each UCLASS it finds: the class name without its
- * prefix, the script package, the config category and the Config properties. Only generated sources use this
- * header; the plugin never does.
+ * prefix, the script package, the config category, the Config properties and the names of the UFUNCTIONs. Only
+ * generated sources and the stand-in itself use this header; the plugin never does.
  */
 namespace StandinReflection
 {
@@ -40,6 +40,9 @@ namespace StandinReflection
 		const TCHAR* ConfigName;
 		const FConfigProperty* Properties;
 		int32 NumProperties;
+		/** The UFUNCTIONs declared in the class itself, by their native names, in declaration order. */
+		const TCHAR* const* FunctionNames = nullptr;
+		int32 NumFunctions = 0;
 	};
 
 	/** Registers Info for Type at static initialisation, and removes it again when the module is unloaded. */

@@ -31,6 +31,12 @@ namespace StandinWebBrowser
 	/** The page asks for a pop-up: the pop-up filter's answer (true blocks; false without a filter). */
 	WEBBROWSER_API bool FireBeforePopup(const TSharedRef<SWebBrowser>& Browser, const FString& Url, const FString& Frame);
 
+	/**
+	 * The page looks up window.ue.<ObjectName>.<FunctionName>, names compared exactly as script compares them: the
+	 * native name of the UFUNCTION it reaches, or the empty text when the page has no such object or function.
+	 */
+	WEBBROWSER_API FString FindScriptFunction(const TSharedRef<SWebBrowser>& Browser, const FString& ObjectName, const FString& FunctionName);
+
 	/** What a response's shared record holds (read through any copy). */
 	WEBBROWSER_API FStandinWebJSAnswer GetAnswer(const FWebJSResponse& Response);
 }

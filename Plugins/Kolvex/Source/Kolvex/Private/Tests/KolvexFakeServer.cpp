@@ -278,7 +278,9 @@ bool FKolvexFakeServer::ServeIfAlive(const TSharedPtr<bool>& SharedAlive, FKolve
 bool FKolvexFakeServer::ReadRest(ERouteRest Rest, const FHttpPath& RelativePath, FString& OutValue)
 {
 	OutValue.Reset();
-	const FString& Path = RelativePath.GetPath();
+	// The server hands the path on as sent. A client may escape the slug or token, so both are read as the text the
+	// escapes stand for; an escaped "/" is then a "/" like any other, and no slug or token holds one.
+	const FString Path = FGenericPlatformHttp::UrlDecode(RelativePath.GetPath());
 	if (Rest == ERouteRest::None)
 	{
 		return Path == TEXT("/");

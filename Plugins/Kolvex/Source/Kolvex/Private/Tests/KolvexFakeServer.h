@@ -176,7 +176,10 @@ private:
 	static bool ServeIfAlive(const TSharedPtr<bool>& SharedAlive, FKolvexFakeServer* Server, FRouteHandler Handler,
 		ERouteRest Rest, const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete);
 
-	/** Whether RelativePath has the form Rest; the slug or token it names goes to OutValue (empty for None). */
+	/**
+	 * Whether RelativePath, its escapes decoded, has the form Rest; the slug or token it names goes to OutValue
+	 * (empty for None).
+	 */
 	static bool ReadRest(ERouteRest Rest, const FHttpPath& RelativePath, FString& OutValue);
 
 	/** Takes the current NextId for an identifier or grant number and advances it. */
