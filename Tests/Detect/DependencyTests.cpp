@@ -125,6 +125,38 @@ TEST_F(KolvexDependencies, ReferencesBecomePluginAndModuleRequirements)
 	EXPECT_EQ(Describe(KolvexDetect::ScanDependencies(Plan, Plugins, true, &Entries))[0], TEXT("Niagara:Disabled:plugin:Content/A.uasset"));
 }
 
+// A /Script/ name holding "*" or "?" is no module's name, although the engine's lookup takes it as a wildcard and
+// finds one: it stays a missing module, whether the scan asks the module manager or DropAvailableModules does later.
+TEST_F(KolvexDependencies, WildcardModuleNamesStayMissing)
+{
+	struct FCase
+	{
+		const TCHAR* Reference;
+		const TCHAR* Module;
+		bool bMissing;
+	};
+	const FCase Cases[] = {
+		{TEXT("/Script/Core*.Thing"), TEXT("Core*"), true},
+		{TEXT("/Script/C?re"), TEXT("C?re"), true},
+		{TEXT("/Script/*.Actor"), TEXT("*"), true},
+		{TEXT("/Script/Eng?ne*.Actor"), TEXT("Eng?ne*"), true},
+		{TEXT("/Script/Nope*.Thing"), TEXT("Nope*"), true},
+		{TEXT("/Script/Engine.Actor"), TEXT("Engine"), false},
+	};
+	const FKolvexInstallPlan Plan = MakePlan(PackageDir);
+	for (const FCase& Case : Cases)
+	{
+		const TArray<FKolvexPackageEntry> Entries = {Entry(TEXT("Content/A.uasset"), {Case.Reference})};
+		const FString Expected = Case.bMissing ? FString(Case.Module) + TEXT(":Missing:module:Content/A.uasset") : FString();
+
+		const FKolvexDependencies Checked = KolvexDetect::ScanDependencies(Plan, {}, true, &Entries);
+		EXPECT_EQ(FString::Join(Describe(Checked), TEXT(" ")), Expected) << FString(Case.Reference);
+		FKolvexDependencies Filtered = KolvexDetect::ScanDependencies(Plan, {}, false, &Entries);
+		EXPECT_EQ(Filtered.DropAvailableModules(), Case.bMissing ? 0 : 1) << FString(Case.Reference);
+		EXPECT_EQ(FString::Join(Describe(Filtered), TEXT(" ")), Expected) << FString(Case.Reference);
+	}
+}
+
 // Five samples at most, the first five in file order; a name needed as a module and as a plugin is one plugin need.
 TEST_F(KolvexDependencies, SamplesAreCappedAndPluginNeedsOutrankModuleNeeds)
 {

@@ -139,6 +139,68 @@ TEST(KolvexPackageHeaders, VersionsBeyondThisEditorMeanANewerEngine)
 	EXPECT_FALSE(Info.bValid);
 }
 
+// A file version below the oldest one the editor loads (214) is no package, whatever else the header says: a file
+// stored at such a version, and package-level compression (compressed chunks, or compression flags beyond the old
+// format bits), which the engine's reader reports as version 213 without an error. Behind bad flags the reader stops
+// before the chunk count, so a forged count there is never read.
+TEST(KolvexPackageHeaders, VersionsBelowTheOldestLoadableAreNoPackage)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		int32 Legacy;
+		int32 Version;
+		uint32 Flags;
+		int32 Chunks;
+		/** Written over the chunk count of a file without chunks; 0: none. */
+		int32 ForgedChunkCount;
+		bool bValid;
+	};
+	const FCase Cases[] = {
+		{TEXT("file version 214"), -7, 214, 0, 0, 0, true},
+		{TEXT("file version 213"), -7, 213, 0, 0, 0, false},
+		{TEXT("file version 100"), -7, 100, 0, 0, 0, false},
+		{TEXT("zlib flag without chunks"), -7, 522, 0x01, 0, 0, true},
+		{TEXT("one compressed chunk"), -7, 522, 0x01, 1, 0, false},
+		{TEXT("compressed chunks without flags"), -7, 522, 0, 3, 0, false},
+		{TEXT("compressed chunks in layout -5"), -5, 522, 0x01, 4, 0, false},
+		{TEXT("a compressed chunk at file version 214"), -7, 214, 0x01, 1, 0, false},
+		{TEXT("flag 0x10"), -7, 522, 0x10, 0, 0, false},
+		{TEXT("flag 0x80000000"), -7, 522, 0x80000000u, 0, 0, false},
+		{TEXT("bad flags before a chunk count beyond the file"), -7, 522, 0x10, 0, 1000, false},
+	};
+	FTempFolder Scratch;
+	const FString Saved = SavePackage(Scratch.Folder(TEXT("saved")), TEXT("/Game/Props/Rock"), TEXT("/TreeTools/Trees/Oak"));
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		StandinPackageFiles::FLegacyForm Form;
+		Form.LegacyFileVersion = Case.Legacy;
+		Form.FileVersionUE4 = Case.Version;
+		Form.CompressionFlags = Case.Flags;
+		Form.CompressedChunkCount = Case.Chunks;
+		const FString File = Scratch.Folder(FString::Printf(TEXT("%d"), Index++)) / TEXT("Rock.uasset");
+		ASSERT_TRUE(StandinPackageFiles::SaveLegacy(Saved, File, Form)) << FString(Case.Name);
+		if (Case.ForgedChunkCount != 0)
+		{
+			PatchInt32(File, ReadInt32(File, Offsets::NameOffset) - Offsets::CompressedChunkCountBeforeNames, Case.ForgedChunkCount);
+		}
+
+		const FKolvexPackageDetails Details = KolvexDetect::ReadPackageDetails(File, true);
+		if (!Case.bValid)
+		{
+			ExpectEmpty(Details, Case.Name);
+			EXPECT_FALSE(KolvexDetect::ReadPackageInfo(File).bValid) << FString(Case.Name);
+			continue;
+		}
+		EXPECT_TRUE(Details.bValid) << FString(Case.Name);
+		EXPECT_FALSE(Details.bNewerEngine) << FString(Case.Name);
+		EXPECT_EQ(Details.PackageName, TEXT("/Game/Props/Rock")) << FString(Case.Name);
+		EXPECT_EQ(Details.References, (TArray<FString>{TEXT("/Game/Props/Rock"), TEXT("/Script/CoreUObject"),
+			TEXT("/Script/Engine"), TEXT("/TreeTools/Trees/Oak")})) << FString(Case.Name);
+	}
+}
+
 // The folder-name text when it is a long name; otherwise the name table, a /Game/ name before a plugin's, never a
 // /Script/ name, and for a file name ending in _<n> the table's name without the number, with the number put back.
 TEST(KolvexPackageHeaders, NameComesFromTheFolderTextOrTheNameTable)

@@ -5,6 +5,7 @@
 #include "KolvexTestSupport.h"
 #include "Misc/EngineVersion.h"
 #include "Standin/StandinEngineVersion.h"
+#include "Standin/StandinPackageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,31 @@ TEST(KolvexPackageCheck, ReportsFindingsRequirementsAndBlockingProblems)
 	const FKolvexRequirement* Engine = FindRequirement(Report, TEXT("Engine"));
 	ASSERT_NE(Engine, nullptr);
 	EXPECT_TRUE(Engine->bModule);
+}
+
+// Packages with package-level compression, which this editor cannot load: a loose one cannot be placed by its name
+// and refuses the install, and what a packed file in a Content folder references is no need of the package.
+TEST(KolvexPackageCheck, CompressedPackagesAreNotPackages)
+{
+	FTempFolder Scratch;
+	const FString Saved = Scratch.Folder(TEXT("saved"));
+	const FString Stage = Scratch.Folder(TEXT("stage"));
+	StandinPackageFiles::FLegacyForm Compressed;
+	Compressed.CompressionFlags = 0x01;
+	Compressed.CompressedChunkCount = 2;
+	ASSERT_TRUE(StandinPackageFiles::SaveLegacy(KolvexDetectTest::SavePackage(Saved, TEXT("/Game/Props/Rock")),
+		Stage / TEXT("Pack/Loose/Rock.uasset"), Compressed));
+	ASSERT_TRUE(StandinPackageFiles::SaveLegacy(KolvexDetectTest::SavePackage(Saved, TEXT("/Game/Packed"), TEXT("/TreeTools/Meshes/Oak")),
+		Stage / TEXT("Pack/Content/Packed.uasset"), Compressed));
+	const FString Project = Scratch.Folder(TEXT("project"));
+
+	const FKolvexPackageReport Report = KolvexDetect::CheckPackage(Stage, Project, MakeCheckEnvironment(),
+		TArray<FKolvexProjectPlugin>(), false, FKolvexStopFlag());
+
+	EXPECT_EQ(Items(Report.Plan), Lines{"Pack/Content/Packed.uasset -> Content/Packed.uasset"});
+	EXPECT_EQ(Exact(Report.Plan.Problems), Lines{"Pack/Loose/Rock.uasset: its package name cannot be read"});
+	EXPECT_TRUE(Report.Compatibility.Findings.IsEmpty());
+	EXPECT_TRUE(Report.Dependencies.Requirements.IsEmpty());
 }
 
 TEST(KolvexPackageCheck, StopRaisedBeforeTheCheckGivesThePlanAlone)

@@ -92,6 +92,37 @@ TEST(ModuleManager, ModuleExistsForKnownNamesOnly)
 	EXPECT_EQ(Manager.LoadModule(TEXT("StandinExtraKnown")), nullptr);
 }
 
+// Names are wildcards over the known modules, as the engine searches its module files: "*" and "?" match any run
+// and any one character, ignoring case; a library beside the program counts, a module marked absent does not.
+TEST(ModuleManager, ModuleExistsMatchesWildcards)
+{
+	FModuleManager& Manager = FModuleManager::Get();
+	struct FCase
+	{
+		const TCHAR* Name;
+		bool bExists;
+	};
+	const FCase Cases[] = {
+		{TEXT("Core*"), true},
+		{TEXT("C?re"), true},
+		{TEXT("c?REuobj*"), true},
+		{TEXT("*"), true},
+		{TEXT("?"), false},
+		{TEXT("Nope*"), false},
+		{TEXT("Core?"), false},
+		{TEXT("StandinCoreAsyncSamp?e"), true},
+		{TEXT("StandinCountingTest*"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(Manager.ModuleExists(Case.Name), Case.bExists) << TCHAR_TO_UTF8(Case.Name);
+	}
+
+	StandinModules::SetAbsent(TEXT("StandinCountingTestModule"), true);
+	EXPECT_FALSE(Manager.ModuleExists(TEXT("StandinCountingTest*")));
+	StandinModules::SetAbsent(TEXT("StandinCountingTestModule"), false);
+}
+
 TEST(ModuleManager, AbsentModuleIsUnloadedAndCannotLoadUntilPresentAgain)
 {
 	FModuleManager& Manager = FModuleManager::Get();

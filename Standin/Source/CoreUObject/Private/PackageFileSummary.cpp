@@ -1,7 +1,10 @@
 #include "UObject/PackageFileSummary.h"
 
+#include "Logging/LogMacros.h"
 #include "Serialization/Archive.h"
 #include "UObject/ObjectVersion.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogLinker, Log, All);
 
 namespace
 {
@@ -10,6 +13,9 @@ namespace
 
 	/** The legacy UE3 version the engine writes for compatibility. */
 	constexpr int32 SummaryLegacyUE3Version = 864;
+
+	/** The compression flags that named the old compression formats; any other bit is refused. */
+	constexpr uint32 SummaryCompressionFormatFlagsMask = 0x0F;
 
 	/** Bytes of one compressed chunk entry (four int32). */
 	constexpr int64 SummaryCompressedChunkBytes = 16;
@@ -333,16 +339,41 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 	{
 		return Ar;
 	}
+	if (bLoading && (Sum.CompressionFlags & ~SummaryCompressionFormatFlagsMask) != 0)
+	{
+		// Option bits here mean package-level compression of a kind the engine no longer reads. Not an error of the
+		// archive: the file reports a version too old to load, and nothing after this point is read.
+		UE_LOG(LogLinker, Warning, TEXT("Failed to read package file summary, the file \"%s\" has invalid compression flags (%u)."),
+			*Ar.GetArchiveName(), Sum.CompressionFlags);
+		Sum.FileVersionUE4 = VER_UE4_OLDEST_LOADABLE_PACKAGE - 1;
+		return Ar;
+	}
 
-	int32 CompressedChunkCount = 0;
+	int32 CompressedChunkCount = Sum.CompressedChunks.Num();
 	if (!SerializeSummaryCount(Ar, CompressedChunkCount, SummaryCompressedChunkBytes))
 	{
 		return Ar;
 	}
-	if (CompressedChunkCount != 0)
+	if (bLoading)
 	{
-		// Package-level compression is gone from the engine; such a file cannot be read.
-		Ar.SetError();
+		Sum.CompressedChunks.Empty();
+		Sum.CompressedChunks.SetNum(CompressedChunkCount);
+	}
+	for (int32 Index = 0; Index < CompressedChunkCount && !Ar.IsError(); ++Index)
+	{
+		FPackageFileSummary::FCompressedChunkEntry& Chunk = Sum.CompressedChunks[Index];
+		Ar << Chunk.UncompressedOffset << Chunk.UncompressedSize << Chunk.CompressedOffset << Chunk.CompressedSize;
+	}
+	if (Ar.IsError())
+	{
+		return Ar;
+	}
+	if (bLoading && CompressedChunkCount != 0)
+	{
+		// Package-level compression (a cooked file of an older engine): as above, too old to load, and no error.
+		UE_LOG(LogLinker, Warning, TEXT("Failed to read package file summary, the file \"%s\" has package level compression and cannot be loaded in the editor."),
+			*Ar.GetArchiveName());
+		Sum.FileVersionUE4 = VER_UE4_OLDEST_LOADABLE_PACKAGE - 1;
 		return Ar;
 	}
 

@@ -65,6 +65,25 @@ namespace StandinPackageFiles
 		Entry.FriendlyName = FriendlyName;
 	}
 
+	int32 FSummaryLayout::NumCompressedChunks(const FPackageFileSummary& Summary)
+	{
+		return Summary.CompressedChunks.Num();
+	}
+
+	void FSummaryLayout::SetCompressedChunkCount(FPackageFileSummary& Summary, int32 Count)
+	{
+		Summary.CompressedChunks.SetNum(Count);
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			// Chunks of 128 KiB one after the other, as older engines cut them; the reader never follows them.
+			FPackageFileSummary::FCompressedChunkEntry& Chunk = Summary.CompressedChunks[Index];
+			Chunk.UncompressedOffset = Index * 131072;
+			Chunk.UncompressedSize = 131072;
+			Chunk.CompressedOffset = Index * 65536;
+			Chunk.CompressedSize = 65536;
+		}
+	}
+
 	bool SaveLegacy(const FString& From, const FString& To, const FLegacyForm& Form)
 	{
 		TArray<uint8> Original;
@@ -81,6 +100,8 @@ namespace StandinPackageFiles
 			FSummaryLayout::AddCustomVersion(Summary, FGuid(uint32(Index + 1), 0x4B4C5658, uint32(Index), 7), Index + 10,
 				FString::Printf(TEXT("StandinCustom%d"), Index));
 		}
+		Summary.CompressionFlags = Form.CompressionFlags;
+		FSummaryLayout::SetCompressedChunkCount(Summary, Form.CompressedChunkCount);
 		if (Form.Changelist >= 0)
 		{
 			const FEngineVersion& Saved = Summary.SavedByEngineVersion;

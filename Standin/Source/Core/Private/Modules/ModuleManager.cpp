@@ -7,6 +7,7 @@
 #include "Standin/StandinFileHolds.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
@@ -316,30 +317,68 @@ bool FModuleManager::ModuleExists(const TCHAR* ModuleName) const
 	{
 		return false;
 	}
-	const std::u16string Key = Fold(ModuleName);
-	if (Impl->IsAbsent(Key))
+	// The engine looks the name up as a wildcard among the module files it knows ("Core*" exists when any module's
+	// name matches), ignoring case.
+	const FString Pattern(ModuleName);
+	const auto Matches = [this, &Pattern](const FString& Name)
 	{
-		return false;
-	}
-	if (Impl->FindLoaded(Key) != nullptr || FindFactory(Key) != nullptr)
-	{
-		return true;
-	}
+		return !Impl->IsAbsent(Fold(*Name)) && Name.MatchesWildcard(Pattern);
+	};
+
+	std::vector<FString> Known;
 	{
 		std::lock_guard<std::recursive_mutex> Lock(Impl->Mutex);
-		if (Impl->ExtraKnown.count(Key) != 0)
+		for (const std::shared_ptr<FImpl::FLoadedModule>& Entry : Impl->Loaded)
 		{
-			return true;
+			Known.push_back(Entry->Name);
 		}
+		for (const std::u16string& Key : Impl->ExtraKnown)
+		{
+			Known.push_back(FString((int32)Key.size(), Key.c_str()));
+		}
+	}
+	for (const FString& Name : StandinModules::GetRegisteredModuleNames())
+	{
+		Known.push_back(Name);
 	}
 	for (const char* EngineName : EngineModuleNames)
 	{
-		if (Key == Fold(UTF8_TO_TCHAR(EngineName)))
+		Known.push_back(FString(UTF8_TO_TCHAR(EngineName)));
+	}
+	for (const FString& Name : Known)
+	{
+		if (Matches(Name))
 		{
 			return true;
 		}
 	}
-	return IsRegularFile(LibraryPath(FString(ModuleName)));
+
+	// Plugin module libraries beside the program: "UE4Editor-<Name>.so".
+	DIR* const Folder = opendir(ToUtf8(FPlatformProcess::BaseDir()).c_str());
+	if (Folder == nullptr)
+	{
+		return false;
+	}
+	bool bFound = false;
+	const std::string Prefix = "UE4Editor-";
+	const std::string Suffix = ".so";
+	while (const dirent* Entry = readdir(Folder))
+	{
+		const std::string File = Entry->d_name;
+		if (File.size() <= Prefix.size() + Suffix.size() || File.compare(0, Prefix.size(), Prefix) != 0
+			|| File.compare(File.size() - Suffix.size(), Suffix.size(), Suffix) != 0)
+		{
+			continue;
+		}
+		const FString Name = UTF8_TO_TCHAR(File.substr(Prefix.size(), File.size() - Prefix.size() - Suffix.size()).c_str());
+		if (Matches(Name) && IsRegularFile(LibraryPath(Name)))
+		{
+			bFound = true;
+			break;
+		}
+	}
+	closedir(Folder);
+	return bFound;
 }
 
 int32 FModuleManager::GetModuleCount() const

@@ -54,8 +54,10 @@ public:
 	IModuleInterface* GetModule(const FName InModuleName);
 
 	/**
-	 * Whether the module is known: a registered or loaded module, a plugin module library beside the program, or one
-	 * of the engine's usual module names ("Engine", "CoreUObject", "UnrealEd", ...). False for anything else.
+	 * Whether a module of that name is known: a registered or loaded module, a plugin module library beside the
+	 * program, or one of the engine's usual module names ("Engine", "CoreUObject", "UnrealEd", ...). As in the engine,
+	 * which searches its module files by pattern, the name is a wildcard ignoring case: "Core*" and "C?re" exist
+	 * because "Core" does. False for anything else and for an empty name.
 	 */
 	bool ModuleExists(const TCHAR* ModuleName) const;
 

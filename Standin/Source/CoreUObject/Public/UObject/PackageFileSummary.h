@@ -37,6 +37,10 @@ struct FGenerationInfo
  * 4.26 writes -7 and reads -1 to -7 (older layouts lack fields or store custom versions in other forms); a version
  * below -7 (a newer engine) or of 0 and above (before these layouts) reads as file version 0 and stops.
  *
+ * Package-level compression, which 4.26 no longer reads (compressed chunks, or compression flags beyond the old format
+ * bits), stops the read without an error and reports file version VER_UE4_OLDEST_LOADABLE_PACKAGE - 1: the loader
+ * then refuses the file as too old.
+ *
  * Reading trusts the file as the engine does. Where the engine would allocate without bound or stop the editor - a
  * negative count, a count or string length beyond the bytes left, texture allocations in a legacy layout - the
  * process stops with check, so readers of untrusted files must check those numbers before handing a file to this
@@ -137,4 +141,15 @@ private:
 	int32 LegacyFileVersion;
 
 	TArray<FCustomVersionEntry> CustomVersions;
+
+	/** One chunk of package-level compression as older engines stored it; 4.26 writes none. */
+	struct FCompressedChunkEntry
+	{
+		int32 UncompressedOffset = 0;
+		int32 UncompressedSize = 0;
+		int32 CompressedOffset = 0;
+		int32 CompressedSize = 0;
+	};
+
+	TArray<FCompressedChunkEntry> CompressedChunks;
 };

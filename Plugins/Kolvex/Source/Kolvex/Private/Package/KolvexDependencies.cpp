@@ -20,6 +20,20 @@ namespace
 	/** The sample of a plugin that the package brings itself and that starts disabled. */
 	const TCHAR* const DependencyThisPackageSample = TEXT("this package");
 
+	/**
+	 * Whether the editor has the module Name. The module manager takes a name as a pattern of its module files, so a
+	 * package naming "Core*" would pass for a module the editor has; no module's name holds "*" or "?".
+	 */
+	bool DependencyModuleExists(const FString& Name)
+	{
+		int32 Unused = INDEX_NONE;
+		if (Name.FindChar(TEXT('*'), Unused) || Name.FindChar(TEXT('?'), Unused))
+		{
+			return false;
+		}
+		return FModuleManager::Get().ModuleExists(*Name);
+	}
+
 	/** One of the package's own plugins with its descriptor. */
 	struct FDependencyOwnPlugin
 	{
@@ -234,7 +248,7 @@ namespace
 			DependencyAddPlugin(Scan, Provider->Name, Sample);
 			return;
 		}
-		if (Scan.bCheckModules && FModuleManager::Get().ModuleExists(*Module))
+		if (Scan.bCheckModules && DependencyModuleExists(Module))
 		{
 			return;
 		}
@@ -303,11 +317,10 @@ TArray<FString> FKolvexDependencies::GetMissing() const
 
 int32 FKolvexDependencies::DropAvailableModules()
 {
-	FModuleManager& ModuleManager = FModuleManager::Get();
-	return Requirements.RemoveAll([&ModuleManager](const FKolvexRequirement& Requirement)
+	return Requirements.RemoveAll([](const FKolvexRequirement& Requirement)
 		{
 			return Requirement.bModule && Requirement.State == EKolvexRequirementState::Missing
-				&& ModuleManager.ModuleExists(*Requirement.Name);
+				&& DependencyModuleExists(Requirement.Name);
 		});
 }
 

@@ -236,7 +236,10 @@ namespace KolvexDetect
 			Details.bNewerEngine = true;
 			return Details;
 		}
-		if (Reader->IsError())
+		// Below the oldest version the editor loads is no package to install, whatever else the header says. The
+		// engine's reader also reports package-level compression this way (it stops there, without an error), and
+		// the name table of such a file would be read in the wrong form.
+		if (Reader->IsError() || Summary.GetFileVersionUE4() < VER_UE4_OLDEST_LOADABLE_PACKAGE)
 		{
 			return Details;
 		}
