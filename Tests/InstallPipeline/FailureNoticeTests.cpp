@@ -99,7 +99,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 		{"a full disk",
 			[this]()
 			{
-				StandinFileFaults::SetFailCopiesInto(Root.Path("proj"));
+				StandinFileFaults::SetDiskFullAt(Root.Path("proj"));
 				return Run(MakePlan({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}}));
 			},
 			"cannot copy: Content/Big", "无法复制：Content/Big"},
@@ -107,7 +107,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 			[this]()
 			{
 				Root.Write("proj/Content/Keep.txt", "keep");
-				StandinFileFaults::SetFailCopiesInto(Root.Path("proj/Content"));
+				StandinFileFaults::SetDiskFullAt(Root.Path("proj/Content"));
 				StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
 				return Run(MakePlan({{TEXT("Small.txt"), TEXT("Saved/Small.txt")}, {TEXT("Big"), TEXT("Content/Big")}}));
 			},
