@@ -211,7 +211,7 @@ uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool bRepl
 	struct stat DestStat;
 	if (stat(NativeDest.c_str(), &DestStat) == 0)
 	{
-		if (!bReplace || S_ISDIR(DestStat.st_mode) || !HoldsAllow(NativeDest, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
+		if (!bReplace || S_ISDIR(DestStat.st_mode))
 		{
 			return COPY_Fail;
 		}
