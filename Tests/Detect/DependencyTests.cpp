@@ -5,6 +5,7 @@
 #include "Package/KolvexInstallBackup.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Standin/StandinFileFaults.h"
 #include "Standin/StandinProjects.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ namespace
 
 		virtual void TearDown() override
 		{
+			StandinFileFaults::Reset();
 			StandinProjects::Initialize(TEXT(""), TEXT(""));
 		}
 
@@ -249,14 +251,34 @@ TEST_F(KolvexDependencies, FailedSaveReportsTheEnginesReason)
 
 TEST_F(KolvexDependencies, NoBackupMeansNothingIsEnabled)
 {
-	// A file where the Saved folder belongs: the backup folder cannot be made.
-	Scratch.WriteText(TEXT("Game/Saved"), TEXT("not a folder"));
-	FString Backup;
-	FString Error;
-	EXPECT_FALSE(KolvexDetect::EnablePlugins({TEXT("A")}, Backup, Error));
-	EXPECT_EQ(Error, TEXT("cannot back up the project file"));
-	EXPECT_TRUE(Backup.EndsWith(TEXT("/Game.uproject"))) << Backup;
-	EXPECT_EQ(Calls().Num(), 0);
+	struct FCase
+	{
+		const char* Name;
+		TFunction<void()> Arrange;
+	};
+	const FCase Cases[] = {
+		{"a file where the Saved folder belongs: the backup folder cannot be made",
+			[this]() { Scratch.WriteText(TEXT("Game/Saved"), TEXT("not a folder")); }},
+		{"the disk fills after five bytes of the backup",
+			[this]() { StandinFileFaults::SetDiskFullAt(Scratch.Path(TEXT("Game/Saved")), 5); }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		IFileManager::Get().Delete(*Scratch.Path(TEXT("Game/Saved")), false, false, true);
+		IFileManager::Get().DeleteDirectory(*Scratch.Path(TEXT("Game/Saved")), false, true);
+		StandinFileFaults::Reset();
+		StandinProjects::Initialize(Scratch.Path(TEXT("Engine")), ProjectFile);
+		Case.Arrange();
+		FString Backup;
+		FString Error;
+		EXPECT_FALSE(KolvexDetect::EnablePlugins({TEXT("A")}, Backup, Error));
+		EXPECT_EQ(Error, TEXT("cannot back up the project file"));
+		EXPECT_TRUE(Backup.EndsWith(TEXT("/Game.uproject"))) << Backup;
+		EXPECT_FALSE(IFileManager::Get().FileExists(*Backup)) << "no short backup is left to be trusted";
+		EXPECT_EQ(Calls().Num(), 0);
+		EXPECT_EQ(Read(ProjectFile), ProjectText);
+	}
 }
 
 // The package files a plan copies: every .uasset and .umap below a folder item, a file item with such an extension;

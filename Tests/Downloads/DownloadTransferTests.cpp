@@ -4,6 +4,7 @@
 #include "DownloadTestSupport.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"
 #include "Platform/KolvexCrypto.h"
@@ -125,6 +126,21 @@ TEST_F(FFakeDownloadTest, DownloadsInRangesVerifiesAndMoves)
 	EscapedFile.ReplaceInline(TEXT("/"), TEXT("\\/"));
 	EXPECT_TRUE(Record.Contains(TEXT("\"state\":\"completed\""), ESearchCase::CaseSensitive));
 	EXPECT_TRUE(Record.Contains(Job.File, ESearchCase::CaseSensitive) || Record.Contains(EscapedFile, ESearchCase::CaseSensitive)) << ToStd(Record);
+}
+
+// A read-only file of the finished file's name is replaced, though the engine's Move replaces no read-only file.
+TEST_F(FFakeDownloadTest, FinishedFileReplacesAReadOnlyFileOfItsName)
+{
+	const FGuid Id = Manager->Enqueue(TEXT("pack"), FString());
+	const FString Target = DownloadDir / Id.ToString() + TEXT("-pack.zip");
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("left from before"), *Target));
+	ASSERT_TRUE(PlatformFile.SetReadOnly(*Target, true));
+
+	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Completed) << ToStd(JobOf(Id).Error);
+	EXPECT_EQ(ToStd(JobOf(Id).File), ToStd(Target));
+	EXPECT_TRUE(MatchesPayload(Id));
+	EXPECT_FALSE(PlatformFile.IsReadOnly(*Target));
 }
 
 TEST_F(FFakeDownloadTest, RangeSizeFollowsTheTier)

@@ -283,6 +283,9 @@ TEST_F(KolvexInstallExecution, FailuresRollEverythingBack)
 		std::string FailMovesInto;
 		std::string Error;
 		int32 Files;
+		/** A folder whose disk fills once DiskRoom more bytes are written there. */
+		std::string DiskFullAt;
+		int64 DiskRoom;
 	};
 	const std::vector<FCase> Cases = {
 		{"missing source", {{"Props", "Content/Props"}, {"Readme.txt", "Content/New/Readme.txt"}, {"Gone.txt", "Content/Gone.txt"}},
@@ -291,6 +294,10 @@ TEST_F(KolvexInstallExecution, FailuresRollEverythingBack)
 			"proj/Saved/Kolvex/installed.json", "cannot write the install record", 4},
 		{"move to the backup fails", {{"Readme.txt", "Content/New/Readme.txt"}, {"Props", "Content/Props"}},
 			"proj/Saved/Kolvex/Backups", "cannot move to the backup: Content/Props", 1},
+		// Only the destination's disk is full (the journal and the record beside it could still be written): 3 of the
+		// readme's 7 bytes fit.
+		{"the disk fills during a copy", {{"Props", "Content/Props"}, {"Readme.txt", "Content/New/Readme.txt"}},
+			"", "cannot copy: Content/New/Readme.txt", 3, "proj/Content/New", 3},
 	};
 	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
 	for (const FCase& Case : Cases)
@@ -300,6 +307,10 @@ TEST_F(KolvexInstallExecution, FailuresRollEverythingBack)
 		if (!Case.FailMovesInto.empty())
 		{
 			StandinFileFaults::SetFailMovesInto(Root.Path(Case.FailMovesInto));
+		}
+		if (!Case.DiskFullAt.empty())
+		{
+			StandinFileFaults::SetDiskFullAt(Root.Path(Case.DiskFullAt), Case.DiskRoom);
 		}
 		const FKolvexExecuteResult Result = Run(MakePlan(Case.Items), {{TEXT("Content/Props"), EKolvexConflictChoice::Replace}});
 		EXPECT_FALSE(Result.bOk);
@@ -362,6 +373,13 @@ TEST_F(KolvexInstallExecution, OwnProjectCopiesDirectlyAndRemovesTheNewFolderOnF
 	EXPECT_EQ(ToStd(Failed.Error), "cannot copy: Gone.txt");
 	EXPECT_FALSE(Root.Exists("Projects/Other"));
 	EXPECT_TRUE(Root.Exists("Projects/Game"));
+
+	// A disk that fills during a folder's copy: its third file is cut short.
+	StandinFileFaults::SetDiskFullAt(Root.Path("Projects/Full/Content"), 4);
+	const FKolvexExecuteResult Full = Run(MakePlan({{"Props", "Content"}, {"Game.uproject", "Game.uproject"}}, "Projects/Full"));
+	EXPECT_EQ(ToStd(Full.Error), "cannot copy: Content");
+	EXPECT_EQ(Joined(Full.Files), "Content/A.uasset|Content/B.uasset");
+	EXPECT_FALSE(Root.Exists("Projects/Full"));
 }
 
 TEST_F(KolvexInstallExecution, CancelDuringTheCopyUndoesTheRun)

@@ -99,15 +99,15 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 		{"a full disk",
 			[this]()
 			{
-				StandinFileFaults::SetFailCopiesInto(Root.Path("proj"));
-				return Run(MakePlan({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}}));
+				StandinFileFaults::SetDiskFullAt(Root.Path("proj/Content"));
+				return Run(MakePlan({{TEXT("Small.txt"), TEXT("Content/Small.txt")}, {TEXT("Big"), TEXT("Content/Big")}}));
 			},
-			"cannot copy: Content/Big", "无法复制：Content/Big"},
+			"cannot copy: Content/Small.txt", "无法复制：Content/Small.txt"},
 		{"a folder that cannot be written: neither the staged move nor the direct copy gets into it",
 			[this]()
 			{
 				Root.Write("proj/Content/Keep.txt", "keep");
-				StandinFileFaults::SetFailCopiesInto(Root.Path("proj/Content"));
+				StandinFileFaults::SetDiskFullAt(Root.Path("proj/Content"));
 				StandinFileFaults::SetFailMovesInto(Root.Path("proj/Content"));
 				return Run(MakePlan({{TEXT("Small.txt"), TEXT("Saved/Small.txt")}, {TEXT("Big"), TEXT("Content/Big")}}));
 			},

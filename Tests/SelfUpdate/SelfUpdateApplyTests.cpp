@@ -7,6 +7,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/ScopeExit.h"
 #include "Platform/KolvexCrypto.h"
+#include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
 #include "Windows/WindowsHWrapper.h"
 
@@ -89,6 +90,13 @@ TEST(KolvexSelfUpdateFiles, MoveAsideTakesTheFirstFreeName)
 	// What could be set aside could also be deleted at once.
 	EXPECT_FALSE(Temp.Exists("a.dll.kolvex-old2"));
 
+	// Windows renames a read-only file like any other; the aside file is deleted, read-only or not.
+	Temp.Write("ro.dll", "read-only");
+	ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Temp.Path("ro.dll"), true));
+	EXPECT_TRUE(KolvexSelfUpdate::MoveAside(Temp.Path("ro.dll")));
+	EXPECT_FALSE(Temp.Exists("ro.dll"));
+	EXPECT_FALSE(Temp.Exists("ro.dll.kolvex-old"));
+
 	// A file that cannot be renamed is not set aside.
 	EXPECT_FALSE(KolvexSelfUpdate::MoveAside(Temp.Path("a.dll.kolvex-old")));
 	EXPECT_FALSE(KolvexSelfUpdate::MoveAside(Temp.Path("missing.dll")));
@@ -166,6 +174,39 @@ TEST(KolvexSelfUpdateFiles, CopyInFailureRestoresTheOldFiles)
 	EXPECT_EQ(Fixture.Plugin("Docs/old.txt"), "old doc");
 	EXPECT_EQ(Fixture.Plugin("Zed/held.txt"), "old held");
 	EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/Docs/new.txt"));
+}
+
+// A disk that fills during a copy makes the copy fail, never a short file: a short backup could not repair the plugin,
+// and a short copy-in would break it. Either way the plugin keeps its old files.
+TEST(KolvexSelfUpdateFiles, ShortCopiesFailTheUpdate)
+{
+	const std::string Descriptor = "{\"VersionName\": \"1.1.0\", \"EngineVersion\": \"5.8.0\"}";
+	struct FCase
+	{
+		const char* Name;
+		/** Where the disk fills, below the fixture's folder, and how many bytes still fit. */
+		std::string DiskFullAt;
+		int64 Room;
+	};
+	// The stage takes the release's descriptor, module and doc first; the backup's first file is the 10-byte module.
+	const FCase Cases[] = {
+		{"the backup", "Update/runs", int64(Descriptor.size()) + 10 + 7 + 5},
+		{"the copy-in of a new file", "Plugins/Kolvex/Docs", 3},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FSelfUpdateFixture Fixture({}, {File(TEXT("Kolvex/Docs/new.txt"), TEXT("new doc"))});
+		StandinFileFaults::SetDiskFullAt(Fixture.Temp.Path(Case.DiskFullAt), Case.Room);
+		const FKolvexSelfUpdateResult Result = Fixture.Apply();
+		StandinFileFaults::Reset();
+
+		EXPECT_EQ(ToStd(Result.Error), "update_failed");
+		EXPECT_FALSE(Result.BackupDir.IsEmpty());
+		EXPECT_EQ(Fixture.Plugin("Kolvex.uplugin"), "{\"VersionName\": \"1.0.0\", \"EngineVersion\": \"5.8.0\"}");
+		EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "old module");
+		EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/Docs/new.txt"));
+	}
 }
 
 // The release put a folder where the plugin had a file, then failed: that file cannot come back, and the error

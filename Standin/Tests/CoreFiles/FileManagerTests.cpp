@@ -6,9 +6,13 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinLog.h"
 #include "Templates/UniquePtr.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -32,6 +36,18 @@ namespace
 		}
 		return Result;
 	}
+
+	/** Lets a copy run to its end. */
+	struct FCountingProgress : FCopyProgress
+	{
+		int32 Calls = 0;
+
+		virtual bool Poll(float Fraction) override
+		{
+			++Calls;
+			return true;
+		}
+	};
 
 	/** Cancels a copy at its first progress report. */
 	struct FCancelingProgress : FCopyProgress
@@ -405,7 +421,7 @@ TEST_F(FCoreFilesTest, DotSegmentsAndDoubledSeparatorsResolveButDotNamesAreFiles
 	}
 }
 
-TEST_F(FCoreFilesTest, TestHooksFailMovesAndCopiesIntoAFolderAndReportWalks)
+TEST_F(FCoreFilesTest, TestHooksFailMovesIntoAFolderAndReportWalks)
 {
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	WriteBytes("a.txt", "a");
@@ -426,18 +442,107 @@ TEST_F(FCoreFilesTest, TestHooksFailMovesAndCopiesIntoAFolderAndReportWalks)
 	PlatformFile.IterateDirectoryRecursively(*Path(""), [](const TCHAR*, bool) { return true; });
 	EXPECT_EQ(Walks, 1) << "only a walk that starts at the folder";
 
-	StandinFileFaults::SetFailCopiesInto(Path("full"));
-	EXPECT_NE(FileManager().Copy(*Path("full/a.txt"), *Path("locked2/a.txt")), COPY_OK);
-	EXPECT_FALSE(PlatformFile.CopyFile(*Path("full/sub/a.txt"), *Path("locked2/a.txt")));
-	EXPECT_FALSE(Exists("full/a.txt") || Exists("full/sub/a.txt"));
-	EXPECT_EQ(FileManager().Copy(*Path("fuller/a.txt"), *Path("locked2/a.txt")), COPY_OK) << "a sibling that shares the name's start";
-
 	StandinFileFaults::Reset();
-	EXPECT_EQ(FileManager().Copy(*Path("full/a.txt"), *Path("locked2/a.txt")), COPY_OK);
 	EXPECT_TRUE(FileManager().Move(*Path("locked/b.txt"), *Path("b.txt")));
 	EXPECT_EQ(ReadBytes("locked/b.txt"), "b");
 	PlatformFile.IterateDirectoryRecursively(*Path("locked2"), [](const TCHAR*, bool) { return true; });
 	EXPECT_EQ(Walks, 1);
+}
+
+// On a full disk the engine's copies without progress ignore their failed writes: they report success and leave a
+// short file. Whoever writes through a handle, an archive writer or a copy with progress sees the failure.
+TEST_F(FCoreFilesTest, AFullDiskLeavesShortCopiesThatReportSuccess)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	std::string Big(2560 * 1024, '\0');
+	for (size_t Index = 0; Index < Big.size(); ++Index)
+	{
+		Big[Index] = char(Index * 31 % 251);
+	}
+	WriteBytes("big.bin", Big);
+	const size_t Room = 1536 * 1024;
+	StandinFileFaults::SetDiskFullAt(Path("full"), int64(Room));
+	MakeDir("full");
+
+	EXPECT_TRUE(PlatformFile.CopyFile(*Path("full/a.bin"), *Path("big.bin")));
+	EXPECT_EQ(ReadBytes("full/a.bin").size(), Room) << "a short file";
+	EXPECT_TRUE(ReadBytes("full/a.bin") == Big.substr(0, Room));
+	EXPECT_EQ(FileManager().Copy(*Path("full/sub/b.bin"), *Path("big.bin")), uint32(COPY_OK)) << "no room left at all";
+	EXPECT_EQ(ReadBytes("full/sub/b.bin"), "");
+	FCountingProgress Progress;
+	EXPECT_EQ(FileManager().Copy(*Path("full/c.bin"), *Path("big.bin"), true, false, false, &Progress), uint32(COPY_Fail));
+	EXPECT_FALSE(Exists("full/c.bin"));
+	EXPECT_FALSE(FFileHelper::SaveStringToFile(TEXT("text"), *Path("full/d.txt")));
+	EXPECT_EQ(FileManager().Copy(*Path("fuller/a.bin"), *Path("big.bin")), uint32(COPY_OK)) << "a sibling that shares the name's start";
+	EXPECT_TRUE(ReadBytes("fuller/a.bin") == Big);
+
+	// Room for three bytes: a handle's Write puts them there and fails.
+	StandinFileFaults::SetDiskFullAt(Path("full"), 3);
+	{
+		const TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*Path("full/e.txt")));
+		ASSERT_TRUE(Handle.IsValid());
+		EXPECT_FALSE(Handle->Write(reinterpret_cast<const uint8*>("abcd"), 4));
+		EXPECT_FALSE(Handle->Write(reinterpret_cast<const uint8*>("e"), 1));
+	}
+	EXPECT_EQ(ReadBytes("full/e.txt"), "abc");
+
+	StandinFileFaults::Reset();
+	EXPECT_TRUE(PlatformFile.CopyFile(*Path("full/a.bin"), *Path("big.bin")));
+	EXPECT_TRUE(ReadBytes("full/a.bin") == Big);
+}
+
+// As in the engine, Move ignores EvenIfReadOnly: a read-only target is never replaced. A failed Move is tried ten
+// more times half a second apart and then logged as an error, unless the caller said it handles the failure.
+TEST_F(FCoreFilesTest, MoveIgnoresEvenIfReadOnlyAndRetriesForFiveSecondsBeforeAnError)
+{
+	WriteBytes("src.txt", "new");
+	WriteBytes("ro.txt", "old");
+	chmod(Native("ro.txt").c_str(), 0444);
+	EXPECT_FALSE(FileManager().Move(*Path("ro.txt"), *Path("src.txt"), true, true, true, true));
+	EXPECT_EQ(ReadBytes("ro.txt"), "old");
+	EXPECT_TRUE(FileManager().IsReadOnly(*Path("ro.txt")));
+
+	int32 Retries = 0;
+	int32 Errors = 0;
+	const int32 Listener = StandinLog::AddListener([&Retries, &Errors](const TCHAR* Category, ELogVerbosity::Type Verbosity, const FString& Message)
+	{
+		if (FString(Category) == TEXT("LogFileManager"))
+		{
+			Retries += Verbosity == ELogVerbosity::Warning && Message.Contains(TEXT("retrying")) ? 1 : 0;
+			Errors += Verbosity == ELogVerbosity::Error ? 1 : 0;
+		}
+	});
+	const auto SecondsOf = [](const std::function<void()>& Action)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		Action();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	};
+
+	StandinFileFaults::SetFailMovesInto(Path("locked"));
+	EXPECT_LT(SecondsOf([this]() { EXPECT_FALSE(FileManager().Move(*Path("locked/a.txt"), *Path("src.txt"), true, false, false, true)); }), 0.4);
+	EXPECT_EQ(Retries + Errors, 0) << "the caller handles it";
+
+	// Whoever blocked the move lets go after a second: a retry gets through.
+	std::thread Release([]()
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+		StandinFileFaults::Reset();
+	});
+	const double Recovered = SecondsOf([this]() { EXPECT_TRUE(FileManager().Move(*Path("locked/a.txt"), *Path("src.txt"))); });
+	Release.join();
+	EXPECT_GE(Recovered, 1.0);
+	EXPECT_LT(Recovered, 4.0);
+	EXPECT_GE(Retries, 2);
+	EXPECT_EQ(Errors, 0);
+	EXPECT_EQ(ReadBytes("locked/a.txt"), "new");
+
+	Retries = 0;
+	EXPECT_GE(SecondsOf([this]() { EXPECT_FALSE(FileManager().Move(*Path("ro.txt"), *Path("locked/a.txt"), true, true)); }), 5.0);
+	StandinLog::RemoveListener(Listener);
+	EXPECT_EQ(Retries, 10);
+	EXPECT_EQ(Errors, 1);
+	EXPECT_EQ(ReadBytes("ro.txt"), "old");
 }
 
 // A replacing Move is the engine's two steps: the old Dest is deleted, then Src moved onto its path. Between them

@@ -5,6 +5,7 @@
 #include "HAL/ArchiveFileWriterGeneric.h"
 #include "HAL/FileManagerLog.h"
 #include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
 #include "HAL/StandinFileSystem.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinFileHolds.h"
@@ -210,7 +211,7 @@ uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool bRepl
 	struct stat DestStat;
 	if (stat(NativeDest.c_str(), &DestStat) == 0)
 	{
-		if (!bReplace || S_ISDIR(DestStat.st_mode) || !HoldsAllow(NativeDest, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
+		if (!bReplace || S_ISDIR(DestStat.st_mode))
 		{
 			return COPY_Fail;
 		}
@@ -220,10 +221,23 @@ uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool bRepl
 		}
 	}
 	MakeParentDirectories(NativeDest);
-	bool bCanceled = false;
-	if (!CopyContents(NativeSrc, NativeDest, Progress, bCanceled))
+	if (Progress == nullptr)
 	{
-		return bCanceled ? COPY_Canceled : COPY_Fail;
+		// As in the engine: the platform's copy, which does not check its writes (a full disk leaves a short file).
+		if (!PlatformFile().CopyFile(Dest, Src))
+		{
+			return COPY_Fail;
+		}
+	}
+	else
+	{
+		// The engine's copy with progress checks every write (it moves 8 bytes per read and write, which no caller
+		// here depends on, so it is not copied).
+		bool bCanceled = false;
+		if (!CopyContents(NativeSrc, NativeDest, Progress, bCanceled))
+		{
+			return bCanceled ? COPY_Canceled : COPY_Fail;
+		}
 	}
 	// The copy is writable unless the caller asked for the source's attributes.
 	const mode_t Mode = bAttributes ? (SrcStat.st_mode & 07777) : ((SrcStat.st_mode & 07777) | S_IWUSR);
@@ -231,7 +245,11 @@ uint32 FFileManagerGeneric::Copy(const TCHAR* Dest, const TCHAR* Src, bool bRepl
 	return COPY_OK;
 }
 
-bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool bAttributes, bool bDoNotRetryOrError)
+/**
+ * One attempt of Move. As on Windows, a read-only Dest is never replaced (deleting it fails) and a read-only Src moves
+ * like any file; a moved file keeps its attributes.
+ */
+bool FFileManagerGeneric::TryMove(const TCHAR* Dest, const TCHAR* Src, bool bReplace)
 {
 	const std::string NativeSrc = ToNative(Src);
 	const std::string NativeDest = ToNative(Dest);
@@ -242,10 +260,6 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 	}
 	if (IsMoveRefused(NativeDest))
 	{
-		if (!bDoNotRetryOrError)
-		{
-			UE_LOG(LogFileManager, Warning, TEXT("Could not move %s to %s"), Src, Dest);
-		}
 		return false;
 	}
 	const bool bSrcIsFolder = S_ISDIR(SrcStat.st_mode);
@@ -260,7 +274,7 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 		const bool bAllowed = bReplace && !bSrcIsFolder && !S_ISDIR(DestStat.st_mode)
 			&& HoldsAllow(NativeSrc, StandinFileHolds::UseDelete, false)
 			&& HoldsAllow(NativeDest, StandinFileHolds::UseDelete | StandinFileHolds::UseRemove, false)
-			&& (!bReadOnlyDest || (bEvenIfReadOnly && StandinFileSystem::SetReadOnly(NativeDest, false)));
+			&& !bReadOnlyDest;
 		// As in the engine, replacing is two steps, the old file deleted and then the new one moved onto its path: a
 		// crash between them leaves neither file at Dest. Callers that need an atomic replace must not use Move.
 		errno = EEXIST;
@@ -285,11 +299,34 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplac
 			unlink(NativeSrc.c_str());
 		}
 	}
-	if (!bMoved && !bDoNotRetryOrError)
-	{
-		UE_LOG(LogFileManager, Warning, TEXT("Could not move %s to %s"), Src, Dest);
-	}
 	return bMoved;
+}
+
+bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool bAttributes, bool bDoNotRetryOrError)
+{
+	// As in the engine, EvenIfReadOnly and Attributes change nothing. A failed move is tried ten more times, half a
+	// second apart (someone may hold the file for a moment), and then logged as an error, unless the caller handles
+	// the failure itself.
+	if (TryMove(Dest, Src, bReplace))
+	{
+		return true;
+	}
+	if (bDoNotRetryOrError)
+	{
+		return false;
+	}
+	for (int32 Retry = 0; Retry < MoveRetries; ++Retry)
+	{
+		UE_LOG(LogFileManager, Warning, TEXT("MoveFile was unable to move '%s' to '%s', retrying in .5s..."), Src, Dest);
+		FPlatformProcess::Sleep(MoveRetrySeconds);
+		if (TryMove(Dest, Src, bReplace))
+		{
+			UE_LOG(LogFileManager, Warning, TEXT("MoveFile recovered during retry!"));
+			return true;
+		}
+	}
+	UE_LOG(LogFileManager, Error, TEXT("Error moving file '%s' to '%s'."), Src, Dest);
+	return false;
 }
 
 bool FFileManagerGeneric::MakeDirectory(const TCHAR* Path, bool bTree)

@@ -27,4 +27,11 @@ public:
 	virtual int64 FileSize(const TCHAR* Filename) override;
 	virtual FDateTime GetTimeStamp(const TCHAR* Path) override;
 	//~ End IFileManager Interface
+
+private:
+	/** Further tries of a failed Move, and the wait before each, as in the engine. */
+	static constexpr int32 MoveRetries = 10;
+	static constexpr float MoveRetrySeconds = 0.5f;
+
+	bool TryMove(const TCHAR* Dest, const TCHAR* Src, bool bReplace);
 };

@@ -2,8 +2,12 @@
 
 #include "HAL/StandinFileSystem.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 namespace
 {
@@ -21,12 +25,19 @@ namespace
 		return Folder;
 	}
 
-	std::atomic<bool> GFileFaultsCopyArmed{false};
+	std::atomic<bool> GFileFaultsDiskArmed{false};
 
-	std::string& FileFaultsCopyFolder()
+	/** The folder whose disk is full, and the bytes it still takes. */
+	struct FFileFaultsDisk
 	{
-		static std::string Folder;
-		return Folder;
+		std::string Folder;
+		int64 BytesFree = 0;
+	};
+
+	FFileFaultsDisk& FileFaultsDisk()
+	{
+		static FFileFaultsDisk Disk;
+		return Disk;
 	}
 
 	/** Whether Path is Folder or lies below it. */
@@ -68,11 +79,12 @@ void StandinFileFaults::SetFailMovesInto(const FString& Folder)
 	GFileFaultsMoveArmed = !FileFaultsMoveFolder().empty();
 }
 
-void StandinFileFaults::SetFailCopiesInto(const FString& Folder)
+void StandinFileFaults::SetDiskFullAt(const FString& Folder, int64 BytesFree)
 {
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
-	FileFaultsCopyFolder() = StandinFileSystem::ToNative(*Folder);
-	GFileFaultsCopyArmed = !FileFaultsCopyFolder().empty();
+	FileFaultsDisk().Folder = StandinFileSystem::ToNative(*Folder);
+	FileFaultsDisk().BytesFree = BytesFree > 0 ? BytesFree : 0;
+	GFileFaultsDiskArmed = !FileFaultsDisk().Folder.empty();
 }
 
 void StandinFileFaults::SetOnWalkStart(const FString& Folder, TFunction<void()> Callback)
@@ -108,8 +120,8 @@ void StandinFileFaults::Reset()
 	GFileFaultsReplaceArmed = false;
 	FileFaultsMoveFolder().clear();
 	GFileFaultsMoveArmed = false;
-	FileFaultsCopyFolder().clear();
-	GFileFaultsCopyArmed = false;
+	FileFaultsDisk() = FFileFaultsDisk();
+	GFileFaultsDiskArmed = false;
 	FileFaultsWalkHook() = FFileFaultsWalkHook();
 	GFileFaultsWalkArmed = false;
 }
@@ -144,14 +156,45 @@ bool StandinFileSystem::IsMoveRefused(const std::string& NativeDest)
 	return IsAtOrBelow(NativeDest, FileFaultsMoveFolder());
 }
 
-bool StandinFileSystem::IsCopyRefused(const std::string& NativeDest)
+bool StandinFileSystem::IsDiskFullArmed()
 {
-	if (!GFileFaultsCopyArmed)
+	return GFileFaultsDiskArmed;
+}
+
+int64 StandinFileSystem::TakeDiskSpace(const std::string& NativePath, int64 BytesWanted)
+{
+	if (!GFileFaultsDiskArmed || BytesWanted <= 0)
 	{
-		return false;
+		return BytesWanted;
 	}
 	std::lock_guard<std::mutex> Lock(FileFaultsMutex());
-	return IsAtOrBelow(NativeDest, FileFaultsCopyFolder());
+	FFileFaultsDisk& Disk = FileFaultsDisk();
+	if (!IsAtOrBelow(NativePath, Disk.Folder))
+	{
+		return BytesWanted;
+	}
+	const int64 Granted = std::min(BytesWanted, Disk.BytesFree);
+	Disk.BytesFree -= Granted;
+	return Granted;
+}
+
+int64 StandinFileSystem::TakeDiskSpace(int Fd, int64 BytesWanted)
+{
+	if (!GFileFaultsDiskArmed || BytesWanted <= 0)
+	{
+		return BytesWanted;
+	}
+	// Only tests arm the fault, so learning a descriptor's path from the kernel here costs nothing elsewhere.
+	char Link[64];
+	std::snprintf(Link, sizeof(Link), "/proc/self/fd/%d", Fd);
+	std::string Path(PATH_MAX, '\0');
+	const ssize_t Length = readlink(Link, Path.data(), Path.size());
+	if (Length <= 0)
+	{
+		return BytesWanted;
+	}
+	Path.resize(size_t(Length));
+	return TakeDiskSpace(Path, BytesWanted);
 }
 
 bool StandinFileSystem::RunReplaceHook(const TCHAR* Dest, const TCHAR* Src)

@@ -1,5 +1,6 @@
 #include "HAL/StandinFileHandle.h"
 
+#include "HAL/StandinFileSystem.h"
 #include "Standin/StandinFileSync.h"
 
 #include <cerrno>
@@ -86,6 +87,10 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 	}
 	// Until a full flush the bytes live in the system's cache only.
 	StandinFileSync::NoteWritten(Fd);
+	// A disk that a test filled takes what still fits; the write then fails, as Windows' WriteFile does.
+	const int64 BytesWanted = BytesToWrite;
+	BytesToWrite = StandinFileSystem::TakeDiskSpace(Fd, BytesWanted);
+	const bool bFits = BytesToWrite == BytesWanted;
 	while (BytesToWrite > 0)
 	{
 		const ssize_t Count = write(Fd, Source, size_t(BytesToWrite));
@@ -100,7 +105,11 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 		Source += Count;
 		BytesToWrite -= Count;
 	}
-	return true;
+	if (!bFits)
+	{
+		errno = ENOSPC;
+	}
+	return bFits;
 }
 
 bool FStandinFileHandle::Flush(const bool bFullFlush)

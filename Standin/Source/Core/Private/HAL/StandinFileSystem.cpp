@@ -467,11 +467,6 @@ namespace StandinFileSystem
 		{
 			return false;
 		}
-		if (IsCopyRefused(To))
-		{
-			errno = ENOSPC;
-			return false;
-		}
 		if (!HoldsAllow(From, StandinFileHolds::UseRead) || !HoldsAllow(To, StandinFileHolds::UseWrite | StandinFileHolds::UseDelete))
 		{
 			return false;
@@ -509,8 +504,9 @@ namespace StandinFileSystem
 		};
 		// The kernel's in-place copy first, as cp does: no bytes pass through this process, and file systems that
 		// share extents (reflinks) copy without writing data at all. Where it is not offered, plain reads and writes.
+		// A test's full disk counts every byte written, which the kernel's copy would not show.
 		bool bCopied = false;
-		for (;;)
+		while (!IsDiskFullArmed())
 		{
 			const ssize_t Moved = copy_file_range(Source.Get(), nullptr, DestFd, nullptr, KernelCopyChunkBytes, 0);
 			if (Moved < 0)
@@ -555,7 +551,8 @@ namespace StandinFileSystem
 			{
 				break;
 			}
-			if (!WriteAll(DestFd, Chunk.data(), size_t(Read)))
+			const size_t Fits = size_t(TakeDiskSpace(To, int64(Read)));
+			if (!WriteAll(DestFd, Chunk.data(), Fits) || Fits < size_t(Read))
 			{
 				bOk = false;
 				break;

@@ -115,8 +115,17 @@ namespace StandinFileSystem
 	/** True when a test made moves to NativeDest fail (Standin/StandinFileFaults.h). */
 	bool IsMoveRefused(const std::string& NativeDest);
 
-	/** True when a test made copies to NativeDest fail (Standin/StandinFileFaults.h). */
-	bool IsCopyRefused(const std::string& NativeDest);
+	/** Whether a test filled a disk (Standin/StandinFileFaults.h); while not, TakeDiskSpace grants every write. */
+	bool IsDiskFullArmed();
+
+	/**
+	 * How many of BytesWanted bytes a write to the file at NativePath may still put on the disk; less when a test
+	 * filled the disk there (Standin/StandinFileFaults.h), the rest of the room then taken.
+	 */
+	int64 TakeDiskSpace(const std::string& NativePath, int64 BytesWanted);
+
+	/** TakeDiskSpace for the file open on the descriptor Fd. */
+	int64 TakeDiskSpace(int Fd, int64 BytesWanted);
 
 	/** Renames From to To unless To exists (atomic where the file system supports it) or From is held without delete sharing. */
 	bool RenameNoReplace(const std::string& From, const std::string& To);

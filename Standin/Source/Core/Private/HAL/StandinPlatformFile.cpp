@@ -3,7 +3,9 @@
 #include "HAL/StandinFileHandle.h"
 #include "HAL/StandinFileSystem.h"
 #include "Standin/StandinFileHolds.h"
+#include "Templates/UniquePtr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,15 +220,40 @@ bool FStandinPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)
 
 bool FStandinPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
+	// The engine's copy: pieces of 1 MiB through the file handles, the result of each read and write ignored. Only
+	// opening the two files can fail it; a read error or a full disk leaves a short or wrong file and still reports
+	// success. Callers that must know whether every byte arrived copy through handles of their own.
+	constexpr int64 PieceBytes = 1024 * 1024;
+	const std::string NativeFrom = ToNative(From);
 	const std::string NativeTo = ToNative(To);
+	struct stat FromStat;
 	struct stat ToStat;
-	const bool bToExists = !NativeTo.empty() && stat(NativeTo.c_str(), &ToStat) == 0;
-	if (NativeTo.empty() || (bToExists && (S_ISDIR(ToStat.st_mode) || (S_ISREG(ToStat.st_mode) && IsReadOnlyMode(ToStat.st_mode)))))
+	if (!NativeFrom.empty() && !NativeTo.empty() && stat(NativeFrom.c_str(), &FromStat) == 0 && stat(NativeTo.c_str(), &ToStat) == 0
+		&& FromStat.st_dev == ToStat.st_dev && FromStat.st_ino == ToStat.st_ino)
+	{
+		// Windows refuses to open the source for writing while this copy has it open for reading.
+		return false;
+	}
+	const TUniquePtr<IFileHandle> FromHandle(OpenRead(From));
+	if (!FromHandle.IsValid())
 	{
 		return false;
 	}
-	bool bCanceled = false;
-	return CopyContents(ToNative(From), NativeTo, nullptr, bCanceled, !bToExists);
+	const TUniquePtr<IFileHandle> ToHandle(OpenWrite(To));
+	if (!ToHandle.IsValid())
+	{
+		return false;
+	}
+	int64 Left = FromHandle->Size();
+	std::vector<uint8> Piece(size_t(std::min(std::max(Left, int64(0)), PieceBytes)));
+	while (Left > 0)
+	{
+		const int64 Count = std::min(Left, PieceBytes);
+		FromHandle->Read(Piece.data(), Count);
+		ToHandle->Write(Piece.data(), Count);
+		Left -= Count;
+	}
+	return true;
 }
 
 bool FStandinPlatformFile::CreateDirectoryTree(const TCHAR* Directory)

@@ -5,9 +5,10 @@
 #include "Templates/Function.h"
 
 /**
- * Stand-in hooks on the file layer: moves or copies into one folder fail, a test's callback runs when a walk starts,
- * and one runs between the two steps of a replacing move. Tests and CI run as root, whom permission bits do not stop, so a
- * failing move (a locked file on Windows) cannot be arranged through the file system itself.
+ * Stand-in hooks on the file layer: moves into one folder fail, writes into one find its disk full, a test's callback
+ * runs when a walk starts, and one runs between the two steps of a replacing move. Tests and CI run as root, whom
+ * permission bits do not stop, so a failing move (a locked file on Windows) cannot be arranged through the file system
+ * itself, and a full disk is not one a test can fill.
  */
 namespace StandinFileFaults
 {
@@ -21,10 +22,13 @@ namespace StandinFileFaults
 	CORE_API bool RefusesMoveTo(const char* NativeDest);
 
 	/**
-	 * From now on every file copy (IFileManager::Copy, IPlatformFile::CopyFile, and the copy of a move across file
-	 * systems) whose destination is Folder or lies below it fails as on a full disk, writing nothing. Any thread.
+	 * From now on the disk under Folder has room for BytesFree more bytes, shared by every file at or below Folder:
+	 * each write there (a file handle's Write, an archive writer, the bytes of a copy) writes what still fits and
+	 * fails with ENOSPC once the room is used up, leaving a short file. As in the engine, IPlatformFile::CopyFile and
+	 * IFileManager::Copy without a progress object do not look at their writes and still report success; the copy
+	 * of a move across file systems and a copy with progress fail. Any thread.
 	 */
-	CORE_API void SetFailCopiesInto(const FString& Folder);
+	CORE_API void SetDiskFullAt(const FString& Folder, int64 BytesFree = 0);
 
 	/**
 	 * From now on Callback runs (on the walking thread) each time IPlatformFile::IterateDirectoryRecursively starts a
@@ -49,6 +53,6 @@ namespace StandinFileFaults
 	/** Whether SetSkipWriteThrough is on (for the Windows module's write-through moves). */
 	CORE_API bool SkipsWriteThrough();
 
-	/** Moves and copies work normally again, writes go through to the disk; no walk or replacing move runs a callback. */
+	/** Moves and writes work normally again, writes go through to the disk; no walk or replacing move runs a callback. */
 	CORE_API void Reset();
 }

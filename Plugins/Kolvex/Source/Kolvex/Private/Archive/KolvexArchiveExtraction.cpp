@@ -317,7 +317,8 @@ FKolvexExtractResult FKolvexArchiveExtractor::Extract(const TArray<FString>& Vol
 				FileManager.DeleteDirectory(*InnerDir, false, true);
 				return Nested;
 			}
-			if (!FileManager.Move(*DestDir, *InnerDir, true, true))
+			// A failure is answered here, at once: no retries, no error in the log.
+			if (!FileManager.Move(*DestDir, *InnerDir, true, true, false, true))
 			{
 				FileManager.DeleteDirectory(*InnerDir, false, true);
 				Nested.Error = EKolvexExtractError::WriteFailed;

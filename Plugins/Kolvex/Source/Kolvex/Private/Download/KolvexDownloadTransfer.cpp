@@ -535,7 +535,14 @@ void FKolvexDownloadManager::Finalize(const FGuid& Id)
 	check(Job != nullptr);
 
 	const FString Target = DownloadDir / (Id.ToString(EGuidFormats::Digits) + TEXT("-") + MakeSafeFileName(Job->Filename));
-	if (!IFileManager::Get().Move(*Target, *GetPartPath(Id), true, true, false, true))
+	// The finished file replaces whatever has its name, a read-only one included; the engine's Move never replaces a
+	// read-only file, whatever it is asked, so the flag goes first.
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	if (PlatformFile.IsReadOnly(*Target))
+	{
+		PlatformFile.SetReadOnly(*Target, false);
+	}
+	if (!IFileManager::Get().Move(*Target, *GetPartPath(Id), true, false, false, true))
 	{
 		FailJob(Id, TEXT("write_failed"));
 		return;

@@ -5,6 +5,7 @@
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
 #include "Archive/KolvexArchiveExtractor.h"
+#include "Service/KolvexFileCopy.h"
 #include "Service/KolvexFileLock.h"
 #include "Service/KolvexHttp.h"
 #include "Service/KolvexJson.h"
@@ -81,10 +82,10 @@ namespace KolvexSelfUpdatePrivate
 		return true;
 	}
 
-	/** Copies From over To, read-only targets included, making folders as needed. */
+	/** Copies From over To, read-only targets included, making folders as needed; false unless every byte arrived. */
 	bool CopyReplacing(const FString& To, const FString& From)
 	{
-		return IFileManager::Get().Copy(*To, *From, true, true) == COPY_OK;
+		return IFileManager::Get().MakeDirectory(*FPaths::GetPath(To), true) && KolvexFileCopy::CopyFile(To, From, true);
 	}
 
 	/** Whether Relative is in List, ignoring case. */
@@ -435,7 +436,9 @@ bool KolvexSelfUpdate::MoveAside(const FString& Path)
 	{
 		AsidePath = FString::Printf(TEXT("%s%d"), *Base, Number);
 	}
-	if (!FileManager.Move(*AsidePath, *Path, true, true, false, true))
+	// The aside name is free, and Windows renames a read-only file like any other: nothing here needs the engine's
+	// even-if-read-only, which its Move ignores anyway.
+	if (!FileManager.Move(*AsidePath, *Path, true, false, false, true))
 	{
 		return false;
 	}

@@ -7,6 +7,7 @@
 #include "Interfaces/IProjectManager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexPackageHeaders.h"
+#include "Service/KolvexFileCopy.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "PluginDescriptor.h"
@@ -372,7 +373,7 @@ namespace KolvexDetect
 	{
 		const FString ProjectFile = FPaths::ConvertRelativePathToFull(FPaths::GetProjectFilePath());
 		OutBackupFile = KolvexInstall::MakeBackupDir(FPaths::GetPath(ProjectFile)) / FPaths::GetCleanFilename(ProjectFile);
-		if (IFileManager::Get().Copy(*OutBackupFile, *ProjectFile, true) != COPY_OK)
+		if (!IFileManager::Get().MakeDirectory(*FPaths::GetPath(OutBackupFile), true) || !KolvexFileCopy::CopyFile(OutBackupFile, ProjectFile))
 		{
 			OutError = TEXT("cannot back up the project file");
 			return false;

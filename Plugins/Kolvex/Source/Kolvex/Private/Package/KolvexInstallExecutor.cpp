@@ -8,6 +8,7 @@
 #include "Package/KolvexInstallJournal.h"
 #include "Package/KolvexJournalTrust.h"
 #include "Package/KolvexInstallRecords.h"
+#include "Service/KolvexFileCopy.h"
 #include "Service/KolvexFileLock.h"
 #include "KolvexLog.h"
 #include "Misc/DateTime.h"
@@ -262,7 +263,7 @@ namespace KolvexInstallExecutor
 			// The walk gives a folder before its contents, so a file's folder is usually the one just made.
 			FString LastFolder = Dest;
 			const bool bCompleted = PlatformFile.IterateDirectoryRecursively(*Source,
-				[this, &FileManager, &PlatformFile, &Prefix, &Dest, &DestRelative, &bFailed, &LastFolder](const TCHAR* Visited, bool bIsDirectory)
+				[this, &FileManager, &Prefix, &Dest, &DestRelative, &bFailed, &LastFolder](const TCHAR* Visited, bool bIsDirectory)
 				{
 					if (IsCancelled())
 					{
@@ -302,7 +303,7 @@ namespace KolvexInstallExecutor
 						LastFolder = MoveTemp(Folder);
 					}
 					Step(TEXT("copy"));
-					if (!PlatformFile.CopyFile(*To, *Path))
+					if (!KolvexFileCopy::CopyFile(To, Path))
 					{
 						bFailed = true;
 						return false;
@@ -357,7 +358,7 @@ namespace KolvexInstallExecutor
 					return false;
 				}
 				Step(TEXT("copy"));
-				if (FileManager.Copy(*Operation.Target, *Item.Source, true, false, false) != COPY_OK)
+				if (!KolvexFileCopy::CopyFile(Operation.Target, Item.Source))
 				{
 					return false;
 				}
