@@ -69,7 +69,7 @@ enum class EKolvexRollBackBy : uint8
 /** The outcome of undoing a journal's changes. */
 struct FKolvexJournalRollBack
 {
-	/** Every backed-up item is back in place (and the backup folder was removed). */
+	/** Every backed-up item is back in place (the backup folder was then removed, unless it holds a link). */
 	bool bAllRestored = true;
 
 	/** The backup folder kept because something in it could not be put back, or it holds a link; empty otherwise. */
