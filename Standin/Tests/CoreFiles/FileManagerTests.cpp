@@ -190,14 +190,18 @@ TEST_F(FCoreFilesTest, FindFilesRecursiveWalksFoldersInOrderAndHonoursAFolderPar
 	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/linked/o.zip", "/linked/downloads/od.zip" }));
 }
 
-TEST_F(FCoreFilesTest, TreeDeletionRemovesLinksWithoutFollowingThem)
+// As on Windows, tree deletion enters every link to a folder (a junction there) and empties what it points to; a
+// link to a file goes as a link.
+TEST_F(FCoreFilesTest, TreeDeletionEntersFolderLinksAsWindowsEntersJunctions)
 {
 	WriteBytes("outside/keep.txt", "precious");
 	WriteBytes("outside/nested/keep2.txt", "precious");
+	WriteBytes("files/only.txt", "precious");
 	WriteBytes("tree/file.txt", "x");
 	WriteBytes("tree/inner/readonly.txt", "x");
 	std::filesystem::create_directory_symlink(Native("outside"), Native("tree/inner/link-to-outside"));
-	std::filesystem::create_symlink(Native("outside/keep.txt"), Native("tree/link-to-file"));
+	std::filesystem::create_symlink(Native("files/only.txt"), Native("tree/link-to-file"));
+	std::filesystem::create_symlink(Native("gone"), Native("tree/dangling"));
 	chmod(Native("tree/inner/readonly.txt").c_str(), 0444);
 	chmod(Native("tree/inner").c_str(), 0555);
 
@@ -206,14 +210,23 @@ TEST_F(FCoreFilesTest, TreeDeletionRemovesLinksWithoutFollowingThem)
 
 	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("tree"), true, true));
 	EXPECT_FALSE(Exists("tree"));
-	EXPECT_EQ(ReadBytes("outside/keep.txt"), "precious");
-	EXPECT_EQ(ReadBytes("outside/nested/keep2.txt"), "precious");
+	EXPECT_TRUE(std::filesystem::is_directory(Native("outside"))) << "the linked folder itself stays";
+	EXPECT_TRUE(std::filesystem::is_empty(Native("outside"))) << "its contents went with the tree";
+	EXPECT_EQ(ReadBytes("files/only.txt"), "precious") << "a file link is removed, never followed";
 
-	// A link given as the folder itself is removed; the folder it names stays.
+	// A link given as the folder itself is entered too, then removed.
+	WriteBytes("outside/again.txt", "precious");
 	std::filesystem::create_directory_symlink(Native("outside"), Native("top-link"));
 	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("top-link/"), true, true));
 	EXPECT_FALSE(Exists("top-link"));
-	EXPECT_EQ(ReadBytes("outside/keep.txt"), "precious");
+	EXPECT_TRUE(std::filesystem::is_directory(Native("outside")));
+	EXPECT_FALSE(Exists("outside/again.txt"));
+
+	// A link back to a folder being deleted ends the descent there; everything still goes.
+	WriteBytes("looped/a/file.txt", "x");
+	std::filesystem::create_directory_symlink(Native("looped"), Native("looped/a/back"));
+	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("looped"), true, true));
+	EXPECT_FALSE(Exists("looped"));
 
 	EXPECT_TRUE(FileManager().DeleteDirectory(*Path("never-there"), false, true));
 	EXPECT_FALSE(FileManager().DeleteDirectory(*Path("never-there"), true, true));

@@ -1,4 +1,5 @@
 #include "windows.h"
+#include "WindowsPaths.h"
 #include "Containers/StringConv.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
@@ -62,20 +63,6 @@ namespace
 			| ((ShareMode & FILE_SHARE_DELETE) != 0 ? StandinFileHolds::UseDelete : 0u);
 	}
 
-	/** The UTF-16 path as a Linux path: "\\" reads as "/". */
-	std::string ToLinuxPath(LPCWSTR FileName)
-	{
-		std::string Path(FTCHARToUTF8(FileName).Get());
-		for (char& Char : Path)
-		{
-			if (Char == '\\')
-			{
-				Char = '/';
-			}
-		}
-		return Path;
-	}
-
 	BOOL Fail(DWORD ErrorCode)
 	{
 		SetLastError(ErrorCode);
@@ -110,19 +97,6 @@ namespace
 		SetLastError(ErrorCode);
 		return INVALID_HANDLE_VALUE;
 	}
-
-	/** ENOENT means a missing file when its folder exists, otherwise a missing path. */
-	DWORD MissingError(const std::string& Path)
-	{
-		const size_t Slash = Path.find_last_of('/');
-		if (Slash == std::string::npos)
-		{
-			return ERROR_FILE_NOT_FOUND;
-		}
-		struct stat Info;
-		const std::string Folder = Slash == 0 ? std::string("/") : Path.substr(0, Slash);
-		return (stat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-	}
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR FileName)
@@ -132,24 +106,21 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR FileName)
 		SetLastError(ERROR_INVALID_PARAMETER);
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	const std::string Path = ToLinuxPath(FileName);
+	std::string Path;
+	DWORD PathError = 0;
+	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_FILENAME_EXCED_RANGE, Path, PathError))
+	{
+		SetLastError(PathError);
+		return INVALID_FILE_ATTRIBUTES;
+	}
 	struct stat Info;
 	if (lstat(Path.c_str(), &Info) != 0)
 	{
-		SetLastError(errno == ENOENT ? MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
+		SetLastError(errno == ENOENT ? StandinWindowsPaths::MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	if (S_ISLNK(Info.st_mode))
-	{
-		struct stat Target;
-		const bool bFolder = stat(Path.c_str(), &Target) == 0 && S_ISDIR(Target.st_mode);
-		return FILE_ATTRIBUTE_REPARSE_POINT | (bFolder ? FILE_ATTRIBUTE_DIRECTORY : 0u);
-	}
-	if (S_ISDIR(Info.st_mode))
-	{
-		return FILE_ATTRIBUTE_DIRECTORY;
-	}
-	return (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+	DWORD ReparseTag = 0;
+	return StandinWindowsPaths::AttributesOf(Path, Info, ReparseTag);
 }
 
 HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode, LPSECURITY_ATTRIBUTES SecurityAttributes, DWORD CreationDisposition, DWORD FlagsAndAttributes, HANDLE TemplateFile)
@@ -163,7 +134,12 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 		return FailHandle(ERROR_NOT_SUPPORTED);
 	}
 
-	const std::string Path = ToLinuxPath(FileName);
+	std::string Path;
+	DWORD PathError = 0;
+	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_PATH_NOT_FOUND, Path, PathError))
+	{
+		return FailHandle(PathError);
+	}
 
 	struct stat Info;
 	const bool bExisted = stat(Path.c_str(), &Info) == 0;
@@ -173,7 +149,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 	}
 	else if (!bExisted)
 	{
-		return FailHandle(errno == ENOENT ? MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
+		return FailHandle(errno == ENOENT ? StandinWindowsPaths::MissingError(Path) : (errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED));
 	}
 	if (S_ISDIR(Info.st_mode))
 	{
@@ -189,7 +165,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 	const int Descriptor = open(Path.c_str(), Flags, 0666);
 	if (Descriptor < 0)
 	{
-		return FailHandle(errno == ENOENT ? MissingError(Path) : ERROR_ACCESS_DENIED);
+		return FailHandle(errno == ENOENT ? StandinWindowsPaths::MissingError(Path) : ERROR_ACCESS_DENIED);
 	}
 	struct stat OpenedInfo;
 	if (fstat(Descriptor, &OpenedInfo) != 0)
@@ -261,13 +237,19 @@ BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Fla
 	{
 		return Fail(ERROR_INVALID_PARAMETER);
 	}
-	const std::string From = ToLinuxPath(ExistingFileName);
-	const std::string To = ToLinuxPath(NewFileName);
+	std::string From;
+	std::string To;
+	DWORD PathError = 0;
+	if (!StandinWindowsPaths::ToLinux(ExistingFileName, ERROR_PATH_NOT_FOUND, From, PathError)
+		|| !StandinWindowsPaths::ToLinux(NewFileName, ERROR_PATH_NOT_FOUND, To, PathError))
+	{
+		return Fail(PathError);
+	}
 
 	struct stat FromInfo;
 	if (lstat(From.c_str(), &FromInfo) != 0)
 	{
-		return Fail(errno == ENOENT ? MissingError(From) : ERROR_PATH_NOT_FOUND);
+		return Fail(errno == ENOENT ? StandinWindowsPaths::MissingError(From) : ERROR_PATH_NOT_FOUND);
 	}
 	if (!StandinFileHolds::Allows(uint64(FromInfo.st_dev), uint64(FromInfo.st_ino), StandinFileHolds::UseDelete))
 	{

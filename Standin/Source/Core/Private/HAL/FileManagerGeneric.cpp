@@ -346,7 +346,7 @@ bool FFileManagerGeneric::DeleteDirectory(const TCHAR* Path, bool bRequireExists
 	{
 		return rmdir(Native.c_str()) == 0;
 	}
-	// A link is removed as it is, wherever it points; a plain file is not a folder to delete.
+	// A plain file is not a folder to delete. A link is, and what it points to is emptied with it (DeleteTree).
 	if (!S_ISDIR(Stat.st_mode) && !S_ISLNK(Stat.st_mode))
 	{
 		return false;

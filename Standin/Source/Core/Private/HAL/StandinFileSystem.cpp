@@ -106,29 +106,43 @@ namespace StandinFileSystem
 			return bOk;
 		}
 
-		bool RemoveEntryAt(int ParentFd, const char* Name);
+		/** A folder being emptied further up the current deletion: a link back to it is not entered again. */
+		struct FFolderId
+		{
+			dev_t Device;
+			ino_t Inode;
+		};
 
-		/** Empties the folder DirFd, never following a link. True when every entry went. */
-		bool RemoveContents(int DirFd)
+		bool RemoveEntryAt(int ParentFd, const char* Name, std::vector<FFolderId>& Emptying);
+
+		/** Empties the folder DirFd; a link to a folder inside is entered, as Windows enters a junction. */
+		bool RemoveContents(int DirFd, std::vector<FFolderId>& Emptying)
 		{
 			std::vector<std::string> Names;
 			bool bOk = ReadNames(DirFd, Names);
 			for (const std::string& Name : Names)
 			{
-				bOk = RemoveEntryAt(DirFd, Name.c_str()) && bOk;
+				bOk = RemoveEntryAt(DirFd, Name.c_str(), Emptying) && bOk;
 			}
 			return bOk;
 		}
 
-		/** Removes the entry Name of ParentFd: a link or file is unlinked, a folder emptied and removed. */
-		bool RemoveEntryAt(int ParentFd, const char* Name)
+		/**
+		 * Removes the entry Name of ParentFd: a file or a link to a file is unlinked; a folder is emptied and removed; a
+		 * link to a folder is entered and emptied (so the folder it points to loses its contents) and then the link
+		 * itself is removed, which is what the engine's tree deletion does on Windows with a junction or a folder link.
+		 */
+		bool RemoveEntryAt(int ParentFd, const char* Name, std::vector<FFolderId>& Emptying)
 		{
 			struct stat Stat;
 			if (fstatat(ParentFd, Name, &Stat, AT_SYMLINK_NOFOLLOW) != 0)
 			{
 				return errno == ENOENT;
 			}
-			if (!S_ISDIR(Stat.st_mode))
+			const bool bLink = S_ISLNK(Stat.st_mode);
+			struct stat FolderStat = Stat;
+			const bool bFolder = bLink ? (fstatat(ParentFd, Name, &FolderStat, 0) == 0 && S_ISDIR(FolderStat.st_mode)) : S_ISDIR(Stat.st_mode);
+			if (!bFolder)
 			{
 				// A held file stays, and so does every folder above it.
 				if (!StandinFileHolds::Allows(uint64(Stat.st_dev), uint64(Stat.st_ino), StandinFileHolds::UseDelete | StandinFileHolds::UseRemove))
@@ -138,24 +152,42 @@ namespace StandinFileSystem
 				return unlinkat(ParentFd, Name, 0) == 0 || errno == ENOENT;
 			}
 
-			int Fd = openat(ParentFd, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+			const int OpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (bLink ? 0 : O_NOFOLLOW);
+			int Fd = openat(ParentFd, Name, OpenFlags);
 			if (Fd < 0 && errno == EACCES)
 			{
 				// Only a non-root user meets this: a folder without read or search permission for its owner.
-				fchmodat(ParentFd, Name, (Stat.st_mode | S_IRWXU) & 07777, 0);
-				Fd = openat(ParentFd, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+				fchmodat(ParentFd, Name, (FolderStat.st_mode | S_IRWXU) & 07777, 0);
+				Fd = openat(ParentFd, Name, OpenFlags);
 			}
-			if (Fd < 0)
+			// A link whose folder cannot be opened is still removed itself, as RemoveDirectoryW removes a junction.
+			bool bOk = true;
+			if (Fd >= 0)
+			{
+				if ((FolderStat.st_mode & S_IRWXU) != S_IRWXU)
+				{
+					fchmod(Fd, (FolderStat.st_mode | S_IRWXU) & 07777);
+				}
+				// A link back to a folder that is being emptied already: Windows would go round until the path grew too
+				// long, having deleted the same files; here the loop is cut where it closes.
+				const bool bEmptying = std::any_of(Emptying.begin(), Emptying.end(), [&FolderStat](const FFolderId& Id)
+					{
+						return Id.Device == FolderStat.st_dev && Id.Inode == FolderStat.st_ino;
+					});
+				if (!bEmptying)
+				{
+					Emptying.push_back(FFolderId{ FolderStat.st_dev, FolderStat.st_ino });
+					bOk = RemoveContents(Fd, Emptying);
+					Emptying.pop_back();
+				}
+				close(Fd);
+			}
+			else if (!bLink)
 			{
 				return false;
 			}
-			if ((Stat.st_mode & S_IRWXU) != S_IRWXU)
-			{
-				fchmod(Fd, (Stat.st_mode | S_IRWXU) & 07777);
-			}
-			bool bOk = RemoveContents(Fd);
-			close(Fd);
-			if (unlinkat(ParentFd, Name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+			// Removing a junction removes the link, never the folder it points to.
+			if (unlinkat(ParentFd, Name, bLink ? 0 : AT_REMOVEDIR) != 0 && errno != ENOENT)
 			{
 				bOk = false;
 			}
@@ -457,7 +489,8 @@ namespace StandinFileSystem
 		{
 			return errno == ENOENT;
 		}
-		return RemoveEntryAt(ParentFd.Get(), Name.c_str());
+		std::vector<FFolderId> Emptying;
+		return RemoveEntryAt(ParentFd.Get(), Name.c_str(), Emptying);
 	}
 
 	bool CopyContents(const std::string& From, const std::string& To, FCopyProgress* Progress, bool& bOutCanceled, bool bToAbsent)

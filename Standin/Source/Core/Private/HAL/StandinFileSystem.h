@@ -11,8 +11,9 @@ struct FCopyProgress;
 
 /**
  * The POSIX layer under FPaths, IPlatformFile and IFileManager. Native paths are absolute UTF-8 without a trailing
- * "/". Every function is thread-safe, keeps no state and never changes the working directory. Nothing here follows a
- * symbolic link while deleting or descending a tree; a walk's starting folder is the only link followed.
+ * "/". Every function is thread-safe, keeps no state and never changes the working directory. A walk never descends
+ * a symbolic link (its starting folder is the only link followed); deleting a tree does, as the engine's does on
+ * Windows with junctions and folder links (DeleteTree).
  */
 namespace StandinFileSystem
 {
@@ -89,9 +90,10 @@ namespace StandinFileSystem
 	bool MakeParentDirectories(const std::string& Native);
 
 	/**
-	 * Removes whatever is at Native: a file or a link is unlinked, a folder is emptied without following any link and
-	 * removed. A file held without delete sharing stays (with its folders). True when nothing is left there (a missing
-	 * path included).
+	 * Removes whatever is at Native: a file or a link to a file is unlinked; a folder is emptied and removed; a link to
+	 * a folder, at Native or anywhere below it, is entered and emptied like a folder (what it points to loses its
+	 * contents) and then unlinked itself, as the engine's tree deletion treats a junction on Windows. A file held
+	 * without delete sharing stays (with its folders). True when nothing is left there (a missing path included).
 	 */
 	bool DeleteTree(const std::string& Native);
 

@@ -144,8 +144,10 @@ public:
 	virtual bool IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitorFunc Visitor);
 
 	/**
-	 * Removes a folder and everything below it, read-only files included. Symbolic links are removed, never followed,
-	 * also when Directory itself is one. False when something could not be removed or the folder is missing.
+	 * Removes a folder and everything below it, read-only files included. As on Windows, a link to a folder (a
+	 * junction or folder link, also Directory itself) is entered and what it points to is deleted before the link
+	 * goes; a link to a file is removed, not followed. False when something could not be removed or Directory is a
+	 * file; true when nothing is left (a missing folder included).
 	 */
 	virtual bool DeleteDirectoryRecursively(const TCHAR* Directory) = 0;
 

@@ -102,8 +102,10 @@ public:
 	virtual bool MakeDirectory(const TCHAR* Path, bool bTree = false) = 0;
 
 	/**
-	 * Removes a folder: without bTree only an empty one; with it everything below, read-only files included, and
-	 * symbolic links removed, never followed. A missing folder is success unless bRequireExists.
+	 * Removes a folder: without bTree only an empty one; with it everything below, read-only files included. As on
+	 * Windows, the tree form enters every link to a folder (a junction or folder link, also Path itself) and deletes
+	 * what it points to before it removes the link; a link to a file is removed, not followed. A missing folder is
+	 * success unless bRequireExists.
 	 */
 	virtual bool DeleteDirectory(const TCHAR* Path, bool bRequireExists = false, bool bTree = false) = 0;
 

@@ -6,6 +6,7 @@
 #include "Containers/Set.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexFileLinks.h"
 #include "Templates/UniquePtr.h"
 
 #include <limits>
@@ -307,14 +308,19 @@ FKolvexExtractResult FKolvexArchiveExtractor::Extract(const TArray<FString>& Vol
 		}
 		if (NestedProbe.Status == EKolvexArchiveStatus::Ok && NestedProbe.Entries.Num() > 0)
 		{
+			// A folder of that name is an earlier attempt's leftover, not this call's: it goes only when it holds no
+			// link. One that stays makes the nested extraction refuse its destination, and stays untouched.
 			const FString InnerDir = DestDir + TEXT(".inner");
-			FileManager.DeleteDirectory(*InnerDir, false, true);
+			const bool bInnerCleared = KolvexFileLinks::DeleteTreeUnlessLinked(InnerDir);
 
 			FKolvexExtractResult Nested = ExtractToFolder({ NestedFile }, InnerDir, Limit);
 			FileManager.DeleteDirectory(*DestDir, false, true);
 			if (Nested.Error != EKolvexExtractError::None)
 			{
-				FileManager.DeleteDirectory(*InnerDir, false, true);
+				if (bInnerCleared)
+				{
+					FileManager.DeleteDirectory(*InnerDir, false, true);
+				}
 				return Nested;
 			}
 			// A failure is answered here, at once: no retries, no error in the log.

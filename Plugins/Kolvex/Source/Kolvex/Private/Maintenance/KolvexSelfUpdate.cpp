@@ -15,6 +15,7 @@
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Platform/KolvexCrypto.h"
+#include "Platform/KolvexFileLinks.h"
 #include "Serialization/Archive.h"
 
 namespace KolvexSelfUpdatePrivate
@@ -492,9 +493,10 @@ void KolvexSelfUpdate::RemoveEmptyFolders(const FString& Root)
 	{
 		TArray<FString> Files;
 		FileManager.FindFilesRecursive(Files, *Folder, TEXT("*"), true, false);
+		// The plugin folder is the user's too: a folder without files may still hold a link to a folder with some.
 		if (Files.Num() == 0)
 		{
-			FileManager.DeleteDirectory(*Folder, false, true);
+			KolvexFileLinks::DeleteTreeUnlessLinked(Folder);
 		}
 	}
 }

@@ -149,7 +149,10 @@ namespace KolvexSelfUpdate
 	bool Rollback(const FString& PluginDir, const FString& BackupDir, const TArray<FString>& BackedUp,
 		TArray<FString>* OutNotRestored = nullptr);
 
-	/** Deletes every folder below Root that holds no file at any depth, deepest first; never Root itself. */
+	/**
+	 * Deletes every folder below Root that holds no file at any depth, deepest first; never Root itself, and never a
+	 * folder that is or holds a link (a Warning names it): deleting it would delete what the link points to.
+	 */
 	void RemoveEmptyFolders(const FString& Root);
 
 	/** The files below Root at any depth, relative to Root with "/" separators, in listing order. */
@@ -161,7 +164,10 @@ namespace KolvexSelfUpdate
 	/** Deletes, quietly and read-only ones too, every file below PluginDir whose name matches "*.kolvex-old*". */
 	void RemoveLeftovers(const FString& PluginDir);
 
-	/** Deletes "<RunDir>/stage" with everything in it when it ends armed. */
+	/**
+	 * Deletes "<RunDir>/stage" with everything in it when it ends armed. The stage is this run's own extraction, which
+	 * holds no link, so it is deleted without a look for one.
+	 */
 	class FStageGuard
 	{
 	public:

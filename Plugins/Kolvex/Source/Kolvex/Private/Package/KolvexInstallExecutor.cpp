@@ -341,6 +341,7 @@ namespace KolvexInstallExecutor
 							return true;
 						}
 					}
+					// This operation's own staging folder, just made, with copied files only (links are refused).
 					FileManager.DeleteDirectory(*StageDir, false, true);
 					Result.Files.SetNum(FilesBefore);
 					Done = DoneBefore;
@@ -382,12 +383,12 @@ namespace KolvexInstallExecutor
 		 */
 		void RollBack()
 		{
-			const FKolvexJournalRollBack Outcome = KolvexInstallJournal::RollBack(Journal.Entries, Result.BackupDir);
+			const FKolvexJournalRollBack Outcome = KolvexInstallJournal::RollBack(Journal.Entries, Result.BackupDir, EKolvexRollBackBy::Run);
 			if (!Outcome.KeptBackupDir.IsEmpty())
 			{
 				Result.Error += TEXT("; backup kept: ") + Outcome.KeptBackupDir;
 				Result.bBackupKept = true;
-				UE_LOG(LogKolvex, Warning, TEXT("Install roll-back could not restore every replaced item; they are kept in %s"), *Outcome.KeptBackupDir);
+				UE_LOG(LogKolvex, Warning, TEXT("Install roll-back kept the backup folder %s: an item in it could not be put back, or it holds a link"), *Outcome.KeptBackupDir);
 			}
 			RemoveJournal();
 		}
@@ -400,6 +401,7 @@ namespace KolvexInstallExecutor
 			}
 			IFileManager& FileManager = IFileManager::Get();
 			Step(TEXT("cleanup"));
+			// The run made this folder and holds the install lock, so nobody else put anything into it.
 			FileManager.DeleteDirectory(*TempDir, false, true);
 			// Only an empty parent goes: another run may be using its own folder there.
 			FileManager.DeleteDirectory(*KolvexInstallJournal::GetTempRoot(ProjectDir), false, false);

@@ -7,6 +7,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexFileLinks.h"
 #include "Service/KolvexJsonFile.h"
 
 namespace KolvexInstallJournalPrivate
@@ -141,7 +142,7 @@ void KolvexInstallJournal::Remove(const FString& Path)
 	FileManager.DeleteDirectory(*FPaths::GetPath(Path), false, false);
 }
 
-FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir)
+FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir, EKolvexRollBackBy By)
 {
 	IFileManager& FileManager = IFileManager::Get();
 	FKolvexJournalRollBack Outcome;
@@ -163,7 +164,14 @@ FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJourna
 		{
 			if (FileManager.DirectoryExists(*Entry.Path))
 			{
-				FileManager.DeleteDirectory(*Entry.Path, false, true);
+				if (By == EKolvexRollBackBy::Run)
+				{
+					FileManager.DeleteDirectory(*Entry.Path, false, true);
+				}
+				else
+				{
+					KolvexFileLinks::DeleteTreeUnlessLinked(Entry.Path);
+				}
 			}
 			else
 			{
@@ -180,11 +188,7 @@ FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJourna
 	{
 		return Outcome;
 	}
-	if (Outcome.bAllRestored)
-	{
-		FileManager.DeleteDirectory(*BackupDir, false, true);
-	}
-	else
+	if (!Outcome.bAllRestored || !KolvexFileLinks::DeleteTreeUnlessLinked(BackupDir))
 	{
 		Outcome.KeptBackupDir = BackupDir;
 	}

@@ -54,13 +54,25 @@ struct FKolvexInstallJournal
 	FString Mark;
 };
 
+/** Who undoes a journal's changes, which decides how far the trees they made are trusted. */
+enum class EKolvexRollBackBy : uint8
+{
+	/** The run that wrote the journal, before it ends: what it made, it just made, and that is deleted as it is. */
+	Run,
+	/**
+	 * A later start-up: what the dead run made has been the user's since (a link may have been put into it), so a
+	 * tree that holds a link stays.
+	 */
+	StartUp,
+};
+
 /** The outcome of undoing a journal's changes. */
 struct FKolvexJournalRollBack
 {
-	/** Every backed-up item is back in place (and the backup folder was removed). */
+	/** Every backed-up item is back in place (the backup folder was then removed, unless it holds a link). */
 	bool bAllRestored = true;
 
-	/** The backup folder kept because something in it could not be put back; empty otherwise. */
+	/** The backup folder kept because something in it could not be put back, or it holds a link; empty otherwise. */
 	FString KeptBackupDir;
 };
 
@@ -99,10 +111,12 @@ namespace KolvexInstallJournal
 
 	/**
 	 * Undoes Entries, last first: what a Create or Replace made is deleted (a folder with its tree, a file even if
-	 * read-only); an item moved to the backup is moved back (no overwrite). A replacement whose original is no longer
-	 * in the backup is left: an earlier roll-back of the same entries put the original back, so undoing them again
-	 * (after a crash during a roll-back) changes nothing more. The backup folder is removed when every moved item is
-	 * back, and kept otherwise.
+	 * read-only; undone at start-up, a tree holding a link stays, see KolvexFileLinks); an item moved to the backup is
+	 * moved back (no overwrite). A replacement whose original is no longer in the backup is left: an earlier roll-back
+	 * of the same entries put the original back, so undoing them again (after a crash during a roll-back) changes
+	 * nothing more. The backup folder is removed when every moved item is back and it holds no link (the user's items
+	 * passed through it), and kept otherwise.
 	 */
-	FKolvexJournalRollBack RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir);
+	FKolvexJournalRollBack RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir,
+		EKolvexRollBackBy By = EKolvexRollBackBy::StartUp);
 }

@@ -10,6 +10,7 @@
 #include "Service/KolvexJsonFile.h"
 #include "KolvexLog.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexFileLinks.h"
 
 namespace KolvexInstallRecoveryPrivate
 {
@@ -33,11 +34,12 @@ namespace KolvexInstallRecoveryPrivate
 		return false;
 	}
 
+	/** The dead run's folders have been the user's since: one that holds a link stays. */
 	void RemoveFolder(const FString& Path)
 	{
 		if (!Path.IsEmpty())
 		{
-			IFileManager::Get().DeleteDirectory(*Path, false, true);
+			KolvexFileLinks::DeleteTreeUnlessLinked(Path);
 		}
 	}
 
@@ -71,7 +73,7 @@ namespace KolvexInstallRecoveryPrivate
 			return Outcome;
 		}
 
-		const FKolvexJournalRollBack RollBack = KolvexInstallJournal::RollBack(Journal.Entries, Journal.BackupDir);
+		const FKolvexJournalRollBack RollBack = KolvexInstallJournal::RollBack(Journal.Entries, Journal.BackupDir, EKolvexRollBackBy::StartUp);
 		Outcome.KeptBackupDir = RollBack.KeptBackupDir;
 		RemoveFolder(Journal.TempDir);
 		KolvexInstallJournal::Remove(JournalPath);

@@ -2,12 +2,32 @@
 
 #include "CoreMinimal.h"
 
-/** Links in the file system, which the engine's file layer does not tell apart from what they point to. */
+/**
+ * Links in the file system, which the engine's file layer does not tell apart from what they point to: its tree
+ * deletion enters a junction or a folder link and deletes what it points to, the user's files anywhere on the disk.
+ */
 namespace KolvexFileLinks
 {
 	/**
-	 * Whether Path itself is a symbolic link, a junction or another reparse point (to a file or a folder, or to
-	 * nothing); false for plain files and folders and for a path where nothing exists. Any thread.
+	 * Whether Path itself is a link: a reparse point whose tag names another file or folder (a symbolic link or a
+	 * junction, to a file, a folder or nothing). A cloud placeholder (a project in a synced folder) and a de-duplicated
+	 * file are reparse points too, but they hold their own data and are no links. False for plain files and folders
+	 * and where nothing exists. Any thread.
 	 */
 	bool IsLink(const FString& Path);
+
+	/**
+	 * Looks for a link at Path or anywhere below it, never entering one. False when a folder of the tree could not be
+	 * listed, so what it holds is unknown; otherwise true, with the first link found in OutLink (empty when there is
+	 * none, or nothing at Path). Any thread.
+	 */
+	bool FindLink(const FString& Path, FString& OutLink);
+
+	/**
+	 * Deletes the folder at Path with everything in it (the engine's tree deletion) unless a link is there or below
+	 * it, or a folder below it cannot be looked through: such a tree stays whole and a Warning names the link. For
+	 * every tree the plugin did not just make itself, which the user or another program may have put a link into.
+	 * True when nothing is left at Path (nothing there before included). Any thread; the walk reads every folder.
+	 */
+	bool DeleteTreeUnlessLinked(const FString& Path);
 }

@@ -7,6 +7,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexLongPath.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -54,9 +55,9 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path,
 {
 	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
-	// The engine's file layer reads relative paths from the base folder, Windows from the working folder.
-	const FString FullTempPath = FPaths::ConvertRelativePathToFull(TempPath);
-	const FString FullPath = FPaths::ConvertRelativePathToFull(Path);
+	// The engine's file layer reads relative paths from the base folder and takes long paths; Windows needs both spelt out.
+	const FString FullTempPath = KolvexLongPath::ToWin32(TempPath);
+	const FString FullPath = KolvexLongPath::ToWin32(Path);
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
 		&& FlushTempFileToDisk(FullTempPath)

@@ -11,6 +11,7 @@
 #include "Service/KolvexAuthSession.h"
 #include "Package/KolvexDependencies.h"
 #include "Download/KolvexDownloadManager.h"
+#include "Platform/KolvexFileLinks.h"
 #include "Download/KolvexStaging.h"
 #include "Package/KolvexInstallRecords.h"
 #include "Service/KolvexJson.h"
@@ -172,7 +173,7 @@ void FKolvexController::DeleteFolderInBackground(const FString& Path)
 			{
 				return;
 			}
-			IFileManager::Get().DeleteDirectory(*Path, false, true);
+			KolvexFileLinks::DeleteTreeUnlessLinked(Path);
 		}));
 }
 

@@ -67,7 +67,11 @@ public:
 	/** The configured engine version override when set, else "<major>.<minor>" of the running engine. */
 	FString GetEngineVersionString() const;
 
-	/** Deletes Path with everything in it on the thread pool; its future is kept until shut-down. Empty: nothing. */
+	/**
+	 * Deletes Path with everything in it on the thread pool, unless it holds a link (KolvexFileLinks): a staging folder
+	 * has waited for the user's answer or outlived its editor by then, time enough for a link to appear in it. Its
+	 * future is kept until shut-down. Empty: nothing.
+	 */
 	void DeleteFolderInBackground(const FString& Path);
 
 	// Account and page requests.

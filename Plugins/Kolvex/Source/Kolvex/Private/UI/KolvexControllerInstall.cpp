@@ -14,6 +14,7 @@
 #include "Package/KolvexInstallOrigin.h"
 #include "KolvexLog.h"
 #include "Package/KolvexSourceImport.h"
+#include "Platform/KolvexFileLinks.h"
 #include "Service/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"
 #include "UI/KolvexInstallFailureNotice.h"
@@ -45,14 +46,16 @@ namespace KolvexControllerInstallPrivate
 		return Report.Plan.Contents == static_cast<uint8>(EKolvexPackageContent::SourceMedia);
 	}
 
-	/** Deletes the staging folder and, when asked, the archive: the clean-up that follows an install or an import. */
+	/**
+	 * Deletes the staging folder and, when asked, the archive: the clean-up that follows an install or an import. The
+	 * folder has waited for the user's answer and served the install since it was made, so it goes only without a link.
+	 */
 	void DeleteStageAndArchive(const FString& StageDir, const FString& Archive, bool bDeleteArchive)
 	{
-		IFileManager& FileManager = IFileManager::Get();
-		FileManager.DeleteDirectory(*StageDir, false, true);
+		KolvexFileLinks::DeleteTreeUnlessLinked(StageDir);
 		if (bDeleteArchive)
 		{
-			FileManager.Delete(*Archive, false, true, true);
+			IFileManager::Get().Delete(*Archive, false, true, true);
 		}
 	}
 }
@@ -158,9 +161,10 @@ void FKolvexController::PrepareOffThread(const FKolvexPrepareTask& Task)
 		return;
 	}
 
-	// Leftovers of an earlier attempt go first: extraction needs a folder that does not exist yet.
+	// Leftovers of an earlier attempt go first: extraction needs a folder that does not exist yet. They are not this
+	// attempt's, so a folder holding a link stays, and the extraction then refuses it.
 	const double T0 = FPlatformTime::Seconds();
-	IFileManager::Get().DeleteDirectory(*Task.StageDir, false, true);
+	KolvexFileLinks::DeleteTreeUnlessLinked(Task.StageDir);
 	if (Task.StopFlag.IsRaised())
 	{
 		return;
