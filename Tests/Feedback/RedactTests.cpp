@@ -104,7 +104,7 @@ TEST(KolvexFeedbackRedact, BlanksTheCommonFormsOfSecretsInLogLines)
 	const FRedactCase Cases[] = {
 		// Authorisation headers: any case of the scheme, Basic only after an Authorization key.
 		{ TEXT("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.x-y_z"), TEXT("Authorization: Bearer <token>") },
-		{ TEXT("authorization: bearer fKwPbLmNrTsVxYz"), TEXT("authorization: bearer <token>") },
+		{ TEXT("authorization: bearer fKwPbLmNrTsVxYz7"), TEXT("authorization: bearer <token>") },
 		{ TEXT("Authorization: Basic bWFydGE6aHVudGVyMg=="), TEXT("Authorization: Basic <token>") },
 		{ TEXT("{\"Authorization\":\"basic bWFydGE6aHVudGVyMg==\"}"), TEXT("{\"Authorization\":\"basic <token>\"}") },
 		// Service access tokens and download tickets wherever they stand.
@@ -177,6 +177,23 @@ TEST(KolvexFeedbackRedact, LeavesLinesWithoutSecretsAsTheyAre)
 	{
 		EXPECT_EQ(ToStd(KolvexFeedback::Redact(Line, MakeRedactFolders())), ToStd(Line));
 	}
+}
+
+// "Bearer" as HTTP writes the scheme takes whatever follows as its token; in any other case it is also an English
+// word, so only a value as long as a token goes.
+TEST(KolvexFeedbackRedact, BearerInAnotherCaseBlanksOnlyATokenLikeValue)
+{
+	const FRedactCase Cases[] = {
+		{ TEXT("LogKolvex: the bearer of bad news"), TEXT("LogKolvex: the bearer of bad news") },
+		{ TEXT("BEARER OF BAD NEWS, bearer\tbonds"), TEXT("BEARER OF BAD NEWS, bearer\tbonds") },
+		{ TEXT("a bearer abcdefghijklmno, then"), TEXT("a bearer abcdefghijklmno, then") },
+		{ TEXT("a bearer abcdefghijklmnop, then"), TEXT("a bearer <token>, then") },
+		{ TEXT("authorization: BEARER eyJhbGciOiJIUzI1NiJ9.e30.x-y_z"), TEXT("authorization: BEARER <token>") },
+		{ TEXT("(bEaReR  Zq81mPx0WvR4-Lq7X~b+/=);"), TEXT("(bEaReR  <token>);") },
+		{ TEXT("Bearer x"), TEXT("Bearer <token>") },
+		{ TEXT("Bearer of bad news"), TEXT("Bearer <token> bad news") },
+	};
+	ExpectRedacted(Cases, MakeRedactFolders());
 }
 
 TEST(KolvexFeedbackRedact, ReplaceMatchesKeepsTheAskedGroupOnly)

@@ -294,6 +294,62 @@ TEST(KolvexDownloadsPanel, RowButtonsCallTheDownloadManagerAndACancelledJobLeave
 	EXPECT_EQ(ToStd(RowTexts(Panel, 0).Status), "Paused");
 }
 
+// A refresh updates each job's row where it stands: the row widget stays the same object (an open tooltip or a press
+// on a button outlives the refresh) while what it shows follows the job; rows come for new jobs and go with cancelled
+// ones, in queue order; a button taken before a refresh still acts on its own job after it.
+TEST(KolvexDownloadsPanel, RowsStayTheSameWidgetsAcrossRefreshesWhileTheirFieldsChange)
+{
+	FDownloadsPanelHarness Test;
+	Test.SetUpController();
+	const FGuid First = Test.WriteJob({ TEXT("first"), TEXT(""), TEXT(""), TEXT("paused"), 1000, 400 });
+	Test.WriteJob({ TEXT("second"), TEXT(""), TEXT(""), TEXT("paused"), 1000, 0 });
+	Test.LoadJobs();
+	// A continued job asks for its ticket; the answer stays back so the job stays where the click put it.
+	Test.Harness.Service->ScriptHeld(FKolvexScriptedService::TicketRoute, 404, TEXT("{\"error\":\"not_found\"}"));
+
+	const TSharedRef<SKolvexDownloadsPanel> Panel = Test.MakePanel(10.0);
+	Test.Tick(Panel, 10.5);
+	ASSERT_EQ(RowSlugs(*Panel), "first,second");
+	const TSharedRef<SWidget> FirstRow = RowWidget(Panel, 0);
+	const TSharedRef<SWidget> SecondRow = RowWidget(Panel, 1);
+	const TSharedPtr<SWidget> Continue = StandinSlateCore::FindWidgetByText(SecondRow, TEXT("Continue"), TEXT("SButton"));
+	const TSharedPtr<SWidget> Pause = StandinSlateCore::FindWidgetByText(SecondRow, TEXT("Pause"), TEXT("SButton"));
+	ASSERT_TRUE(Continue.IsValid() && Pause.IsValid());
+	EXPECT_EQ(ToStd(RowTexts(Panel, 0).Status), "Paused");
+	EXPECT_FLOAT_EQ(RowTexts(Panel, 0).Fraction.Get(-1.0f), 0.4f);
+
+	// The first job's phase changes between two refreshes: the same widgets show it.
+	Test.Controller->SetItemState(First, MakeItem(EKolvexInstallPhase::Installing, 2, 5));
+	Test.Tick(Panel, 11.0);
+	EXPECT_TRUE(RowWidget(Panel, 0) == FirstRow) << "the first job's row was made anew";
+	EXPECT_TRUE(RowWidget(Panel, 1) == SecondRow) << "the second job's row was made anew";
+	EXPECT_EQ(ToStd(ReadRow(FirstRow).Status), "Installing (2/5)");
+	EXPECT_FLOAT_EQ(ReadRow(FirstRow).Fraction.Get(-1.0f), 0.4f);
+
+	// Buttons taken before that refresh act on their job: Continue, then Pause once the row offers it.
+	ASSERT_TRUE(StandinSlate::Click(Continue.ToSharedRef()));
+	Test.Tick(Panel, 11.5);
+	EXPECT_TRUE(RowWidget(Panel, 1) == SecondRow);
+	EXPECT_EQ(Panel->GetRows()[1]->Job.State, EKolvexDownloadState::Downloading);
+	EXPECT_EQ(ToStd(ReadRow(SecondRow).Status), "0 KB/s");
+	EXPECT_EQ(ReadRow(SecondRow).ShownButtons, "Pause,Cancel");
+	ASSERT_TRUE(StandinSlate::Click(Pause.ToSharedRef()));
+	Test.Tick(Panel, 12.0);
+	EXPECT_EQ(Panel->GetRows()[1]->Job.State, EKolvexDownloadState::Paused);
+	EXPECT_EQ(ReadRow(SecondRow).ShownButtons, "Continue,Cancel");
+
+	// A new job gets a row at the end; a cancelled one loses its row; the others keep theirs.
+	Test.WriteJob({ TEXT("third"), TEXT(""), TEXT(""), TEXT("paused"), 1000, 0 });
+	Test.LoadJobs();
+	Test.Controller->Downloads->Cancel(First);
+	Test.Tick(Panel, 12.5);
+	ASSERT_EQ(RowSlugs(*Panel), "second,third");
+	EXPECT_EQ(StandinSlateCore::FindWidgetsOfType(Panel, TEXT("STableRow")).Num(), 2);
+	EXPECT_TRUE(RowWidget(Panel, 0) == SecondRow);
+	EXPECT_TRUE(RowWidget(Panel, 1) != FirstRow);
+	EXPECT_EQ(ToStd(ReadRow(RowWidget(Panel, 1)).Name), "third");
+}
+
 TEST(KolvexDownloadsPanel, SpeedIsMeasuredOnTheSlateClockOverWindowsOfTwoSeconds)
 {
 	FDownloadsPanelHarness Test;

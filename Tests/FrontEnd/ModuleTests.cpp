@@ -420,13 +420,17 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 	const std::string BackupText = ToStd(Backup);
 	const std::vector<FCase> Cases = {
 		{"restored", "en", false, false, "An interrupted install of pack-a was undone.", SNotificationItem::CS_Success},
-		{"restored, in Chinese", "zh", false, false, "pack-a 的一次中断的安装已撤销。", SNotificationItem::CS_Success},
+		{"restored, in Chinese", "zh", false, false, "已撤销「pack-a」被中断的安装。", SNotificationItem::CS_Success},
 		{"backup kept", "en", true, false,
 			"An interrupted install of pack-a was undone. Some replaced files could not be put back; they are kept in this backup folder:\n" + BackupText,
 			SNotificationItem::CS_Fail},
+		{"backup kept, in Chinese", "zh", true, false,
+			"已撤销「pack-a」被中断的安装。部分被替换的文件未能放回，已保留在以下备份目录中：\n" + BackupText, SNotificationItem::CS_Fail},
 		{"unreadable journal", "en", false, true,
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
 			SNotificationItem::CS_Fail},
+		{"unreadable journal, in Chinese", "zh", false, true,
+			"一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在：\n" + ToStd(JournalPath), SNotificationItem::CS_Fail},
 		{"journal of another user", "en", false, false,
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
 			SNotificationItem::CS_Fail, true},

@@ -128,7 +128,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 				Root.Write("proj/Content/Big/Other.uasset", "made meanwhile");
 				return Run(Plan);
 			},
-			"conflicts without a choice:\nContent/Big", "以下位置已存在，且未选择如何处理：\nContent/Big"},
+			"conflicts without a choice:\nContent/Big", "以下内容在工程中已存在，但未选择如何处理：\nContent/Big"},
 		{"two confirmed packages that write the same file",
 			[this]()
 			{
@@ -138,7 +138,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 				EXPECT_TRUE(Run(First).bOk);
 				return Run(Second);
 			},
-			"conflicts without a choice:\nContent/Small.txt", "以下位置已存在，且未选择如何处理：\nContent/Small.txt"},
+			"conflicts without a choice:\nContent/Small.txt", "以下内容在工程中已存在，但未选择如何处理：\nContent/Small.txt"},
 		{"a roll-back that cannot put the user's files back",
 			[this]()
 			{
@@ -209,7 +209,7 @@ TEST_F(KolvexFailureNotice, ListsAtMostAsManyLinesAsThePlanProblemNotice)
 	const FCase Cases[] = {
 		{EKolvexExecuteFailure::Cancelled, "cancelled", "已取消"},
 		{EKolvexExecuteFailure::PlanProblems, "the package has problems:\nGame/.uproject: unusable project name ",
-			"资源包存在问题：\nGame/.uproject: unusable project name "},
+			"资源存在以下问题：\nGame/.uproject: unusable project name "},
 		{EKolvexExecuteFailure::NothingToInstall, "nothing to install", "没有可安装的内容"},
 		{EKolvexExecuteFailure::OutsideProject, "outside the project: ../Up.txt", "超出工程目录：../Up.txt"},
 		{EKolvexExecuteFailure::ReadOnly, "read-only:\nContent/Locked.txt", "以下文件为只读：\nContent/Locked.txt"},

@@ -3,12 +3,13 @@
 // The input is a program that writes a log file: arbitrary bytes (any byte, invalid UTF-8, NULs and line breaks
 // included), lines the reader takes, filler that pushes the start of the file out of the 2 MiB it reads, long runs
 // that make lines far longer than the 500 characters kept, and secrets laid into all of that: prefixed access tokens,
-// bearer tokens (the scheme in any case), Basic credentials in an authorisation header or JSON member, values of the
-// sign-in keys (access_token, refresh_token, code_verifier, client_secret, password, token, ticket, code; the key in
-// any case) in the forms other code writes them (query or form, environment variable, configuration line, JSON field
-// also inside a JSON string, a query encoded inside another address), e-mail addresses, download tickets, and the
-// home, documents and project folders in any letter case, with "/", "\", mixed, doubled or percent-encoded
-// separators (the whole folder percent-encoded then), or reached through a run of "../" without the drive.
+// bearer tokens (any value after "Bearer", a value of 16 characters or more after the scheme in another case), Basic
+// credentials in an authorisation header or JSON member, values of the sign-in keys (access_token, refresh_token,
+// code_verifier, client_secret, password, token, ticket, code; the key in any case) in the forms other code writes
+// them (query or form, environment variable, configuration line, JSON field also inside a JSON string, a query
+// encoded inside another address), e-mail addresses, download tickets, and the home, documents and project folders in
+// any letter case, with "/", "\", mixed, doubled or percent-encoded separators (the whole folder percent-encoded
+// then), or reached through a run of "../" without the drive.
 //
 // A secret is laid as a word: the byte before it is never one that a pattern would read as part of it (a secret glued
 // to a longer run of its own letters is a different, longer string). The run stops (abort, so libFuzzer keeps the
@@ -443,10 +444,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-", 8, 80));
 			break;
 		case 4:
+		{
 			SeparateFromWord(Log);
-			Log.AddPlain(ChangeCase(Choices, "Bearer") + (Choices.Byte() & 1 ? " " : "\t"));
-			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=-", 8, 80));
+			// After the scheme as HTTP writes it any value is a token; in another case "bearer" is also a word, and only a
+			// value as long as a token is one.
+			const std::string Scheme = ChangeCase(Choices, "Bearer");
+			Log.AddPlain(Scheme + (Choices.Byte() & 1 ? " " : "\t"));
+			Log.AddSecret(MakeRun(Choices, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~+/=-", Scheme == "Bearer" ? 8 : 16, 80));
 			break;
+		}
 		case 5:
 			SeparateFromWord(Log);
 			Log.AddPlain(std::string(SignInKeys[Choices.Byte() % 5]) + "=");

@@ -93,6 +93,8 @@ elif [[ $Target == redact ]]; then
 	Seed seed-basic '\001\000\016\000\000\001\000\010QUJDREVGR0hJSktMTU5PUA==\004\003\000\000\040abcdefghijklmnopqrstuvwxyz012345'
 	Seed seed-encoded '\000\000\010\002\004\000\000\001\001\000\001\010\001\003\001\000\001\001\001\000\001'
 	Seed seed-window '\004\000\003\000\040abcdefghijklmnopqrstuvwxyz012345\013\010\000\000\002\000\002\004'
+	# A lower-case scheme with a 16-character token, then "Bearer" with an 8-character one.
+	Seed seed-bearer '\000\000\004\002\001\000\000abcdefghijklmnop\004\000\000\000\000ABCDEFGH'
 	Options=(-max_len=16384)
 elif [[ $Target == bridge ]]; then
 	# Seeds in UTF-16LE, fields split at the unit 0 (surrogatepass keeps the unpaired halves).

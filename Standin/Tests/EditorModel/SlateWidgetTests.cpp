@@ -216,6 +216,28 @@ TEST_F(SlateWidgetTest, ListViewRegeneratesItsRowsAtOnceOnRefresh)
 	EXPECT_EQ(State->RowsGenerated, 3);
 }
 
+TEST_F(SlateWidgetTest, ListViewKeepsTheRowOfAnItemThatStays)
+{
+	const TSharedPtr<FString> Alpha = MakeShared<FString>(TEXT("alpha"));
+	const TSharedPtr<FString> Beta = MakeShared<FString>(TEXT("beta"));
+	State->Items = {Alpha, Beta};
+	Panel->List->RequestListRefresh();
+	ASSERT_EQ(Panel->List->GetRows().Num(), 2);
+	const TSharedRef<SWidget> AlphaRow = Panel->List->GetRows()[0]->AsWidget();
+	const TWeakPtr<SWidget> BetaRow = Panel->List->GetRows()[1]->AsWidget();
+
+	// The same objects in a new order, one gone, an equal string in a new object, and one new item.
+	State->Items = {MakeShared<FString>(TEXT("alpha")), MakeShared<FString>(TEXT("gamma")), Alpha};
+	Panel->List->RequestListRefresh();
+	const TArray<TSharedRef<SWidget>> Rows = StandinSlateCore::GetChildren(Panel->List.ToSharedRef());
+	ASSERT_EQ(Rows.Num(), 3);
+	EXPECT_EQ(Rows[2], AlphaRow) << "the kept item keeps its row, in its new place";
+	EXPECT_NE(Rows[0], AlphaRow) << "an equal value in another object is another item";
+	EXPECT_FALSE(BetaRow.IsValid()) << "the row of an item that left is dropped";
+	EXPECT_EQ(State->RowsGenerated, 4);
+	EXPECT_EQ(AlphaRow->GetParentWidget().Get(), static_cast<SWidget*>(Panel->List.Get()));
+}
+
 TEST_F(SlateWidgetTest, StylesResolveThroughTheRegistry)
 {
 	FSlateStyleSet Style(TEXT("TestStyle"));

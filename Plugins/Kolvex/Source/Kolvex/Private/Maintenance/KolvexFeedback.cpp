@@ -408,8 +408,11 @@ namespace KolvexFeedbackDetail
 		TArray<FRedactPattern> Patterns = {
 			// A download ticket in a download path.
 			{ FRegexPattern(TEXT("(/d/)[A-Za-z0-9_-]{16,}")), 1, TEXT("<ticket>") },
-			// A bearer token, the scheme in any case.
-			{ FRegexPattern(TEXT("((?i:bearer)\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// A bearer token after the scheme as HTTP writes it, whatever the value.
+			{ FRegexPattern(TEXT("(Bearer\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },
+			// The scheme in another case is also an English word ("the bearer of bad news"): only a value as long as a
+			// token is blanked there.
+			{ FRegexPattern(TEXT("((?i:bearer)\\s+)[A-Za-z0-9._~+/=-]{16,}")), 1, TEXT("<token>") },
 			// Basic credentials, only as an authorisation value ("basic" alone is an ordinary word). Before the values by
 			// key, whose bare values can run over a header glued to them.
 			{ FRegexPattern(TEXT("(?i)((?<![A-Za-z0-9])authorization\\\\?[\"']?\\s*[:=]\\s*\\\\?[\"']?basic\\s+)[A-Za-z0-9._~+/=-]+")), 1, TEXT("<token>") },

@@ -111,22 +111,24 @@ FText KolvexText::UpdateRollbackFailed(const FString& BackupDir)
 
 FText KolvexText::InterruptedInstallUndone(const FString& Name, const FString& KeptBackupDir)
 {
-	const FText Undone = FText::Format(Get(TEXT("An interrupted install of {0} was undone."), TEXT("{0} 的一次中断的安装已撤销。")), FText::FromString(Name));
+	const FText Resource = FText::FromString(Name);
 	if (KeptBackupDir.IsEmpty())
 	{
-		return Undone;
+		return FText::Format(Get(TEXT("An interrupted install of {0} was undone."), TEXT("已撤销「{0}」被中断的安装。")), Resource);
 	}
-	const FText Kept = Get(
-		TEXT("Some replaced files could not be put back; they are kept in this backup folder:"),
-		TEXT("部分被替换的文件未能放回，它们保存在以下备份目录中："));
-	return FText::AsCultureInvariant(Undone.ToString() + TEXT(" ") + Kept.ToString() + TEXT("\n") + KeptBackupDir);
+	// One literal per language for both sentences: Chinese runs its sentences on without a space.
+	const FText UndoneKept = Get(
+		TEXT("An interrupted install of {0} was undone. Some replaced files could not be put back; they are kept in this backup folder:"),
+		TEXT("已撤销「{0}」被中断的安装。部分被替换的文件未能放回，已保留在以下备份目录中："));
+	const FText Undone = FText::Format(UndoneKept, Resource);
+	return FText::AsCultureInvariant(Undone.ToString() + TEXT("\n") + KeptBackupDir);
 }
 
 FText KolvexText::InterruptedInstallUnreadable(const FString& JournalPath)
 {
 	const FText Unreadable = Get(
 		TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
-		TEXT("一次中断的安装无法撤销：其安装日志无法读取。未做任何更改；日志保留在："));
+		TEXT("一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在："));
 	return FText::AsCultureInvariant(Unreadable.ToString() + TEXT("\n") + JournalPath);
 }
 

@@ -92,14 +92,33 @@ namespace KolvexDownloadsPanelDetail
 		return bVisible ? EVisibility::Visible : EVisibility::Collapsed;
 	}
 
-	/** One of a row's buttons: collapsed where its action does not apply, else calling it on the job. */
-	TSharedRef<SWidget> MakeRowButton(const FText& Text, bool bVisible, const SKolvexDownloadsPanel::FWeakController& WeakController,
-		const FGuid& JobId, void (FKolvexDownloadManager::*Action)(const FGuid&))
+	bool CanPause(EKolvexDownloadState State)
+	{
+		return State == EKolvexDownloadState::Queued || State == EKolvexDownloadState::Downloading;
+	}
+
+	bool CanResume(EKolvexDownloadState State)
+	{
+		return State == EKolvexDownloadState::Paused || State == EKolvexDownloadState::Failed;
+	}
+
+	bool CanCancel(EKolvexDownloadState State)
+	{
+		return CanPause(State) || CanResume(State);
+	}
+
+	/**
+	 * One of a row's buttons: shown while its action applies to the row's job as the row holds it now, collapsed
+	 * otherwise, and calling the action on that job.
+	 */
+	TSharedRef<SWidget> MakeRowButton(const TCHAR* English, const TCHAR* Chinese, const TSharedRef<SKolvexDownloadsPanel::FRow>& Row,
+		bool (*AppliesTo)(EKolvexDownloadState), const SKolvexDownloadsPanel::FWeakController& WeakController,
+		void (FKolvexDownloadManager::*Action)(const FGuid&))
 	{
 		return SNew(SButton)
-			.Text(Text)
-			.Visibility(VisibleWhen(bVisible))
-			.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, JobId, Action));
+			.Text_Lambda([English, Chinese]() { return KolvexText::Get(English, Chinese); })
+			.Visibility_Lambda([Row, AppliesTo]() { return VisibleWhen(AppliesTo(Row->Job.State)); })
+			.OnClicked(FOnClicked::CreateStatic(&SKolvexDownloadsPanel::OnRowActionClicked, WeakController, Row->Job.Id, Action));
 	}
 }
 
@@ -175,6 +194,13 @@ EActiveTimerReturnType SKolvexDownloadsPanel::RefreshRows(double CurrentTime, fl
 		return EActiveTimerReturnType::Stop;
 	}
 
+	// A job keeps its row object across refreshes, so the list keeps the row's widgets (an open tooltip, a button
+	// being pressed) and they show the fields written here.
+	TMap<FGuid, FRowPtr> Previous;
+	for (const FRowPtr& Row : Rows)
+	{
+		Previous.Add(Row->Job.Id, Row);
+	}
 	Rows.Reset();
 	const TArray<FKolvexDownloadJob> Jobs = Pinned->Downloads.IsValid() ? Pinned->Downloads->Snapshot() : TArray<FKolvexDownloadJob>();
 	for (const FKolvexDownloadJob& Job : Jobs)
@@ -188,7 +214,11 @@ EActiveTimerReturnType SKolvexDownloadsPanel::RefreshRows(double CurrentTime, fl
 			continue;
 		}
 
-		const FRowPtr Row = MakeShared<FRow>();
+		FRowPtr Row = Previous.FindRef(Job.Id);
+		if (!Row.IsValid())
+		{
+			Row = MakeShared<FRow>();
+		}
 		Row->Job = Job;
 		Row->Item = Pinned->GetItemState(Job.Id);
 		FKolvexSpeedSample& Sample = Samples.FindOrAdd(Job.Id);
@@ -209,14 +239,9 @@ TSharedRef<ITableRow> SKolvexDownloadsPanel::OnGenerateRow(FRowPtr Item, const T
 {
 	using namespace KolvexDownloadsPanelDetail;
 
-	// Rows are rebuilt on every refresh, so each one is drawn from its own copy and binds nothing that changes.
-	const FRow Row = Item.IsValid() ? *Item : FRow();
-	const EKolvexDownloadState State = Row.Job.State;
-	const bool bCanPause = State == EKolvexDownloadState::Queued || State == EKolvexDownloadState::Downloading;
-	const bool bCanResume = State == EKolvexDownloadState::Paused || State == EKolvexDownloadState::Failed;
-	const bool bCanCancel = bCanPause || bCanResume;
+	// The list makes a row's widgets once for its job; every refresh rewrites the row, so each widget reads it when drawn.
+	const TSharedRef<FRow> Row = Item.IsValid() ? Item.ToSharedRef() : MakeShared<FRow>();
 	const FWeakController WeakController = Controller;
-	const FGuid JobId = Row.Job.Id;
 
 	return SNew(STableRow<FRowPtr>, OwnerTable)
 		.Padding(FMargin(4.0f, 2.0f, 4.0f, 2.0f))
@@ -233,20 +258,23 @@ TSharedRef<ITableRow> SKolvexDownloadsPanel::OnGenerateRow(FRowPtr Item, const T
 				.AutoHeight()
 				[
 					SNew(STextBlock)
-					.Text(FText::AsCultureInvariant(Row.Job.Title.IsEmpty() ? Row.Job.Slug : Row.Job.Title))
+					.Text_Lambda([Row]() { return FText::AsCultureInvariant(Row->Job.Title.IsEmpty() ? Row->Job.Slug : Row->Job.Title); })
 				]
 
 				+ SVerticalBox::Slot()
 				.AutoHeight()
 				[
 					SNew(STextBlock)
-					.Text(GetLimitedSpeedLabel(KolvexText::IsChinese()))
+					.Text_Lambda([]() { return GetLimitedSpeedLabel(KolvexText::IsChinese()); })
 					.Font(FEditorStyle::GetFontStyle(TEXT("SmallFont")))
 					.ColorAndOpacity(FSlateColor::UseSubduedForeground())
-					.ToolTipText(KolvexText::Get(
-						TEXT("Free downloads run at a limited speed. Add your own cloud accelerator key for full speed."),
-						TEXT("免费下载会限速，配置你自己的云加速密钥即可高速下载。")))
-					.Visibility(VisibleWhen(Row.bLimited))
+					.ToolTipText_Lambda([]()
+					{
+						return KolvexText::Get(
+							TEXT("Free downloads run at a limited speed. Add your own cloud accelerator key for full speed."),
+							TEXT("免费下载会限速，配置你自己的云加速密钥即可高速下载。"));
+					})
+					.Visibility_Lambda([Row]() { return VisibleWhen(Row->bLimited); })
 				]
 			]
 
@@ -256,7 +284,7 @@ TSharedRef<ITableRow> SKolvexDownloadsPanel::OnGenerateRow(FRowPtr Item, const T
 			.Padding(8.0f, 0.0f)
 			[
 				SNew(SProgressBar)
-				.Percent(GetRowFraction(Row))
+				.Percent_Lambda([Row]() { return GetRowFraction(*Row); })
 			]
 
 			+ SHorizontalBox::Slot()
@@ -264,25 +292,25 @@ TSharedRef<ITableRow> SKolvexDownloadsPanel::OnGenerateRow(FRowPtr Item, const T
 			.VAlign(VAlign_Center)
 			[
 				SNew(STextBlock)
-				.Text(GetRowStatusText(Row))
+				.Text_Lambda([Row]() { return GetRowStatusText(*Row); })
 			]
 
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				MakeRowButton(KolvexText::Get(TEXT("Pause"), TEXT("暂停")), bCanPause, WeakController, JobId, &FKolvexDownloadManager::Pause)
+				MakeRowButton(TEXT("Pause"), TEXT("暂停"), Row, &CanPause, WeakController, &FKolvexDownloadManager::Pause)
 			]
 
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				MakeRowButton(KolvexText::Get(TEXT("Continue"), TEXT("继续")), bCanResume, WeakController, JobId, &FKolvexDownloadManager::Resume)
+				MakeRowButton(TEXT("Continue"), TEXT("继续"), Row, &CanResume, WeakController, &FKolvexDownloadManager::Resume)
 			]
 
 			+ SHorizontalBox::Slot()
 			.AutoWidth()
 			[
-				MakeRowButton(KolvexText::Get(TEXT("Cancel"), TEXT("取消")), bCanCancel, WeakController, JobId, &FKolvexDownloadManager::Cancel)
+				MakeRowButton(TEXT("Cancel"), TEXT("取消"), Row, &CanCancel, WeakController, &FKolvexDownloadManager::Cancel)
 			]
 		];
 }

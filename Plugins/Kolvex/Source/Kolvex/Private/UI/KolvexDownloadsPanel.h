@@ -42,9 +42,11 @@ FText GetInstallPhaseLabel(const FKolvexItemState& Item, bool bChinese);
 FText GetLimitedSpeedLabel(bool bChinese);
 
 /**
- * The list of the user's downloads below the store page: every half second it rebuilds its rows from the download
- * manager's snapshot (the signed-in account's jobs and those with a device key), with each job's install phase,
- * measured speed and limited-speed badge, and offers Pause, Continue and Cancel per row.
+ * The list of the user's downloads below the store page: every half second it brings its rows up to date from the
+ * download manager's snapshot (the signed-in account's jobs and those with a device key), with each job's install
+ * phase, measured speed and limited-speed badge, and offers Pause, Continue and Cancel per row. A job keeps its row,
+ * and the row its widgets, while it is listed: a refresh rewrites the row's fields and the widgets read them, so a
+ * tooltip or a click on a row outlives the refresh.
  *
  * Game thread. Holds the controller weakly: once it is gone the refresh timer ends and the last rows stay.
  */
@@ -54,7 +56,7 @@ public:
 	typedef TSharedPtr<FKolvexController, ESPMode::ThreadSafe> FControllerPtr;
 	typedef TWeakPtr<FKolvexController, ESPMode::ThreadSafe> FWeakController;
 
-	/** One row as shown; made fresh on every refresh. */
+	/** One job's row as shown: kept by job id while the job is listed, its fields written anew by every refresh. */
 	struct FRow
 	{
 		/** A copy of the job from the snapshot. */
@@ -81,10 +83,16 @@ public:
 	/** Keeps the controller weakly, builds the list and starts the 0.5 s refresh timer. */
 	void Construct(const FArguments& InArgs);
 
-	/** The timer's call: rebuilds the rows, or ends the timer (rows kept) when the controller is gone. */
+	/**
+	 * The timer's call: lists the rows in queue order, keeping the row of a job listed before, adding rows for new
+	 * jobs and dropping those of jobs no longer listed; or ends the timer (rows kept) when the controller is gone.
+	 */
 	EActiveTimerReturnType RefreshRows(double CurrentTime, float DeltaTime);
 
-	/** Makes the widgets of one row: name and badge, progress bar, status text, buttons. */
+	/**
+	 * Makes the widgets of one row: name and badge, progress bar, status text, buttons. They read the row whenever
+	 * they are drawn, so the list makes them once per job.
+	 */
 	TSharedRef<ITableRow> OnGenerateRow(FRowPtr Item, const TSharedRef<STableViewBase>& OwnerTable);
 
 	/**

@@ -52,7 +52,7 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 		Lines.Add(Plain(TEXT("cancelled"), TEXT("已取消")));
 		break;
 	case EKolvexExecuteFailure::PlanProblems:
-		Lines.Add(Plain(TEXT("the package has problems:"), TEXT("资源包存在问题：")));
+		Lines.Add(Plain(TEXT("the package has problems:"), TEXT("资源存在以下问题：")));
 		AppendListed(Lines, Result.Problems);
 		break;
 	case EKolvexExecuteFailure::NothingToInstall:
@@ -62,7 +62,7 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 		Lines.Add(WithPath(TEXT("outside the project: {0}"), TEXT("超出工程目录：{0}"), Dest));
 		break;
 	case EKolvexExecuteFailure::Conflicts:
-		Lines.Add(Plain(TEXT("conflicts without a choice:"), TEXT("以下位置已存在，且未选择如何处理：")));
+		Lines.Add(Plain(TEXT("conflicts without a choice:"), TEXT("以下内容在工程中已存在，但未选择如何处理：")));
 		AppendListed(Lines, Result.Conflicts);
 		break;
 	case EKolvexExecuteFailure::ReadOnly:

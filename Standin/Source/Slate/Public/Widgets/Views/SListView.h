@@ -7,9 +7,12 @@
 #include "Widgets/Views/STableViewBase.h"
 
 /**
- * A list of rows made by OnGenerateRow, one per item of the items source, in order. Rows are made at construction and
- * again, at once, at every RequestListRefresh (the engine does it at its next tick; the row factory has no side
- * effects, so making them at once is the same for a reader).
+ * A list of rows, one per item of the items source, in order. As in the engine, the row made for an item is kept while
+ * the item stays in the source: a refresh calls OnGenerateRow only for items that have no row yet, drops the rows of
+ * items that left and puts the kept rows in the source's order. Items are told apart as the engine's row map tells its
+ * keys apart (a shared pointer by the object it points to). Rows are brought up to date at construction and, at once,
+ * at every RequestListRefresh (the engine does it at its next tick; the row factory has no side effects, so doing it
+ * at once is the same for a reader).
  */
 template <typename ItemType>
 class SListView : public STableViewBase
@@ -73,21 +76,33 @@ private:
 	void RegenerateRows()
 	{
 		TArray<TSharedRef<ITableRow>> NewRows;
+		TMap<ItemType, TSharedRef<ITableRow>> NewRowsByItem;
 		if (ItemsSource != nullptr && OnGenerateRow.IsBound())
 		{
 			const TSharedRef<STableViewBase> Owner = StaticCastSharedRef<STableViewBase>(AsShared());
 			for (const ItemType& Item : *ItemsSource)
 			{
-				TSharedRef<ITableRow> Row = OnGenerateRow.Execute(Item, Owner);
-				Row->AsWidget()->AssignParentWidget(Owner);
-				NewRows.Add(Row);
+				const TSharedRef<ITableRow>* const Kept = RowsByItem.Find(Item);
+				if (Kept != nullptr)
+				{
+					NewRows.Add(*Kept);
+				}
+				else
+				{
+					TSharedRef<ITableRow> Row = OnGenerateRow.Execute(Item, Owner);
+					Row->AsWidget()->AssignParentWidget(Owner);
+					NewRows.Add(Row);
+				}
+				NewRowsByItem.Add(Item, NewRows.Last());
 			}
 		}
 		Rows = MoveTemp(NewRows);
+		RowsByItem = MoveTemp(NewRowsByItem);
 	}
 
 	const TArray<ItemType>* ItemsSource = nullptr;
 	TAttribute<ESelectionMode::Type> SelectionMode;
 	FOnGenerateRow OnGenerateRow;
 	TArray<TSharedRef<ITableRow>> Rows;
+	TMap<ItemType, TSharedRef<ITableRow>> RowsByItem;
 };
