@@ -4,7 +4,7 @@
 #include "Service/KolvexApiClient.h"
 #include "Service/KolvexAuthSession.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Misc/App.h"
 #include "Misc/ScopeExit.h"
 #include "Standin/StandinLaunch.h"

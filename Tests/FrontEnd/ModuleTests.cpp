@@ -26,8 +26,8 @@
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
 #include "UI/KolvexTab.h"
-#include "Package/KolvexInstallJournal.h"
-#include "Package/KolvexJournalTrust.h"
+#include "Install/KolvexInstallJournal.h"
+#include "Install/KolvexJournalTrust.h"
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFileFaults.h"
 

@@ -2,8 +2,8 @@
 // after every kind of failure and after a cancel, and the install record.
 
 #include "HAL/PlatformFilemanager.h"
-#include "Package/KolvexInstallExecutor.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallRecords.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Service/KolvexFileLock.h"

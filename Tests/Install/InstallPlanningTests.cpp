@@ -1,7 +1,7 @@
 #include "DetectTestSupport.h"
 #include "HAL/FileManager.h"
 #include "InstallTestSupport.h"
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"

@@ -3,7 +3,7 @@
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Service/KolvexJson.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"

@@ -3,7 +3,7 @@
 
 #include "Internationalization/Internationalization.h"
 #include "KolvexSettings.h"
-#include "Package/KolvexSourceImport.h"
+#include "Install/KolvexSourceImport.h"
 #include "KolvexTestSupport.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"

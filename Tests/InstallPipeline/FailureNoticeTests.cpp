@@ -7,7 +7,7 @@
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Service/KolvexText.h"
 #include "Standin/StandinFileFaults.h"
 #include "UI/KolvexInstallDialog.h"

@@ -2,8 +2,8 @@
 // relation and switch), installs into the open project with the item choices, executor refusals, the plugin step and
 // the restart it asks for, cancellation, and source-media imports that produce nothing usable.
 
-#include "Package/KolvexInstallExecutor.h"
-#include "Package/KolvexInstallOrigin.h"
+#include "Install/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Package/KolvexPackageReport.h"
 #include "KolvexSettings.h"

@@ -6,7 +6,7 @@
 
 #include "HAL/PlatformProcess.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 #include "KolvexSettings.h"
 #include "Service/KolvexText.h"
 #include "Misc/FileHelper.h"

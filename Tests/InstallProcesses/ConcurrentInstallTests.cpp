@@ -3,7 +3,7 @@
 
 #include "InstallWorkerProcess.h"
 #include "KolvexTestSupport.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 
 #include <gtest/gtest.h>
 

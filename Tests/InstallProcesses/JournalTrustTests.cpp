@@ -4,9 +4,9 @@
 
 #include "InstallWorkerProcess.h"
 #include "KolvexTestSupport.h"
-#include "Package/KolvexInstallJournal.h"
-#include "Package/KolvexInstallRecovery.h"
-#include "Package/KolvexJournalTrust.h"
+#include "Install/KolvexInstallJournal.h"
+#include "Install/KolvexInstallRecovery.h"
+#include "Install/KolvexJournalTrust.h"
 #include "Platform/KolvexCrypto.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"

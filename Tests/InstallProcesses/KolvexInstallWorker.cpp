@@ -15,7 +15,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Service/KolvexFileLock.h"
 #include "Standin/StandinProcess.h"
 

@@ -2,9 +2,9 @@
 // limit of 260 characters: the engine's file layer takes such paths, so these calls must take them as well.
 
 #include "KolvexTestSupport.h"
-#include "Package/KolvexInstallExecutor.h"
-#include "Package/KolvexInstallJournal.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallJournal.h"
+#include "Install/KolvexInstallRecords.h"
 #include "HAL/PlatformProcess.h"
 #include "Platform/KolvexFileLinks.h"
 #include "Platform/KolvexLongPath.h"

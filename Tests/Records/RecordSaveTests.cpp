@@ -9,7 +9,7 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Service/KolvexJsonFile.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileSync.h"

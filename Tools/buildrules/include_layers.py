@@ -3,7 +3,7 @@
 
 The layers, lowest first:
 
-    Service < Download < Archive < Package < Maintenance < UI < the module < Tests
+    Service < Download < Archive < Package < Install < Maintenance < UI < the module < Tests
 
 A file may include a header of its own layer or of a layer below it, never one above. Public/ counts as Service;
 Platform/ and KolvexLog.h may be included from any layer. A unit is a header together with its sources (a source
@@ -20,7 +20,7 @@ import os
 import re
 import sys
 
-LAYERS = ["Service", "Download", "Archive", "Package", "Maintenance", "UI", "module", "Tests"]
+LAYERS = ["Service", "Download", "Archive", "Package", "Install", "Maintenance", "UI", "module", "Tests"]
 
 # Folders and files that any layer may include.
 ANY_LAYER = {"Platform", "KolvexLog.h"}

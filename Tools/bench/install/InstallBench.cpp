@@ -7,7 +7,7 @@
 #include "CoreMinimal.h"
 #include "BenchMemory.h"
 #include "HAL/PlatformTime.h"
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinProcess.h"

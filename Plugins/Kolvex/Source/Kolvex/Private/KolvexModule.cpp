@@ -9,7 +9,7 @@
 #include "ISettingsModule.h"
 #include "Service/KolvexPlatform.h"
 #include "Maintenance/KolvexSelfUpdate.h"
-#include "Package/KolvexInstallRecovery.h"
+#include "Install/KolvexInstallRecovery.h"
 #include "KolvexSettings.h"
 #include "Service/KolvexText.h"
 #include "Misc/CoreDelegates.h"

@@ -5,7 +5,7 @@
 #include "Framework/Notifications/NotificationManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/MessageDialog.h"
-#include "Package/KolvexInstallRecovery.h"
+#include "Install/KolvexInstallRecovery.h"
 #include "Service/KolvexText.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"

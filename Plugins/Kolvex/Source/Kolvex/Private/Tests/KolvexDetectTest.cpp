@@ -14,7 +14,7 @@
 #include "Package/KolvexDependencies.h"
 #include "Package/KolvexEditorEnvironment.h"
 #include "Package/KolvexEngineAssociation.h"
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Package/KolvexPackageHeaders.h"
 #include "Package/KolvexPackageReport.h"

@@ -13,7 +13,7 @@
 #include "Download/KolvexDownloadManager.h"
 #include "Platform/KolvexFileLinks.h"
 #include "Download/KolvexStaging.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Service/KolvexJson.h"
 #include "Service/KolvexPlatform.h"
 #include "Service/KolvexSystemSecretStore.h"

@@ -4,11 +4,11 @@
 
 #include "Package/KolvexDependencies.h"
 #include "Package/KolvexEngineAssociation.h"
-#include "Package/KolvexInstallExecutor.h"
-#include "Package/KolvexInstallOrigin.h"
+#include "Install/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlanner.h"
 #include "Package/KolvexPackageReport.h"
-#include "Package/KolvexSourceImport.h"
+#include "Install/KolvexSourceImport.h"
 #include "Misc/Paths.h"
 
 namespace KolvexInstallDialog

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Package/KolvexConflictChoice.h"
-#include "Package/KolvexExecuteResult.h"
-#include "Package/KolvexImportResult.h"
+#include "Install/KolvexConflictChoice.h"
+#include "Install/KolvexExecuteResult.h"
+#include "Install/KolvexImportResult.h"
 #include "Misc/EngineVersion.h"
 #include "Service/KolvexStopFlag.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Package/KolvexExecuteResult.h"
+#include "Install/KolvexExecuteResult.h"
 
 /**
  * The texts that tell the user why a package was not installed: the executor's reasons in the current language, and

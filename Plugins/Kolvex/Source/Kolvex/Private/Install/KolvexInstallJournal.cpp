@@ -1,6 +1,6 @@
 // The install journal: every change a run makes, saved before it is made, and the roll-back that undoes them.
 
-#include "Package/KolvexInstallJournal.h"
+#include "Install/KolvexInstallJournal.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"

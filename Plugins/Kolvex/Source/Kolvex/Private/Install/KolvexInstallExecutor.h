@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Package/KolvexConflictChoice.h"
-#include "Package/KolvexExecuteResult.h"
-#include "Package/KolvexInstallOrigin.h"
+#include "Install/KolvexConflictChoice.h"
+#include "Install/KolvexExecuteResult.h"
+#include "Install/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlan.h"
 #include "Service/KolvexStopFlag.h"
 

@@ -1,11 +1,11 @@
 // Recovery at start-up: journals that an earlier process left are finished or rolled back before anything uses the project.
 
-#include "Package/KolvexInstallRecovery.h"
+#include "Install/KolvexInstallRecovery.h"
 
 #include "HAL/FileManager.h"
-#include "Package/KolvexInstallJournal.h"
-#include "Package/KolvexJournalTrust.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallJournal.h"
+#include "Install/KolvexJournalTrust.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Service/KolvexFileLock.h"
 #include "Service/KolvexJsonFile.h"
 #include "KolvexLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Package/KolvexInstallRecord.h"
+#include "Install/KolvexInstallRecord.h"
 
 /**
  * The project's record of every install, "Saved/Kolvex/installed.json": one pretty-printed object whose "installs"

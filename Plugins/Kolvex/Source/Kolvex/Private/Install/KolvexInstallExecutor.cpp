@@ -1,13 +1,13 @@
 // The install executor: carries out a plan in its project, backing up what it replaces and rolling back on failure.
 
-#include "Package/KolvexInstallExecutor.h"
+#include "Install/KolvexInstallExecutor.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
 #include "Package/KolvexInstallBackup.h"
-#include "Package/KolvexInstallJournal.h"
-#include "Package/KolvexJournalTrust.h"
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallJournal.h"
+#include "Install/KolvexJournalTrust.h"
+#include "Install/KolvexInstallRecords.h"
 #include "Service/KolvexFileCopy.h"
 #include "Service/KolvexFileLock.h"
 #include "KolvexLog.h"

@@ -1,6 +1,6 @@
 // Import of source media (images, sounds, models) into the project through the editor's asset tools.
 
-#include "Package/KolvexSourceImport.h"
+#include "Install/KolvexSourceImport.h"
 
 #include "AssetToolsModule.h"
 #include "AutomatedAssetImportData.h"

@@ -1,13 +1,13 @@
 // The trust in a journal found at start-up: this user's mark, and paths that stay inside the run's own folders.
 
-#include "Package/KolvexJournalTrust.h"
+#include "Install/KolvexJournalTrust.h"
 
 #include "Containers/StringConv.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
-#include "Package/KolvexInstallJournal.h"
+#include "Install/KolvexInstallJournal.h"
 #include "Platform/KolvexCrypto.h"
 #include "Service/KolvexPlatform.h"
 

@@ -1,6 +1,6 @@
 // The project's install records (installed.json): reading, adding and saving them.
 
-#include "Package/KolvexInstallRecords.h"
+#include "Install/KolvexInstallRecords.h"
 
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"

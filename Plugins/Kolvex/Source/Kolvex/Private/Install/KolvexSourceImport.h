@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Package/KolvexImportResult.h"
+#include "Install/KolvexImportResult.h"
 
 /** The import of packages that hold only source media (models, images, sound) through the editor's asset tools. */
 namespace KolvexInstall
