@@ -1,7 +1,7 @@
 #include "CoreMinimal.h"
 #include "Service/KolvexApiClient.h"
 #include "Service/KolvexHttp.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

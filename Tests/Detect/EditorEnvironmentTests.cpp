@@ -3,7 +3,7 @@
 
 #include "Package/KolvexEditorEnvironment.h"
 #include "Package/KolvexEngineAssociation.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinEngineVersion.h"

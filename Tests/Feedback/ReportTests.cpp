@@ -4,7 +4,7 @@
 #include "Dom/JsonObject.h"
 #include "HAL/FileManager.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
 #include "Misc/FileHelper.h"

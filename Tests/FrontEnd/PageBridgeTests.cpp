@@ -2,7 +2,7 @@
 
 #include "Dom/JsonObject.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Standin/StandinWebBrowser.h"
 #include "UI/KolvexBridge.h"
 #include "UObject/UObjectGlobals.h"

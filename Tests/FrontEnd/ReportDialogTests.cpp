@@ -4,7 +4,7 @@
 #include "Async/Async.h"
 #include "Dom/JsonObject.h"
 #include "KolvexControllerHarness.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "KolvexSettings.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinSlateCore.h"

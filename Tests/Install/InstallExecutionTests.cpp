@@ -6,7 +6,7 @@
 #include "Install/KolvexInstallRecords.h"
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinTime.h"
 

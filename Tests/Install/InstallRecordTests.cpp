@@ -4,7 +4,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "Install/KolvexInstallRecords.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
 

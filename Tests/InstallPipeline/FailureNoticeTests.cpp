@@ -8,7 +8,7 @@
 #include "KolvexTestSupport.h"
 #include "Misc/Paths.h"
 #include "Install/KolvexInstallExecutor.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Standin/StandinFileFaults.h"
 #include "UI/KolvexInstallDialog.h"
 #include "UI/KolvexInstallFailureNotice.h"

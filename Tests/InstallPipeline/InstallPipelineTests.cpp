@@ -8,7 +8,7 @@
 #include "Download/KolvexDownloadManager.h"
 #include "Install/KolvexInstallRecords.h"
 #include "KolvexSettings.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Standin/StandinAssetTools.h"

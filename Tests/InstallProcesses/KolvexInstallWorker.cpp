@@ -16,7 +16,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Install/KolvexInstallExecutor.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 #include "Standin/StandinProcess.h"
 
 #include <atomic>

@@ -8,8 +8,8 @@
 #include "HAL/PlatformProcess.h"
 #include "Platform/KolvexFileLinks.h"
 #include "Platform/KolvexLongPath.h"
-#include "Service/KolvexFileLock.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexFileLock.h"
+#include "Common/KolvexJsonFile.h"
 
 #include <gtest/gtest.h>
 

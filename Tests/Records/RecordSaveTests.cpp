@@ -10,7 +10,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Install/KolvexInstallRecords.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileSync.h"
 

@@ -1,11 +1,11 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "KolvexTestSupport.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 
 #include <gtest/gtest.h>
 

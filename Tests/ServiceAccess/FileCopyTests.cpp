@@ -2,7 +2,7 @@
 
 #include "HAL/PlatformFilemanager.h"
 #include "KolvexTestSupport.h"
-#include "Service/KolvexFileCopy.h"
+#include "Common/KolvexFileCopy.h"
 #include "Standin/StandinFileFaults.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // limit, and no lock file left once nobody holds it.
 
 #include "KolvexTestSupport.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 #include "Standin/StandinTime.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "KolvexTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The stop flag the controller hands its workers: every copy sees a raise made through any other copy, from any
 // thread, and a flag made apart shares nothing.
 
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Internationalization/Culture.h"
 #include "Internationalization/Internationalization.h"
 #include "KolvexSettings.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "UObject/Class.h"
 
 #include <gtest/gtest.h>

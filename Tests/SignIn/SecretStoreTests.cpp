@@ -2,7 +2,7 @@
 #include "HAL/PlatformMisc.h"
 #include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 #include "Service/KolvexSystemSecretStore.h"
 #include "Standin/StandinCredentials.h"
 

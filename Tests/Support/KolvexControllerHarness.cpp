@@ -1,7 +1,7 @@
 #include "KolvexControllerHarness.h"
 
 #include "Download/KolvexDownloadManager.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Misc/FileHelper.h"
 #include "Tests/KolvexFakeServer.h"
 

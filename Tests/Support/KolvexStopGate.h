@@ -2,7 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "HAL/PlatformProcess.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 
 #include <atomic>
 #include <future>

@@ -3,12 +3,12 @@
 
 The layers, lowest first:
 
-    Service < Download < Archive < Package < Install < Maintenance < UI < the module < Tests
+    Common < Service < Download < Archive < Package < Install < Maintenance < UI < the module < Tests
 
-A file may include a header of its own layer or of a layer below it, never one above. Public/ counts as Service;
-Platform/ and KolvexLog.h may be included from any layer. A unit is a header together with its sources (a source
-without a header of its own name belongs to the first plugin header it includes); no chain of includes may lead from
-a unit back to itself.
+A file may include a header of its own layer or of a layer below it, never one above. Public/ counts as Common (the
+settings class, which every layer reads); Platform/ and KolvexLog.h may be included from any layer. A unit is a header
+together with its sources (a source without a header of its own name belongs to the first plugin header it includes);
+no chain of includes may lead from a unit back to itself.
 
     include_layers.py <module folder>             check both rules
     include_layers.py <module folder> --units     also print the unit graph, one unit and what it includes a line
@@ -20,7 +20,7 @@ import os
 import re
 import sys
 
-LAYERS = ["Service", "Download", "Archive", "Package", "Install", "Maintenance", "UI", "module", "Tests"]
+LAYERS = ["Common", "Service", "Download", "Archive", "Package", "Install", "Maintenance", "UI", "module", "Tests"]
 
 # Folders and files that any layer may include.
 ANY_LAYER = {"Platform", "KolvexLog.h"}
@@ -32,7 +32,7 @@ def layer_of(relative):
     """The layer of a module file given relative to the module folder, or None for one any layer may include."""
     parts = relative.split("/")
     if parts[0] == "Public":
-        return "Service"
+        return "Common"
     if parts[0] != "Private":
         raise ValueError(f"{relative}: not under Public/ or Private/")
     if len(parts) == 2:

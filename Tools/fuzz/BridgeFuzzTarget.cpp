@@ -19,7 +19,7 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Interfaces/IHttpResponse.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Service/KolvexMemorySecretStore.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"

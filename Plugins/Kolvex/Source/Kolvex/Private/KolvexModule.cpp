@@ -11,7 +11,7 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Install/KolvexInstallRecovery.h"
 #include "KolvexSettings.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/CoreDelegates.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"

@@ -6,7 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/MessageDialog.h"
 #include "Install/KolvexInstallRecovery.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
 #include "UnrealEdMisc.h"

@@ -7,7 +7,7 @@
 #include "Download/KolvexActiveDownload.h"
 #include "Download/KolvexDownloadJob.h"
 #include "Download/KolvexRangeVerdict.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 #include "Service/KolvexInstallTicket.h"
 #include "Download/KolvexTransferState.h"
 #include "Templates/SharedPointer.h"

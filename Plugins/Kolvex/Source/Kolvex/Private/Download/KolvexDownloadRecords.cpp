@@ -6,8 +6,8 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
-#include "Service/KolvexJson.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJson.h"
+#include "Common/KolvexJsonFile.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 

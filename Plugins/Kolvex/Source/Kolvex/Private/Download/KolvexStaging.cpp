@@ -5,7 +5,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 
 FString KolvexStaging::GetLockPath(const FString& StagingRoot, const FGuid& Id)
 {

@@ -5,7 +5,7 @@
 #include "Install/KolvexExecuteResult.h"
 #include "Install/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlan.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 
 /** Progress of an install: (files done, files in total). */
 typedef TFunction<void(int32, int32)> FKolvexInstallProgress;

@@ -8,7 +8,7 @@
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Platform/KolvexFileLinks.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 
 namespace KolvexInstallJournalPrivate
 {

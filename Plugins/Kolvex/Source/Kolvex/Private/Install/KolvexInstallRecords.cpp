@@ -5,7 +5,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 #include "KolvexLog.h"
 #include "Misc/Paths.h"
 

@@ -6,7 +6,7 @@
 #include "AutomatedAssetImportData.h"
 #include "FileHelpers.h"
 #include "IAssetTools.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedSlowTask.h"

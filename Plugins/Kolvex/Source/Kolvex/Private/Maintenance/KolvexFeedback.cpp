@@ -5,7 +5,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 #include "Misc/Paths.h"
 #include "Templates/UniquePtr.h"
 

@@ -7,7 +7,7 @@
 #include "Interfaces/IProjectManager.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Package/KolvexPackageHeaders.h"
-#include "Service/KolvexFileCopy.h"
+#include "Common/KolvexFileCopy.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "PluginDescriptor.h"

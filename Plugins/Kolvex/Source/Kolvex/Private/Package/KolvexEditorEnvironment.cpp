@@ -4,7 +4,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 #include "Misc/Paths.h"
 
 FKolvexEditorEnvironment FKolvexEditorEnvironment::Detect(const FString& ProjectDir)

@@ -2,7 +2,7 @@
 
 #include "Package/KolvexEngineAssociation.h"
 
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 
 bool KolvexDetect::ParseMajorMinor(const FString& Text, int32& OutMajor, int32& OutMinor)
 {

@@ -6,7 +6,7 @@
 #include "Package/KolvexEditorEnvironment.h"
 #include "Package/KolvexInstallPlan.h"
 #include "Package/KolvexProjectPlugin.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 
 /** The one verdict on an extracted package: its plan, its compatibility and its needs. A plain value moved between threads. */
 struct FKolvexPackageReport

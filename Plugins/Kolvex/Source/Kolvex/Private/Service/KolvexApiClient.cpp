@@ -5,7 +5,7 @@
 #include "GenericPlatform/GenericPlatformHttp.h"
 #include "Service/KolvexAuthSession.h"
 #include "Service/KolvexHttp.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Misc/EngineVersion.h"
 
 namespace KolvexApi

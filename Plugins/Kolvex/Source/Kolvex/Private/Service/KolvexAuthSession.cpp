@@ -6,7 +6,7 @@
 #include "Dom/JsonObject.h"
 #include "GenericPlatform/GenericPlatformHttp.h"
 #include "Service/KolvexHttp.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Service/KolvexLoopbackServer.h"
 #include "Service/KolvexPlatform.h"
 #include "Service/KolvexSecretStore.h"

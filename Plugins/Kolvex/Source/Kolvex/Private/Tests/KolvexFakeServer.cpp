@@ -15,7 +15,7 @@
 #include "IPAddress.h"
 #include "Interfaces/IHttpRequest.h"
 #include "KolvexLog.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 #include "Math/RandomStream.h"
 #include "Misc/AutomationTest.h"
 #include "Platform/KolvexCrypto.h"

@@ -8,7 +8,7 @@
 #include "Async/Future.h"
 #include "HAL/FileManager.h"
 #include "Maintenance/KolvexFeedback.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Optional.h"

@@ -9,7 +9,7 @@
 #include "Interfaces/IPluginManager.h"
 #include "Download/KolvexDownloadManager.h"
 #include "Maintenance/KolvexSelfUpdate.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"

@@ -3,7 +3,7 @@
 #include "UI/KolvexBridgeRules.h"
 
 #include "Service/KolvexHttp.h"
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 
 namespace KolvexBridgeRulesPrivate
 {

@@ -14,7 +14,7 @@
 #include "Platform/KolvexFileLinks.h"
 #include "Download/KolvexStaging.h"
 #include "Install/KolvexInstallRecords.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Service/KolvexPlatform.h"
 #include "Service/KolvexSystemSecretStore.h"
 #include "Misc/App.h"

@@ -15,7 +15,7 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 #include "UI/KolvexControllerConfig.h"
 #include "UI/KolvexControllerTasks.h"
 #include "UI/KolvexInstallChoices.h"

@@ -9,10 +9,10 @@
 #include "Download/KolvexDownloadManager.h"
 #include "Package/KolvexEditorEnvironment.h"
 #include "Maintenance/KolvexFeedback.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "KolvexLog.h"
 #include "Maintenance/KolvexSelfUpdate.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/EngineVersion.h"
 
 namespace KolvexControllerFeedbackDetail

@@ -15,7 +15,7 @@
 #include "KolvexLog.h"
 #include "Install/KolvexSourceImport.h"
 #include "Platform/KolvexFileLinks.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "UI/KolvexInstallDialog.h"
 #include "UI/KolvexInstallFailureNotice.h"
 

@@ -5,7 +5,7 @@
 #include "Misc/Guid.h"
 #include "Package/KolvexEditorEnvironment.h"
 #include "Package/KolvexProjectPlugin.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
 

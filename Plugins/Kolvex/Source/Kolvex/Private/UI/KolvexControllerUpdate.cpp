@@ -7,7 +7,7 @@
 #include "HAL/FileManager.h"
 #include "HttpModule.h"
 #include "Service/KolvexApiClient.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/FileHelper.h"
 #include "UI/KolvexBridgeRules.h"
 

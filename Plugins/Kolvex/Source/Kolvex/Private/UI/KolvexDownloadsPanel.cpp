@@ -4,7 +4,7 @@
 
 #include "EditorStyleSet.h"
 #include "Download/KolvexDownloadManager.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "UI/KolvexController.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Notifications/SProgressBar.h"

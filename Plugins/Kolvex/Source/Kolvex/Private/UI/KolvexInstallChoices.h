@@ -5,7 +5,7 @@
 #include "Install/KolvexExecuteResult.h"
 #include "Install/KolvexImportResult.h"
 #include "Misc/EngineVersion.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 
 struct FKolvexInstallOrigin;
 struct FKolvexPackageReport;

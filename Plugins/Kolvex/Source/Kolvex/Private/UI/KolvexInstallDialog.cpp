@@ -7,7 +7,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "IDesktopPlatform.h"
 #include "Package/KolvexEngineAssociation.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/EngineVersion.h"
 #include "Styling/CoreStyle.h"
 #include "Widgets/Input/SButton.h"

@@ -2,7 +2,7 @@
 
 #include "UI/KolvexInstallFailureNotice.h"
 
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 
 namespace KolvexInstallFailureNoticePrivate
 {

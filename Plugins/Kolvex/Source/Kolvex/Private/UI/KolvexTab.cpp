@@ -8,7 +8,7 @@
 #include "IWebBrowserWindow.h"
 #include "KolvexLog.h"
 #include "Service/KolvexPlatform.h"
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/MessageDialog.h"
 #include "SWebBrowser.h"

@@ -1,6 +1,6 @@
 // The plugin's bilingual texts: picking English or Chinese, and the table of error messages.
 
-#include "Service/KolvexText.h"
+#include "Common/KolvexText.h"
 
 #include "Internationalization/Culture.h"
 #include "Internationalization/Internationalization.h"

@@ -1,6 +1,6 @@
 // JSON text: parsing and writing objects in the condensed form the service and the page read.
 
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonReader.h"

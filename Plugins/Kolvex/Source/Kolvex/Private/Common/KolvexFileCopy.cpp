@@ -1,6 +1,6 @@
 // A file copy that checks every read and write, so that a full disk is a failed copy and not a short file.
 
-#include "Service/KolvexFileCopy.h"
+#include "Common/KolvexFileCopy.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/PlatformFilemanager.h"

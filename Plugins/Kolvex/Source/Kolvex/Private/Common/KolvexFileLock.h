@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "Service/KolvexStopFlag.h"
+#include "Common/KolvexStopFlag.h"
 #include "Templates/UniquePtr.h"
 
 /**

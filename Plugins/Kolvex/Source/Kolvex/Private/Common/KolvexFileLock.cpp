@@ -1,6 +1,6 @@
 // Lock files that one process holds at a time, released by the system when the process dies.
 
-#include "Service/KolvexFileLock.h"
+#include "Common/KolvexFileLock.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"

@@ -1,9 +1,9 @@
 // The write-beside helper: a file saved under a temporary name and moved over the old one, so a crash leaves one whole.
 
-#include "Service/KolvexJsonFile.h"
+#include "Common/KolvexJsonFile.h"
 
 #include "HAL/FileManager.h"
-#include "Service/KolvexJson.h"
+#include "Common/KolvexJson.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"

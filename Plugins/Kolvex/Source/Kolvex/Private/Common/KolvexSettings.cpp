@@ -2,7 +2,7 @@
 
 #include "KolvexSettings.h"
 
-#include "Service/KolvexServiceHost.h"
+#include "Common/KolvexServiceHost.h"
 
 UKolvexSettings::UKolvexSettings(const FObjectInitializer& ObjectInitializer)
 	: UObject(ObjectInitializer)
