@@ -180,7 +180,8 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
 		RunFrames(5);
 		EXPECT_EQ(Record->Calls, 1);
 		EXPECT_FALSE(Record->bSucceeded);
-		EXPECT_FALSE(Record->Response.IsValid());
+		ASSERT_TRUE(Record->Response.IsValid()) << "a processed request that is cancelled still completes with a response";
+		EXPECT_EQ(Record->Response->GetResponseCode(), 0);
 		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
 	}
 
@@ -235,6 +236,75 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
 		EXPECT_EQ(Record->Calls, 1);
 		EXPECT_FALSE(Record->bSucceeded);
 		Request->OnRequestProgress().Unbind();
+	}
+}
+
+TEST_F(HttpClientTest, StatusCodeIsKnownOnlyOnceTheRequestHasEnded)
+{
+	// Each answer announces 4,000 bytes of body and sends the first 1,000 of them.
+	const std::string Head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-3999/9000\r\nETag: \"e1\"\r\nContent-Length: 4000\r\n\r\n";
+	const std::string Partial = Head + std::string(1000, 'p');
+	struct FCase
+	{
+		const char* Name;
+		FRawHttpPeer::EMode Mode;
+		std::string Answer;
+		bool bCancelOnProgress;
+		bool bSucceeds;
+		int32 CodeAtCompletion;
+		int32 BodyAtCompletion;
+	};
+	const FCase Cases[] = {
+		{ "whole answer", FRawHttpPeer::EMode::Answer, Head + std::string(4000, 'w'), false, true, 206, 4000 },
+		{ "peer closes half-way through the body", FRawHttpPeer::EMode::Answer, Partial, false, false, 206, 1000 },
+		{ "cancelled half-way through the body", FRawHttpPeer::EMode::AnswerThenHold, Partial, true, false, 0, 1000 },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FRawHttpPeer Peer(Case.Mode, Case.Answer);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/range")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		TArray<int32> CodesSeenInProgress;
+		FString RangeSeenInProgress;
+		Request->OnRequestProgress().BindLambda([&](FHttpRequestPtr InRequest, int32, int32 Received)
+		{
+			const FHttpResponsePtr Response = InRequest->GetResponse();
+			if (Received > 0 && Response.IsValid())
+			{
+				CodesSeenInProgress.Add(Response->GetResponseCode());
+				RangeSeenInProgress = Response->GetHeader(TEXT("Content-Range"));
+				if (Case.bCancelOnProgress)
+				{
+					InRequest->CancelRequest();
+				}
+			}
+		});
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		Request->OnRequestProgress().Unbind();
+
+		ASSERT_FALSE(CodesSeenInProgress.IsEmpty()) << "progress with a body must arrive before the completion";
+		for (const int32 Code : CodesSeenInProgress)
+		{
+			EXPECT_EQ(Code, 0) << "the code of an answer still arriving";
+		}
+		EXPECT_EQ(ToStd(RangeSeenInProgress), "bytes 0-3999/9000") << "headers are readable while the body arrives";
+		EXPECT_EQ(Record->bSucceeded, Case.bSucceeds);
+		ASSERT_TRUE(Record->Response.IsValid());
+		EXPECT_EQ(Record->Response->GetResponseCode(), Case.CodeAtCompletion);
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("Content-Range"))), "bytes 0-3999/9000");
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("ETag"))), "\"e1\"");
+		if (Case.bCancelOnProgress)
+		{
+			// What had come by the cancel: at most what the peer sent.
+			EXPECT_GT(Record->Response->GetContentLength(), 0);
+			EXPECT_LE(Record->Response->GetContentLength(), Case.BodyAtCompletion);
+		}
+		else
+		{
+			EXPECT_EQ(Record->Response->GetContentLength(), Case.BodyAtCompletion);
+		}
 	}
 }
 

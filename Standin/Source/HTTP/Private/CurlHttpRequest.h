@@ -27,6 +27,16 @@ struct FCurlTransferOutcome
 
 	/** Why it failed, in words that never carry the address's path, a header value or a body. */
 	FString FailureReason;
+
+	/**
+	 * What arrived of the answer, handed to the completion: the whole answer; what came before a failure that
+	 * followed the status line (headers and a partial body); or, for a request cancelled once processed, whatever had
+	 * arrived, possibly nothing. Null when no answer began or the request never reached the worker.
+	 */
+	TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
+
+	/** The status the response reports once delivered (a cancelled request's reports 0 whatever arrived). */
+	int32 ResponseCode = 0;
 };
 
 /**

@@ -129,22 +129,9 @@ struct FCurlCallbacks
 		}
 		if (End >= 5 && std::memcmp(Buffer, "HTTP/", 5) == 0)
 		{
-			// A status line starts a new header set: a redirect's or an interim answer's headers are dropped.
-			int32 Code = 0;
-			size_t Index = 5;
-			while (Index < End && Buffer[Index] != ' ')
-			{
-				++Index;
-			}
-			while (Index < End && Buffer[Index] == ' ')
-			{
-				++Index;
-			}
-			for (int32 Digit = 0; Digit < 3 && Index < End && Buffer[Index] >= '0' && Buffer[Index] <= '9'; ++Digit, ++Index)
-			{
-				Code = Code * 10 + (Buffer[Index] - '0');
-			}
-			State.Response->BeginHeaderSet(Code);
+			// A status line starts a new header set: a redirect's or an interim answer's headers are dropped. Its code is
+			// read from libcurl when the transfer ends.
+			State.Response->BeginHeaderSet();
 			return Length;
 		}
 		if (IsBlank(Buffer[0]))
@@ -371,9 +358,11 @@ void FCurlHttpWorker::BeginTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::
 {
 	if (Request->IsCancelRequested())
 	{
+		// Processed, so it completes with a response as every cancelled request does; nothing of it arrived.
 		FCurlTransferOutcome Cancelled;
 		Cancelled.bLogFailure = false;
 		Cancelled.FailureReason = TEXT("cancelled");
+		Cancelled.Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(Request->URL);
 		EndRequest(Request, MoveTemp(Cancelled));
 		return;
 	}
@@ -537,22 +526,29 @@ void FCurlHttpWorker::FinishTransfer(FCurlHttpRequest* RequestPtr, int32 ResultC
 	CURL* Easy = State.EasyHandle;
 	const CURLcode Result = static_cast<CURLcode>(ResultCode);
 	FCurlTransferOutcome Outcome;
+	long Code = 0;
+	curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Code);
+	Outcome.ResponseCode = static_cast<int32>(Code);
 	if (Result == CURLE_OK)
 	{
 		if (!Request->bResponsePublished.load(std::memory_order_relaxed))
 		{
-			long Code = 0;
-			curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Code);
-			State.Response->SetResponseCode(static_cast<int32>(Code));
+			// An answer without a body: its headers were never published by a first body byte.
 			Request->PublishedResponse = State.Response;
 			Request->bResponsePublished.store(true, std::memory_order_release);
 		}
+		Outcome.Response = State.Response;
 		Outcome.bAnswered = true;
 		Outcome.bConnected = true;
 	}
 	else
 	{
 		Outcome.FailureReason = State.FailureOverride.IsEmpty() ? FString(UTF8_TO_TCHAR(curl_easy_strerror(Result))) : State.FailureOverride;
+		if (Code > 0)
+		{
+			// The status line had come: the completion gets that code with the headers and the part of the body.
+			Outcome.Response = State.Response;
+		}
 		switch (Result)
 		{
 		case CURLE_COULDNT_RESOLVE_PROXY:
@@ -586,8 +582,10 @@ void FCurlHttpWorker::CancelTransfer(const TSharedRef<FCurlHttpRequest, ESPMode:
 		return;
 	}
 	Running.RemoveAt(Index);
-	ReleaseHandle(Request.Get());
+	// The completion keeps what had arrived: the headers (complete or not) and any body.
 	FCurlTransferOutcome Cancelled;
+	Cancelled.Response = Request->WorkerState.Response;
+	ReleaseHandle(Request.Get());
 	Cancelled.bLogFailure = false;
 	Cancelled.bConnected = true;
 	Cancelled.FailureReason = TEXT("cancelled");
