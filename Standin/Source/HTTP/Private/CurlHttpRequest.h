@@ -169,6 +169,13 @@ private:
 		TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
 		FString FailureOverride;
 		size_t HeaderBytes = 0;
+		/** Seconds without data after which the request fails; 0 for no limit. */
+		double IdleLimit = 0.0;
+		/** When data last moved (or the request started), on NowSeconds' clock. */
+		double LastActivity = 0.0;
+		/** The transfer's byte counts at the last progress call, to tell moving data from libcurl's idle calls. */
+		long long LastDownloaded = 0;
+		long long LastUploaded = 0;
 		/** How far into the body buffer memory was already faulted in ahead of the data (see OnBody). */
 		size_t PrefaultedBytes = 0;
 		bool bPrefaultRefused = false;
