@@ -27,7 +27,7 @@ namespace
 	 * Body bytes an answer may always bring, however short its range: room for an error page, so that a small last
 	 * range answered with one is judged by its status, not cut off and taken for a whole file.
 	 */
-	constexpr int64 MaxErrorBodyBytes = 65536;
+	constexpr int64 ErrorPageRoomBytes = 65536;
 
 	/** Free space asked for per byte of the file: the part file, the finished file and room to extract. */
 	constexpr int64 FreeSpaceFactor = 3;
@@ -229,7 +229,7 @@ void FKolvexDownloadManager::OnRangeProgress(const FGuid& Id, const FHttpRequest
 	// range alone. The engine reports the status only once the request has ended, so nothing here can tell a range
 	// from a whole file or an error page: the limit is what the range can hold, and never less than an error page
 	// may take. The completion judges the cut answer by the headers that had arrived.
-	const int64 Limit = FMath::Max(Slot->RangeLength, MaxErrorBodyBytes);
+	const int64 Limit = FMath::Max(Slot->RangeLength, ErrorPageRoomBytes);
 	if (BytesReceived > Limit)
 	{
 		Slot->bCut = true;

@@ -39,10 +39,6 @@ bool KolvexRangeVerdict::ParseContentRange(const FString& Header, int64& Start, 
 
 EKolvexRangeVerdict KolvexRangeVerdict::Judge(const FKolvexRangeAnswer& Answer, const FKolvexRangeAsked& Asked)
 {
-	const int32 Status = Answer.Status;
-	int64 ContentStart = -1;
-	int64 ContentTotal = -1;
-	const bool bParsed = KolvexRangeVerdict::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
 	if (Answer.bCut)
 	{
 		// Its status never came, only its headers. Without a Content-Range the body was the whole file: of no use to a
@@ -50,6 +46,10 @@ EKolvexRangeVerdict KolvexRangeVerdict::Judge(const FKolvexRangeAnswer& Answer, 
 		// over its end; anything else is no more use than a failed answer.
 		return Answer.ContentRange.IsEmpty() ? EKolvexRangeVerdict::Restart : EKolvexRangeVerdict::Retry;
 	}
+	const int32 Status = Answer.Status;
+	int64 ContentStart = -1;
+	int64 ContentTotal = -1;
+	const bool bParsed = KolvexRangeVerdict::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
 	const bool bInRange = (Status == 206 && bParsed && ContentStart == Asked.First) || (Status == 200 && Asked.First == 0);
 	if (bInRange)
 	{
