@@ -15,13 +15,12 @@ endif()
 #   <STAGE>/<PROJECT_NAME>/Plugins/<Name>                             symbolic links to the plugin folders
 #   <STAGE>/Home, <STAGE>/UserData                                    the run's home and user-data folders
 
-# The proxy address every automation run finds in its environment: the discard port of the loopback address, where
-# nothing listens. A client that wrongly takes its proxy from the environment fails at once and visibly.
-set(KOLVEX_PROXY_TRAP "http://127.0.0.1:9")
+include("${CMAKE_CURRENT_LIST_DIR}/KolvexProxyEnvironment.cmake")
 
 # kolvex_stage_environment(<Stage> <OutVar>): the environment of an automation run on a staged project, as CTest's
 # ENVIRONMENT_MODIFICATION list. Home and user-data folders stay inside the stage, so module start-up never writes
-# to the real home; USERPROFILE is a parent of the staged project, as the user profile is on Windows.
+# to the real home; USERPROFILE is a parent of the staged project, as the user profile is on Windows. Every request
+# but those to this machine meets the proxy trap.
 function(kolvex_stage_environment Stage OutVar)
 	set(${OutVar}
 		"XDG_DATA_HOME=set:${Stage}/UserData"
@@ -30,8 +29,8 @@ function(kolvex_stage_environment Stage OutVar)
 		"http_proxy=set:${KOLVEX_PROXY_TRAP}"
 		"https_proxy=set:${KOLVEX_PROXY_TRAP}"
 		"ALL_PROXY=set:${KOLVEX_PROXY_TRAP}"
-		"no_proxy=unset:"
-		"NO_PROXY=unset:"
+		"no_proxy=set:${KOLVEX_NO_PROXY}"
+		"NO_PROXY=set:${KOLVEX_NO_PROXY}"
 		PARENT_SCOPE)
 endfunction()
 

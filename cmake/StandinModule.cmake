@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/KolvexProxyEnvironment.cmake)
+
 # standin_module(<Name> [DEPS <modules>...] [LIBS <system libraries>...] [PRIVATE_LIBS <...>])
 #
 # Declares one stand-in engine module: a shared library named after the module, its Public/ folder on the include
@@ -27,15 +29,16 @@ endfunction()
 #
 # One GoogleTest program, discovered test by test. Its main() comes from the Core stand-in's test support, which
 # does what every engine process does at start (locale, SIGPIPE, game thread). DATA_HOME, when given, is the user
-# settings folder its tests see (XDG_DATA_HOME).
+# settings folder its tests see (XDG_DATA_HOME). Requests to this machine skip any proxy of the environment.
 function(standin_gtest Name)
 	cmake_parse_arguments(ARG "" "DATA_HOME" "SOURCES;DEPS" ${ARGN})
 	add_executable(${Name} ${ARG_SOURCES})
 	target_link_libraries(${Name} PRIVATE ${ARG_DEPS} StandinTestMain GTest::gtest)
 	kolvex_warnings(${Name})
-	set(Environment)
+	# One item per property: the discovered tests' properties pass through a script that splits lists.
+	set(Environment ENVIRONMENT_MODIFICATION "no_proxy=set:${KOLVEX_NO_PROXY}")
 	if(ARG_DATA_HOME)
-		set(Environment ENVIRONMENT "XDG_DATA_HOME=${ARG_DATA_HOME}")
+		list(APPEND Environment ENVIRONMENT "XDG_DATA_HOME=${ARG_DATA_HOME}")
 	endif()
 	gtest_discover_tests(${Name}
 		DISCOVERY_TIMEOUT 60

@@ -43,6 +43,8 @@ namespace
 		ChangingETag,
 		/** 500 to everything. */
 		ServerError,
+		/** As Honest for the first range; every later one gets a 503 with an error page of 2 KiB. */
+		ErrorPageForLaterRanges,
 	};
 
 	/** A download host on 127.0.0.1 that misbehaves on purpose. One per process; its route lives as long as the router. */
@@ -156,6 +158,10 @@ namespace
 			{
 				return KolvexTest::JsonResponse(500, TEXT("{}"));
 			}
+			if (Mode == EHostMode::ErrorPageForLaterRanges && First > 0)
+			{
+				return KolvexTest::JsonResponse(503, FString::Printf(TEXT("{\"error\":\"%s\"}"), *FString::ChrN(2048, TEXT('x'))));
+			}
 			if (Mode == EHostMode::WholeFileAlways || (Mode == EHostMode::WholeFileForLaterRanges && First > 0))
 			{
 				return WholeFile();
@@ -218,6 +224,7 @@ TEST_F(FHostDownloadTest, MisbehavingHostsEndInBoundedTime)
 		int64 Size;
 		EKolvexDownloadState End;
 		int32 Requests;
+		int64 Kept = 0;
 	} Cases[] = {
 		{"honest", EHostMode::Honest, 10 * MiB, EKolvexDownloadState::Completed, 2},
 		{"weak tag", EHostMode::WeakETag, 10 * MiB, EKolvexDownloadState::Completed, 2},
@@ -228,6 +235,8 @@ TEST_F(FHostDownloadTest, MisbehavingHostsEndInBoundedTime)
 		{"body longer than its range", EHostMode::Overlong206, MiB, EKolvexDownloadState::Paused, 4},
 		{"changing tag", EHostMode::ChangingETag, 10 * MiB, EKolvexDownloadState::Paused, 8},
 		{"server error", EHostMode::ServerError, MiB, EKolvexDownloadState::Paused, 4},
+		// The last range is 100 bytes and the page is longer: it is still an error to try again, not a whole file.
+		{"error page longer than the last range", EHostMode::ErrorPageForLaterRanges, 8 * MiB + 100, EKolvexDownloadState::Paused, 5, 8 * MiB},
 	};
 	for (const auto& Case : Cases)
 	{
@@ -248,7 +257,7 @@ TEST_F(FHostDownloadTest, MisbehavingHostsEndInBoundedTime)
 		EXPECT_EQ(ToStd(Job.Error), "network");
 		// Nothing of a refused answer reaches the part file.
 		EXPECT_EQ(IFileManager::Get().FileSize(*Manager->GetPartPath(Id)), Job.Received);
-		EXPECT_EQ(Job.Received, 0);
+		EXPECT_EQ(Job.Received, Case.Kept);
 	}
 }
 

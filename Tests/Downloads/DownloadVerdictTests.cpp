@@ -57,16 +57,20 @@ TEST(DownloadVerdict, EachKindOfRangeAnswer)
 		{ "206 with a Content-Range that is no byte range", 8 * MiB, 206, TEXT("items 8388608-16777215/20971520"), RangeSize, V1, Retry },
 		{ "empty 206", 8 * MiB, 206, TEXT("bytes 8388608-16777215/20971520"), 0, V1, Retry },
 		{ "206 longer than the range", 8 * MiB, 206, TEXT("bytes 8388608-16777215/20971520"), RangeSize + 1, V1, Retry },
-		{ "206 cut off by the manager", 8 * MiB, 206, TEXT("bytes 8388608-16777215/20971520"), RangeSize, V1, Retry, V1, true },
 
 		// 200: the whole file.
 		{ "200 to byte 0 that fits the range", 0, 200, None, RangeSize, V1, Accept, None },
 		{ "200 to byte 0 of a small file", 0, 200, None, 1000, None, Accept, None },
 		{ "200 to byte 0 that does not fit", 0, 200, None, RangeSize + 1, V1, Restart, None },
-		{ "200 to byte 0 cut off by the manager", 0, 200, None, RangeSize, V1, Restart, None, true },
 		{ "empty 200 to byte 0", 0, 200, None, 0, V1, Restart, None },
 		{ "200 to a later range", 8 * MiB, 200, None, RangeSize, V1, Restart },
-		{ "200 to a later range cut off by the manager", 8 * MiB, 200, None, MiB, V1, Restart, V1, true },
+
+		// Cut off by the manager for its length: no status came (the engine gives it only at the end), so the headers
+		// that arrived tell what it was.
+		{ "range that ran over, cut off", 8 * MiB, 0, TEXT("bytes 8388608-16777215/20971520"), RangeSize, V1, Retry, V1, true },
+		{ "range from another byte, cut off", 8 * MiB, 0, TEXT("bytes 0-8388607/20971520"), RangeSize, V1, Retry, V1, true },
+		{ "whole file to byte 0, cut off", 0, 0, None, RangeSize, V1, Restart, None, true },
+		{ "whole file to a later range, cut off", 8 * MiB, 0, None, MiB, V1, Restart, V1, true },
 
 		// 416: past the end.
 		{ "416 at the end of the file", FileSize, 416, TEXT("bytes */20971520"), 0, None, Complete },
@@ -77,7 +81,7 @@ TEST(DownloadVerdict, EachKindOfRangeAnswer)
 		{ "403", 0, 403, None, 20, None, RenewTicket },
 		{ "404", 8 * MiB, 404, None, 20, None, RenewTicket },
 		{ "410", 8 * MiB, 410, None, 20, None, RenewTicket },
-		{ "404 whose long page was cut off", 8 * MiB, 404, None, 70000, None, RenewTicket, V1, true },
+		{ "404 with a long page", 8 * MiB, 404, None, 70000, None, RenewTicket },
 		{ "400", 8 * MiB, 400, None, 20, None, Retry },
 		{ "429", 8 * MiB, 429, None, 20, None, Retry },
 		{ "500", 8 * MiB, 500, None, 20, None, Retry },

@@ -8,6 +8,7 @@
 #include "KolvexTestSupport.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
+#include "Standin/StandinTime.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,57 @@ namespace
 
 	private:
 		int Descriptor;
+	};
+
+	/** A loopback listener that takes a client's connection and sends only what the test tells it to. */
+	class FScriptedListener
+	{
+	public:
+		FScriptedListener()
+		{
+			Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+			sockaddr_in Address = {};
+			Address.sin_family = AF_INET;
+			Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+			listen(Listener, 4);
+			socklen_t Length = sizeof(Address);
+			getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length);
+			Port = ntohs(Address.sin_port);
+		}
+
+		~FScriptedListener()
+		{
+			if (Connection >= 0)
+			{
+				close(Connection);
+			}
+			close(Listener);
+		}
+
+		FString Url(const TCHAR* Path) const
+		{
+			return FString::Printf(TEXT("http://127.0.0.1:%d"), Port) + Path;
+		}
+
+		/** Runs frames until the client has connected; false when it never did. */
+		bool Accept()
+		{
+			return StandinFrame::RunUntil([this]() {
+				Connection = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+				return Connection >= 0;
+			}, 10.0);
+		}
+
+		bool Send(const std::string& Bytes) const
+		{
+			return Bytes.empty() || send(Connection, Bytes.data(), Bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Bytes.size());
+		}
+
+	private:
+		int Listener = -1;
+		int Connection = -1;
+		int32 Port = 0;
 	};
 
 	/** What the server saw of one request. */
@@ -342,18 +394,10 @@ TEST(KolvexHttp, SendToAPortThatRefusesConnectionsIsNotConnected)
 TEST(KolvexHttp, SendInFlightWhenTheHttpModuleShutsDownIsAnsweredNotConnected)
 {
 	// A listener that takes the connection and never answers keeps the request in flight.
-	const int Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	ASSERT_GE(Listener, 0);
-	sockaddr_in Address = {};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
-	ASSERT_EQ(listen(Listener, 4), 0);
-	socklen_t Length = sizeof(Address);
-	getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length);
+	const FScriptedListener Listener;
 
 	bool bContinuationRan = false;
-	KolvexHttp::Send(TEXT("GET"), FString::Printf(TEXT("http://127.0.0.1:%d/never"), (int32)ntohs(Address.sin_port)), TMap<FString, FString>(), FString())
+	KolvexHttp::Send(TEXT("GET"), Listener.Url(TEXT("/never")), TMap<FString, FString>(), FString())
 		.Next([&bContinuationRan](const FKolvexHttpResult& Result)
 		{
 			bContinuationRan = true;
@@ -367,5 +411,36 @@ TEST(KolvexHttp, SendInFlightWhenTheHttpModuleShutsDownIsAnsweredNotConnected)
 	ASSERT_TRUE(FModuleManager::Get().UnloadModule(TEXT("HTTP")));
 	EXPECT_TRUE(bContinuationRan);
 	FModuleManager::Get().LoadModule(TEXT("HTTP"));
-	close(Listener);
+}
+
+TEST(KolvexHttp, SendGivesUpThirtySecondsAfterItsStartEvenWhileDataArrives)
+{
+	const struct
+	{
+		const char* Name;
+		std::string Sent;
+	} Cases[] = {
+		{ "nothing arrives", std::string() },
+		// Data still coming keeps the HTTP module's own idle limit from ever ending it.
+		{ "the answer has begun", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nthe first bytes" },
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FScriptedListener Listener;
+		const TFuture<FKolvexHttpResult> Future = KolvexHttp::Send(TEXT("GET"), Listener.Url(TEXT("/slow")), TMap<FString, FString>(), FString());
+		ASSERT_TRUE(Listener.Accept());
+		ASSERT_TRUE(Listener.Send(Case.Sent));
+		StandinFrame::RunUntil([]() { return false; }, 0.1);
+
+		StandinTime::AddOffsetSeconds(29.0);
+		StandinFrame::RunUntil([]() { return false; }, 0.1);
+		EXPECT_FALSE(Future.IsReady()) << "ended before its 30 seconds";
+
+		StandinTime::AddOffsetSeconds(2.0);
+		const FKolvexHttpResult Result = Wait(Future);
+		EXPECT_FALSE(Result.bConnected);
+		EXPECT_EQ(Result.Code, 0);
+		EXPECT_TRUE(Result.Content.IsEmpty());
+	}
 }

@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "Modules/ModuleManager.h"
 #include "HttpServerResponse.h"
+#include "Standin/StandinFrame.h"
 #include "Standin/StandinLog.h"
 
 #include <chrono>
@@ -117,49 +118,96 @@ TEST_F(HttpClientTest, StatusCodesAndBodiesPassThroughAsSuccess)
 	}
 }
 
-TEST_F(HttpClientTest, TransportFailuresCompleteOnceWithoutResponse)
+TEST_F(HttpClientTest, RefusedConnectionCompletesOnceWithoutResponse)
 {
 	FRefusingPort Refusing;
-	FRawHttpPeer Silent(FRawHttpPeer::EMode::Stall);
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(FString::Printf(TEXT("http://127.0.0.1:%d/x"), Refusing.GetPort()));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	ASSERT_TRUE(Request->ProcessRequest());
+	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }, 10.0));
+	RunFrames(5);
 
+	EXPECT_EQ(Record->Calls, 1);
+	EXPECT_FALSE(Record->bSucceeded);
+	EXPECT_FALSE(Record->Response.IsValid());
+	EXPECT_FALSE(Request->GetResponse().IsValid());
+	EXPECT_EQ(Record->StatusSeen, EHttpRequestStatus::Failed_ConnectionError);
+}
+
+TEST_F(HttpClientTest, TimeOutIsALimitOnIdleTimeNotOnTheWhole)
+{
+	const std::string Head = "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n";
 	struct FCase
 	{
 		const char* Name;
-		FString Url;
-		float Timeout;
-		EHttpRequestStatus::Type ExpectedStatus;
+		FRawHttpPeer::EMode Mode;
+		std::string Answer;
+		bool bSucceeds;
+		bool bHasResponse;
+		int32 Body;
+		double MinSeconds;
 	};
+	const double Limit = 0.5;
 	const FCase Cases[] = {
-		{ "refused connection", FString::Printf(TEXT("http://127.0.0.1:%d/x"), Refusing.GetPort()), 0.0f, EHttpRequestStatus::Failed_ConnectionError },
-		{ "time-out on a silent peer", Silent.Url(TEXT("/x")), 0.4f, EHttpRequestStatus::Failed },
+		// Nothing ever arrives: the limit runs from the start.
+		{ "silent peer", FRawHttpPeer::EMode::Stall, std::string(), false, false, 0, Limit },
+		// About a second in all, never more than 120 ms without data.
+		{ "answer that keeps coming past the limit", FRawHttpPeer::EMode::Trickle, Head + std::string(4000, 't'), true, true, 4000, 0.9 },
+		// The limit runs again from the last byte; what had come stays with the failed request.
+		{ "answer that stops half-way", FRawHttpPeer::EMode::AnswerThenHold, Head + std::string(1000, 'h'), false, true, 1000, Limit },
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
-		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url);
-		if (Case.Timeout > 0.0f)
-		{
-			Request->SetTimeout(Case.Timeout);
-		}
+		FRawHttpPeer Peer(Case.Mode, Case.Answer);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/x")));
+		Request->SetTimeout(static_cast<float>(Limit));
 		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
 		const auto Start = std::chrono::steady_clock::now();
 		ASSERT_TRUE(Request->ProcessRequest());
 		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }, 10.0));
 		const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-		RunFrames(5);
 
-		EXPECT_EQ(Record->Calls, 1);
-		EXPECT_FALSE(Record->bSucceeded);
-		EXPECT_FALSE(Record->Response.IsValid());
-		EXPECT_FALSE(Request->GetResponse().IsValid());
-		EXPECT_EQ(Record->StatusSeen, Case.ExpectedStatus);
-		if (Case.Timeout > 0.0f)
+		EXPECT_EQ(Record->bSucceeded, Case.bSucceeds);
+		// How late the machine let it end is no concern here; only that nothing ended it sooner.
+		EXPECT_GE(Seconds, Case.MinSeconds * 0.9);
+		ASSERT_EQ(Record->Response.IsValid(), Case.bHasResponse);
+		if (Case.bHasResponse)
 		{
-			// The peer never answers, so only the time-out can have ended the request; how late the machine let it
-			// end is no concern of this test.
-			EXPECT_GE(Seconds, Case.Timeout * 0.9);
+			EXPECT_EQ(Record->Response->GetResponseCode(), 200);
+			EXPECT_EQ(Record->Response->GetContentLength(), Case.Body);
+		}
+		if (!Case.bSucceeds)
+		{
+			EXPECT_EQ(Record->StatusSeen, EHttpRequestStatus::Failed);
 		}
 	}
+}
+
+TEST_F(HttpClientTest, AFinishedRequestWaitsForTheNextFramesHttpStep)
+{
+	FRawHttpPeer Peer(FRawHttpPeer::EMode::Answer, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/quick")));
+	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+	ASSERT_TRUE(Request->ProcessRequest());
+
+	// Frames with their sleeps until the completion. The answer comes while the game thread sleeps; had its end woken
+	// the loop, that frame would have started before its 5 ms were up.
+	auto Previous = std::chrono::steady_clock::now();
+	double ShortestFrame = 1.0;
+	int32 Frames = 0;
+	while (Record->Calls == 0 && Frames < 2000)
+	{
+		StandinFrame::RunOneFrame();
+		StandinFrame::SleepRestOfFrame();
+		const auto Now = std::chrono::steady_clock::now();
+		ShortestFrame = FMath::Min(ShortestFrame, std::chrono::duration<double>(Now - Previous).count());
+		Previous = Now;
+		++Frames;
+	}
+	ASSERT_EQ(Record->Calls, 1);
+	EXPECT_TRUE(Record->bSucceeded);
+	EXPECT_GE(ShortestFrame, 0.0045) << "a frame cut short over " << Frames << " frames";
 }
 
 TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
@@ -180,7 +228,8 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
 		RunFrames(5);
 		EXPECT_EQ(Record->Calls, 1);
 		EXPECT_FALSE(Record->bSucceeded);
-		EXPECT_FALSE(Record->Response.IsValid());
+		ASSERT_TRUE(Record->Response.IsValid()) << "a processed request that is cancelled still completes with a response";
+		EXPECT_EQ(Record->Response->GetResponseCode(), 0);
 		EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
 	}
 
@@ -235,6 +284,75 @@ TEST_F(HttpClientTest, CancelCompletesExactlyOnce)
 		EXPECT_EQ(Record->Calls, 1);
 		EXPECT_FALSE(Record->bSucceeded);
 		Request->OnRequestProgress().Unbind();
+	}
+}
+
+TEST_F(HttpClientTest, StatusCodeIsKnownOnlyOnceTheRequestHasEnded)
+{
+	// Each answer announces 4,000 bytes of body and sends the first 1,000 of them.
+	const std::string Head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-3999/9000\r\nETag: \"e1\"\r\nContent-Length: 4000\r\n\r\n";
+	const std::string Partial = Head + std::string(1000, 'p');
+	struct FCase
+	{
+		const char* Name;
+		FRawHttpPeer::EMode Mode;
+		std::string Answer;
+		bool bCancelOnProgress;
+		bool bSucceeds;
+		int32 CodeAtCompletion;
+		int32 BodyAtCompletion;
+	};
+	const FCase Cases[] = {
+		{ "whole answer", FRawHttpPeer::EMode::Answer, Head + std::string(4000, 'w'), false, true, 206, 4000 },
+		{ "peer closes half-way through the body", FRawHttpPeer::EMode::Answer, Partial, false, false, 206, 1000 },
+		{ "cancelled half-way through the body", FRawHttpPeer::EMode::AnswerThenHold, Partial, true, false, 0, 1000 },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FRawHttpPeer Peer(Case.Mode, Case.Answer);
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Peer.Url(TEXT("/range")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		TArray<int32> CodesSeenInProgress;
+		FString RangeSeenInProgress;
+		Request->OnRequestProgress().BindLambda([&](FHttpRequestPtr InRequest, int32, int32 Received)
+		{
+			const FHttpResponsePtr Response = InRequest->GetResponse();
+			if (Received > 0 && Response.IsValid())
+			{
+				CodesSeenInProgress.Add(Response->GetResponseCode());
+				RangeSeenInProgress = Response->GetHeader(TEXT("Content-Range"));
+				if (Case.bCancelOnProgress)
+				{
+					InRequest->CancelRequest();
+				}
+			}
+		});
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		Request->OnRequestProgress().Unbind();
+
+		ASSERT_FALSE(CodesSeenInProgress.IsEmpty()) << "progress with a body must arrive before the completion";
+		for (const int32 Code : CodesSeenInProgress)
+		{
+			EXPECT_EQ(Code, 0) << "the code of an answer still arriving";
+		}
+		EXPECT_EQ(ToStd(RangeSeenInProgress), "bytes 0-3999/9000") << "headers are readable while the body arrives";
+		EXPECT_EQ(Record->bSucceeded, Case.bSucceeds);
+		ASSERT_TRUE(Record->Response.IsValid());
+		EXPECT_EQ(Record->Response->GetResponseCode(), Case.CodeAtCompletion);
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("Content-Range"))), "bytes 0-3999/9000");
+		EXPECT_EQ(ToStd(Record->Response->GetHeader(TEXT("ETag"))), "\"e1\"");
+		if (Case.bCancelOnProgress)
+		{
+			// What had come by the cancel: at most what the peer sent.
+			EXPECT_GT(Record->Response->GetContentLength(), 0);
+			EXPECT_LE(Record->Response->GetContentLength(), Case.BodyAtCompletion);
+		}
+		else
+		{
+			EXPECT_EQ(Record->Response->GetContentLength(), Case.BodyAtCompletion);
+		}
 	}
 }
 
@@ -429,42 +547,72 @@ TEST_F(HttpClientTest, AnnouncedBodyLengthReservesABoundedBuffer)
 	EXPECT_FALSE(Record->bSucceeded);
 }
 
-TEST_F(HttpClientTest, EmptyProxySettingIgnoresProxiesInTheEnvironment)
+TEST_F(HttpClientTest, EmptyProxySettingLeavesTheEnvironmentsProxyInForce)
 {
-	FRefusingPort DeadProxy;
-	const std::string Dead = "http://127.0.0.1:" + std::to_string(DeadProxy.GetPort());
-	const char* Variables[] = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
-	for (const char* Name : Variables)
-	{
-		setenv(Name, Dead.c_str(), 1);
-	}
-	unsetenv("no_proxy");
-	unsetenv("NO_PROXY");
-
 	BindFixed(Server.Router(), TEXT("/direct"), 200, TEXT("direct"));
-	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/direct")));
-	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
-	ASSERT_TRUE(Request->ProcessRequest());
-	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
-
-	// A proxy set on the module is used, whatever the environment says.
-	FRawHttpPeer Proxy(FRawHttpPeer::EMode::Answer, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
-	FHttpModule::Get().SetProxyAddress(FString::Printf(TEXT("127.0.0.1:%d"), Proxy.GetPort()));
-	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Proxied = MakeRequest(TEXT("http://127.0.0.1:1/via-proxy"));
-	TSharedRef<FCompletionRecord> ProxiedRecord = RecordCompletion(*Proxied);
-	ASSERT_TRUE(Proxied->ProcessRequest());
-	ASSERT_TRUE(RunFramesUntil([&]() { return ProxiedRecord->Calls > 0; }));
-	FHttpModule::Get().SetProxyAddress(FString());
-
-	for (const char* Name : Variables)
+	FRawHttpPeer EnvironmentProxy(FRawHttpPeer::EMode::Answer, "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nConnection: close\r\n\r\nenvironment");
+	FRawHttpPeer ModuleProxy(FRawHttpPeer::EMode::Answer, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nmodule");
+	const std::string EnvironmentProxyAddress = "http://127.0.0.1:" + std::to_string(EnvironmentProxy.GetPort());
+	const FString ModuleProxyAddress = FString::Printf(TEXT("127.0.0.1:%d"), ModuleProxy.GetPort());
+	struct FCase
 	{
-		unsetenv(Name);
+		const char* Name;
+		const char* NoProxy;
+		bool bModuleProxy;
+		const char* Expected;
+	};
+	const FCase Cases[] = {
+		{ "environment's proxy", nullptr, false, "environment" },
+		{ "host excepted by no_proxy", "localhost,127.0.0.1", false, "direct" },
+		{ "module's own proxy", nullptr, true, "module" },
+	};
+
+	// The variables as the test found them (the test runner sets no_proxy for loopback), put back at the end.
+	const char* const Names[] = { "http_proxy", "no_proxy", "NO_PROXY" };
+	TArray<TOptional<std::string>> Saved;
+	for (const char* Name : Names)
+	{
+		const char* Value = getenv(Name);
+		Saved.Add(Value != nullptr ? TOptional<std::string>(std::string(Value)) : TOptional<std::string>());
 	}
-	ASSERT_TRUE(Record->bSucceeded);
-	EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), "direct");
-	ASSERT_TRUE(ProxiedRecord->bSucceeded);
-	EXPECT_EQ(ToStd(ProxiedRecord->Response->GetContentAsString()), "proxied");
-	EXPECT_EQ(Proxy.GetRequest(0).rfind("GET http://127.0.0.1:1/via-proxy HTTP/1.1\r\n", 0), 0u) << Proxy.GetRequest(0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		setenv("http_proxy", EnvironmentProxyAddress.c_str(), 1);
+		unsetenv("NO_PROXY");
+		if (Case.NoProxy != nullptr)
+		{
+			setenv("no_proxy", Case.NoProxy, 1);
+		}
+		else
+		{
+			unsetenv("no_proxy");
+		}
+		FHttpModule::Get().SetProxyAddress(Case.bModuleProxy ? ModuleProxyAddress : FString());
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Server.Url(TEXT("/direct")));
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		ASSERT_TRUE(Record->bSucceeded);
+		EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), Case.Expected);
+	}
+	FHttpModule::Get().SetProxyAddress(FString());
+	for (int32 Index = 0; Index < Saved.Num(); ++Index)
+	{
+		if (Saved[Index].IsSet())
+		{
+			setenv(Names[Index], Saved[Index].GetValue().c_str(), 1);
+		}
+		else
+		{
+			unsetenv(Names[Index]);
+		}
+	}
+	// A proxy is asked for the whole address.
+	const std::string Absolute = "GET " + ToStd(Server.Url(TEXT("/direct"))) + " HTTP/1.1\r\n";
+	EXPECT_EQ(EnvironmentProxy.GetRequest(0).rfind(Absolute, 0), 0u) << EnvironmentProxy.GetRequest(0);
+	EXPECT_EQ(ModuleProxy.GetRequest(0).rfind(Absolute, 0), 0u) << ModuleProxy.GetRequest(0);
+	EXPECT_EQ(EnvironmentProxy.GetRequestCount(), 1);
 }
 
 TEST_F(HttpClientTest, RequestGoesOutWithOnlyTheCallersHeadersAndExactBody)
@@ -543,28 +691,54 @@ TEST_F(HttpClientTest, RequestGoesOutWithOnlyTheCallersHeadersAndExactBody)
 	}
 }
 
-TEST_F(HttpClientTest, RedirectToPlainHttpIsRefused)
+TEST_F(HttpClientTest, RedirectsAreFollowedAnywhereWithoutACountLimit)
 {
+	// "/hop?n=<k>" sends the client on to k - 1, and k = 0 answers.
 	int32 Hits = 0;
-	Server.Router().BindRoute(FHttpPath(TEXT("/target")), EHttpServerRequestVerbs::VERB_GET,
-		[&Hits](const FHttpServerRequest&, const FHttpResultCallback& OnComplete)
+	Server.Router().BindRoute(FHttpPath(TEXT("/hop")), EHttpServerRequestVerbs::VERB_GET,
+		[this, &Hits](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 		{
 			++Hits;
-			OnComplete(FHttpServerResponse::Create(TEXT("reached"), TEXT("text/plain")));
+			const FString* Left = Request.QueryParams.Find(TEXT("n"));
+			const int32 Count = Left != nullptr ? FCString::Atoi(**Left) : 0;
+			if (Count <= 0)
+			{
+				OnComplete(FHttpServerResponse::Create(TEXT("reached"), TEXT("text/plain")));
+				return true;
+			}
+			TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(FString(), TEXT("text/plain"));
+			Response->Code = EHttpServerResponseCodes::Redirect;
+			Response->Headers.Add(TEXT("Location"), { Server.Url(FString::Printf(TEXT("/hop?n=%d"), Count - 1)) });
+			OnComplete(MoveTemp(Response));
 			return true;
 		});
-	const std::string Location = ToStd(Server.Url(TEXT("/target")));
+	const std::string Location = ToStd(Server.Url(TEXT("/hop?n=0")));
 	FRawHttpPeer Redirector(FRawHttpPeer::EMode::Answer,
 		"HTTP/1.1 302 Found\r\nLocation: " + Location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 
-	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Redirector.Url(TEXT("/start")));
-	TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
-	ASSERT_TRUE(Request->ProcessRequest());
-	ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
-	RunFrames(3);
-	EXPECT_EQ(Record->Calls, 1);
-	EXPECT_FALSE(Record->bSucceeded);
-	EXPECT_EQ(Hits, 0);
+	struct FCase
+	{
+		const char* Name;
+		FString Url;
+		int32 Hits;
+	};
+	const FCase Cases[] = {
+		{ "to another host over plain http", Redirector.Url(TEXT("/start")), 1 },
+		{ "a chain of 30", Server.Url(TEXT("/hop?n=30")), 31 },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Hits = 0;
+		TSharedRef<IHttpRequest, ESPMode::ThreadSafe> Request = MakeRequest(Case.Url);
+		TSharedRef<FCompletionRecord> Record = RecordCompletion(*Request);
+		ASSERT_TRUE(Request->ProcessRequest());
+		ASSERT_TRUE(RunFramesUntil([&]() { return Record->Calls > 0; }));
+		ASSERT_TRUE(Record->bSucceeded);
+		EXPECT_EQ(Record->Response->GetResponseCode(), 200);
+		EXPECT_EQ(ToStd(Record->Response->GetContentAsString()), "reached");
+		EXPECT_EQ(Hits, Case.Hits);
+	}
 }
 
 TEST_F(HttpClientTest, FailureWarningNamesOnlySchemeAndHost)

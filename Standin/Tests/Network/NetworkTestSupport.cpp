@@ -5,6 +5,7 @@
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -270,15 +271,29 @@ void FRawHttpPeer::Serve(int Connection, bool bHoldOpen)
 		std::lock_guard<std::mutex> Lock(Mutex);
 		Requests.Add(Received);
 	}
+	const size_t Pieces = Mode == EMode::Trickle ? 10 : 1;
+	const size_t PieceSize = (Answer.size() + Pieces - 1) / Pieces;
 	size_t Sent = 0;
 	while (Sent < Answer.size())
 	{
-		const ssize_t Result = send(Connection, Answer.data() + Sent, Answer.size() - Sent, MSG_NOSIGNAL);
-		if (Result <= 0)
+		const size_t PieceEnd = std::min(Answer.size(), Sent + PieceSize);
+		while (Sent < PieceEnd)
 		{
-			break;
+			const ssize_t Result = send(Connection, Answer.data() + Sent, PieceEnd - Sent, MSG_NOSIGNAL);
+			if (Result <= 0)
+			{
+				return;
+			}
+			Sent += static_cast<size_t>(Result);
 		}
-		Sent += static_cast<size_t>(Result);
+		if (Pieces > 1 && Sent < Answer.size())
+		{
+			pollfd Stop = { StopPipe[0], POLLIN, 0 };
+			if (poll(&Stop, 1, 120) != 0)
+			{
+				return;
+			}
+		}
 	}
 	if (bHoldOpen)
 	{

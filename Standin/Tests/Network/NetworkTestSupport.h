@@ -82,7 +82,8 @@ private:
  * A scripted loopback peer on its own thread, written with plain sockets so it depends on nothing under test. For
  * each connection it reads a request head (and a body of the declared length), records it, then answers with the
  * canned bytes, or holds the connection without answering, or answers with the canned bytes and then holds it open
- * (an answer that stops half-way through its body).
+ * (an answer that stops half-way through its body), or sends the canned bytes in ten pieces 120 ms apart (an answer
+ * that keeps coming for about a second).
  */
 class FRawHttpPeer
 {
@@ -92,6 +93,7 @@ public:
 		Answer,
 		Stall,
 		AnswerThenHold,
+		Trickle,
 	};
 
 	FRawHttpPeer(EMode InMode, std::string InAnswer = std::string());

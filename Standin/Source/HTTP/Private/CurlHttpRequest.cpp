@@ -450,16 +450,21 @@ void FCurlHttpRequest::DeliverCompletion()
 {
 	const bool bCancelled = bCancelRequested.load();
 	const bool bSucceeded = Outcome.bAnswered && !bCancelled;
+	// The code is settled only now, as in the engine: progress reports before this point saw 0. A cancelled request
+	// keeps what had arrived (headers, part of a body) but never a code.
+	FinalResponse = Outcome.Response;
+	if (Outcome.Response.IsValid())
+	{
+		Outcome.Response->SetResponseCode(bCancelled ? 0 : Outcome.ResponseCode);
+	}
 	if (bSucceeded)
 	{
 		Status.store(EHttpRequestStatus::Succeeded);
-		FinalResponse = PublishedResponse;
 	}
 	else
 	{
 		const bool bConnected = Outcome.bConnected || bCancelled;
 		Status.store(bConnected ? EHttpRequestStatus::Failed : EHttpRequestStatus::Failed_ConnectionError);
-		FinalResponse = nullptr;
 		if (Outcome.bLogFailure && !bCancelled)
 		{
 			UE_LOG(LogHttp, Warning, TEXT("%s %s failed: %s"), *Verb, *DescribeOrigin(URL), *Outcome.FailureReason);

@@ -27,6 +27,16 @@ struct FCurlTransferOutcome
 
 	/** Why it failed, in words that never carry the address's path, a header value or a body. */
 	FString FailureReason;
+
+	/**
+	 * What arrived of the answer, handed to the completion: the whole answer; what came before a failure that
+	 * followed the status line (headers and a partial body); or, for a request cancelled once processed, whatever had
+	 * arrived, possibly nothing. Null when no answer began or the request never reached the worker.
+	 */
+	TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
+
+	/** The status the response reports once delivered (a cancelled request's reports 0 whatever arrived). */
+	int32 ResponseCode = 0;
 };
 
 /**
@@ -159,6 +169,13 @@ private:
 		TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
 		FString FailureOverride;
 		size_t HeaderBytes = 0;
+		/** Seconds without data after which the request fails; 0 for no limit. */
+		double IdleLimit = 0.0;
+		/** When data last moved (or the request started), on NowSeconds' clock. */
+		double LastActivity = 0.0;
+		/** The transfer's byte counts at the last progress call, to tell moving data from libcurl's idle calls. */
+		long long LastDownloaded = 0;
+		long long LastUploaded = 0;
 		/** How far into the body buffer memory was already faulted in ahead of the data (see OnBody). */
 		size_t PrefaultedBytes = 0;
 		bool bPrefaultRefused = false;

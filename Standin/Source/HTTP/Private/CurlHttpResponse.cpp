@@ -65,7 +65,7 @@ const TArray<uint8>& FCurlHttpResponse::GetContent() const
 
 int32 FCurlHttpResponse::GetResponseCode() const
 {
-	return ResponseCode;
+	return ResponseCode.load();
 }
 
 FString FCurlHttpResponse::GetContentAsString() const
@@ -78,9 +78,8 @@ FString FCurlHttpResponse::GetContentAsString() const
 	return FString(Decoded.Length(), Decoded.Get());
 }
 
-void FCurlHttpResponse::BeginHeaderSet(int32 InResponseCode)
+void FCurlHttpResponse::BeginHeaderSet()
 {
-	ResponseCode = InResponseCode;
 	Headers.Reset();
 }
 

@@ -3,9 +3,13 @@
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpResponse.h"
 
+#include <atomic>
+
 /**
  * A response built by the HTTP worker. The worker fills it and publishes it once the final answer's header block is
- * complete; from then on the worker only appends to the body, and once the request has ended nobody writes to it.
+ * complete; from then on the worker only appends to the body, and once the request has ended nobody writes to it but
+ * the completion, which settles the status code. As in the engine, the code reads 0 (Unknown) until then, however
+ * much of the answer has arrived.
  */
 class FCurlHttpResponse : public IHttpResponse
 {
@@ -28,7 +32,7 @@ public:
 	//~ End IHttpResponse Interface
 
 	/** Worker: a status line starts a new header set (a redirect's or a "100 Continue"'s headers are dropped). */
-	void BeginHeaderSet(int32 InResponseCode);
+	void BeginHeaderSet();
 
 	/** Worker: one header line of the current set. */
 	void AddHeader(FString&& Name, FString&& Value);
@@ -36,10 +40,10 @@ public:
 	/** Worker: a folded continuation line, appended to the previous header's value. */
 	void ContinueLastHeader(const FString& More);
 
-	/** Worker: overrides the status with libcurl's final reading. */
+	/** Game thread, delivering the completion: the code the response reports from now on. */
 	void SetResponseCode(int32 InResponseCode)
 	{
-		ResponseCode = InResponseCode;
+		ResponseCode.store(InResponseCode);
 	}
 
 	/** Worker: the body under construction. */
@@ -50,7 +54,7 @@ public:
 
 private:
 	FString URL;
-	int32 ResponseCode;
+	std::atomic<int32> ResponseCode;
 	TArray<TPair<FString, FString>> Headers;
 	TArray<uint8> Content;
 };

@@ -16,6 +16,9 @@ namespace
 	/** The response headers of one transfer, all sets together, beyond which the answer is refused. */
 	constexpr size_t MaxHeaderBytes = 1024 * 1024;
 
+	/** The idle limit of a request without a time-out of its own, as the engine's default. */
+	constexpr double DefaultIdleLimitSeconds = 180.0;
+
 	/** libcurl's receive buffer: large reads keep a big body's callbacks few. */
 	constexpr long ReceiveBufferBytes = 512 * 1024;
 
@@ -106,6 +109,7 @@ struct FCurlCallbacks
 		FCurlHttpRequest& Request = *static_cast<FCurlHttpRequest*>(UserData);
 		auto& State = Request.WorkerState;
 		const size_t Length = Size * Count;
+		State.LastActivity = FCurlHttpRequest::NowSeconds();
 		if (Request.bResponsePublished.load(std::memory_order_relaxed))
 		{
 			// Trailers after the body: the published headers stay as they are.
@@ -129,22 +133,9 @@ struct FCurlCallbacks
 		}
 		if (End >= 5 && std::memcmp(Buffer, "HTTP/", 5) == 0)
 		{
-			// A status line starts a new header set: a redirect's or an interim answer's headers are dropped.
-			int32 Code = 0;
-			size_t Index = 5;
-			while (Index < End && Buffer[Index] != ' ')
-			{
-				++Index;
-			}
-			while (Index < End && Buffer[Index] == ' ')
-			{
-				++Index;
-			}
-			for (int32 Digit = 0; Digit < 3 && Index < End && Buffer[Index] >= '0' && Buffer[Index] <= '9'; ++Digit, ++Index)
-			{
-				Code = Code * 10 + (Buffer[Index] - '0');
-			}
-			State.Response->BeginHeaderSet(Code);
+			// A status line starts a new header set: a redirect's or an interim answer's headers are dropped. Its code is
+			// read from libcurl when the transfer ends.
+			State.Response->BeginHeaderSet();
 			return Length;
 		}
 		if (IsBlank(Buffer[0]))
@@ -204,6 +195,14 @@ struct FCurlCallbacks
 	static int OnProgress(void* UserData, curl_off_t DownloadTotal, curl_off_t DownloadNow, curl_off_t UploadTotal, curl_off_t UploadNow)
 	{
 		FCurlHttpRequest& Request = *static_cast<FCurlHttpRequest*>(UserData);
+		auto& State = Request.WorkerState;
+		if (DownloadNow != State.LastDownloaded || UploadNow != State.LastUploaded)
+		{
+			// libcurl also calls this while nothing moves; only a changed count is activity.
+			State.LastDownloaded = DownloadNow;
+			State.LastUploaded = UploadNow;
+			State.LastActivity = FCurlHttpRequest::NowSeconds();
+		}
 		const curl_off_t Sent = UploadNow < MAX_int32 ? UploadNow : MAX_int32;
 		Request.BytesSent.store(static_cast<int32>(Sent), std::memory_order_relaxed);
 		return 0;
@@ -326,10 +325,11 @@ void FCurlHttpWorker::Run()
 			}
 		}
 
+		const long WaitMs = EndIdleTransfers(1000);
 		HandOverRetired();
 
-		// Waits for socket activity, libcurl's own next time-out, or curl_multi_wakeup.
-		curl_multi_poll(Multi, nullptr, 0, 1000, nullptr);
+		// Waits for socket activity, libcurl's own next time-out, the nearest idle limit, or curl_multi_wakeup.
+		curl_multi_poll(Multi, nullptr, 0, static_cast<int>(WaitMs), nullptr);
 	}
 
 	// Shut-down: the owners are gone, so transfers are released without a completion.
@@ -348,6 +348,37 @@ void FCurlHttpWorker::Run()
 		Commands.Reset();
 	}
 	HandOverRetired();
+}
+
+long FCurlHttpWorker::EndIdleTransfers(long CapMs)
+{
+	const double Now = FCurlHttpRequest::NowSeconds();
+	double Nearest = static_cast<double>(CapMs) / 1000.0;
+	TArray<FCurlHttpRequest*> Idle;
+	for (const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request : Running)
+	{
+		const auto& State = Request->WorkerState;
+		if (State.IdleLimit <= 0.0)
+		{
+			continue;
+		}
+		const double Left = State.LastActivity + State.IdleLimit - Now;
+		if (Left <= 0.0)
+		{
+			Idle.Add(&Request.Get());
+		}
+		else if (Left < Nearest)
+		{
+			Nearest = Left;
+		}
+	}
+	for (FCurlHttpRequest* Request : Idle)
+	{
+		Request->WorkerState.FailureOverride = TEXT("no data within the time-out");
+		FinishTransfer(Request, static_cast<int32>(CURLE_OPERATION_TIMEDOUT));
+	}
+	// Whole milliseconds, rounded up, so the next check never comes before the limit.
+	return FMath::Max(1L, static_cast<long>(Nearest * 1000.0) + 1L);
 }
 
 void FCurlHttpWorker::HandOverRetired()
@@ -371,9 +402,11 @@ void FCurlHttpWorker::BeginTransfer(const TSharedRef<FCurlHttpRequest, ESPMode::
 {
 	if (Request->IsCancelRequested())
 	{
+		// Processed, so it completes with a response as every cancelled request does; nothing of it arrived.
 		FCurlTransferOutcome Cancelled;
 		Cancelled.bLogFailure = false;
 		Cancelled.FailureReason = TEXT("cancelled");
+		Cancelled.Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(Request->URL);
 		EndRequest(Request, MoveTemp(Cancelled));
 		return;
 	}
@@ -412,40 +445,26 @@ bool FCurlHttpWorker::ConfigureTransfer(FCurlHttpRequest& Request)
 	Set(curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
 	Set(curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes));
 
-	// Redirects are followed only to https, so an answer can never turn a request into plain http.
+	// As in the engine, redirects are followed without a count limit and to any protocol the transfer speaks (here
+	// http and https, so an https address may be sent on to plain http). Callers check what they receive.
 	Set(curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L));
-	Set(curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, 10L));
-	Set(curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+	Set(curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, -1L));
+	Set(curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
 
-	// An empty proxy is an explicit "no proxy": libcurl would otherwise take one from the environment.
-	if (Request.ProxyAddress.IsEmpty())
-	{
-		Set(curl_easy_setopt(Easy, CURLOPT_PROXY, ""));
-		Set(curl_easy_setopt(Easy, CURLOPT_NOPROXY, "*"));
-	}
-	else
+	// Without a proxy of the module's own nothing is set, as in the engine: libcurl then takes one from the
+	// environment (http_proxy, https_proxy, ALL_PROXY, and no_proxy for the exceptions).
+	if (!Request.ProxyAddress.IsEmpty())
 	{
 		Set(curl_easy_setopt(Easy, CURLOPT_PROXY, TCHAR_TO_UTF8(*Request.ProxyAddress)));
 		Set(curl_easy_setopt(Easy, CURLOPT_NOPROXY, ""));
 		Set(curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
 	}
 
+	// The time-out is an idle limit, as in the engine: counted from ProcessRequest (time queued for the worker counts)
+	// and from then on since data last moved. A long answer that keeps coming is never cut.
 	const TOptional<float> Timeout = Request.Timeout;
-	if (Timeout.IsSet())
-	{
-		// A total limit counted from ProcessRequest, so time spent queued for the worker counts too.
-		const double Elapsed = FCurlHttpRequest::NowSeconds() - Request.StartTime.load();
-		const double RemainingMs = (static_cast<double>(Timeout.GetValue()) - Elapsed) * 1000.0;
-		const long TimeoutMs = RemainingMs < 1.0 ? 1L : static_cast<long>(RemainingMs);
-		Set(curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs));
-	}
-	else
-	{
-		// No total cap (a large body on a slow link must not be cut), but a dead peer still ends the request.
-		Set(curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, 30000L));
-		Set(curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
-		Set(curl_easy_setopt(Easy, CURLOPT_LOW_SPEED_TIME, 60L));
-	}
+	State.IdleLimit = Timeout.IsSet() ? FMath::Max(static_cast<double>(Timeout.GetValue()), 0.0) : DefaultIdleLimitSeconds;
+	State.LastActivity = Request.StartTime.load();
 
 	const FString UpperVerb = Request.Verb.ToUpper();
 	const bool bIsHead = UpperVerb == TEXT("HEAD");
@@ -537,22 +556,29 @@ void FCurlHttpWorker::FinishTransfer(FCurlHttpRequest* RequestPtr, int32 ResultC
 	CURL* Easy = State.EasyHandle;
 	const CURLcode Result = static_cast<CURLcode>(ResultCode);
 	FCurlTransferOutcome Outcome;
+	long Code = 0;
+	curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Code);
+	Outcome.ResponseCode = static_cast<int32>(Code);
 	if (Result == CURLE_OK)
 	{
 		if (!Request->bResponsePublished.load(std::memory_order_relaxed))
 		{
-			long Code = 0;
-			curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Code);
-			State.Response->SetResponseCode(static_cast<int32>(Code));
+			// An answer without a body: its headers were never published by a first body byte.
 			Request->PublishedResponse = State.Response;
 			Request->bResponsePublished.store(true, std::memory_order_release);
 		}
+		Outcome.Response = State.Response;
 		Outcome.bAnswered = true;
 		Outcome.bConnected = true;
 	}
 	else
 	{
 		Outcome.FailureReason = State.FailureOverride.IsEmpty() ? FString(UTF8_TO_TCHAR(curl_easy_strerror(Result))) : State.FailureOverride;
+		if (Code > 0)
+		{
+			// The status line had come: the completion gets that code with the headers and the part of the body.
+			Outcome.Response = State.Response;
+		}
 		switch (Result)
 		{
 		case CURLE_COULDNT_RESOLVE_PROXY:
@@ -586,8 +612,10 @@ void FCurlHttpWorker::CancelTransfer(const TSharedRef<FCurlHttpRequest, ESPMode:
 		return;
 	}
 	Running.RemoveAt(Index);
-	ReleaseHandle(Request.Get());
+	// The completion keeps what had arrived: the headers (complete or not) and any body.
 	FCurlTransferOutcome Cancelled;
+	Cancelled.Response = Request->WorkerState.Response;
+	ReleaseHandle(Request.Get());
 	Cancelled.bLogFailure = false;
 	Cancelled.bConnected = true;
 	Cancelled.FailureReason = TEXT("cancelled");

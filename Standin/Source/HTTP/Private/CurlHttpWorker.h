@@ -48,6 +48,9 @@ private:
 	void EndRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request, struct FCurlTransferOutcome&& Outcome);
 	int32 FindRunning(const FCurlHttpRequest* Request) const;
 
+	/** Ends every transfer whose idle limit has passed; returns milliseconds until the nearest one would (at most Cap). */
+	long EndIdleTransfers(long CapMs);
+
 	/** Gives the manager every reference in Retired, so none of them is dropped on this thread. */
 	void HandOverRetired();
 

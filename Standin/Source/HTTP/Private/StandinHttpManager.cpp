@@ -143,7 +143,8 @@ void FStandinHttpManager::NotifyEnded(const TSharedRef<FCurlHttpRequest, ESPMode
 		}
 		Ended.Add(Request);
 	}
-	StandinFrame::Wake();
+	// No wake: as in the engine, a finished request waits for the next frame's HTTP step, however long the frame's
+	// sleep still has to run.
 }
 
 void FStandinHttpManager::ReleaseOnGameThread(TArray<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>>&& Requests)

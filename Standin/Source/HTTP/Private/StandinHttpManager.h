@@ -46,8 +46,9 @@ public:
 	void CancelRequest(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
 
 	/**
-	 * Worker (or EndWithoutTransfer): the request has ended; its completion is due. Wakes the frame loop. The
-	 * worker calls it without holding its own lock (lock order: manager, then worker).
+	 * Worker (or EndWithoutTransfer): the request has ended; its completion is due in the next frame's HTTP step. The
+	 * frame loop is not woken for it. The worker calls it without holding its own lock (lock order: manager, then
+	 * worker).
 	 */
 	void NotifyEnded(const TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>& Request);
 

@@ -29,8 +29,8 @@ public:
 	const FString& GetProxyAddress() const;
 
 	/**
-	 * Sets the module-wide proxy. Empty means a direct connection, whatever http_proxy, https_proxy, ALL_PROXY or
-	 * no_proxy say in the environment. Affects requests processed afterwards.
+	 * Sets the module-wide proxy. Empty sets none of the module's own, which leaves libcurl's environment in force
+	 * (http_proxy, https_proxy, ALL_PROXY and no_proxy), as in the engine. Affects requests processed afterwards.
 	 */
 	void SetProxyAddress(const FString& InProxyAddress);
 

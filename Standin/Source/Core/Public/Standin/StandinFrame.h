@@ -39,7 +39,10 @@ namespace StandinFrame
 	/** Sleeps for the rest of a frame of about 5 ms; returns early when Wake is called. */
 	CORE_API void SleepRestOfFrame();
 
-	/** Wakes the frame-loop sleep at once. Any thread (a posted game-thread task, a finished HTTP request). */
+	/**
+	 * Wakes the frame-loop sleep at once. Any thread (a posted game-thread task). A finished HTTP request does not
+	 * wake it: as in the engine, it waits for the next frame's HTTP step.
+	 */
 	CORE_API void Wake();
 
 	/**

@@ -78,10 +78,14 @@ public:
 	/** Adds ", " and the value to an existing header, or sets it. */
 	virtual void AppendToHeader(const FString& HeaderName, const FString& AdditionalHeaderValue) = 0;
 
-	/** A total limit on the exchange, from ProcessRequest to the answer's last byte, redirects included. */
+	/**
+	 * An idle limit, as in the engine: the request fails once this many seconds pass without any data moving (from
+	 * the start, or since the last bytes sent or received). An answer that keeps arriving is never cut, however long
+	 * it takes. Zero or less sets no limit at all.
+	 */
 	virtual void SetTimeout(float InTimeoutSecs) = 0;
 
-	/** Goes back to the module's defaults (no total limit; a connect limit and a stall limit). */
+	/** Goes back to the module's default idle limit of 180 seconds. */
 	virtual void ClearTimeout() = 0;
 
 	/** The limit set with SetTimeout, if any. */
@@ -102,9 +106,10 @@ public:
 	virtual FHttpRequestProgressDelegate& OnRequestProgress() = 0;
 
 	/**
-	 * Stops the request. Its completion (false, null response) follows on a later frame; for a request never processed
-	 * it runs inside this call on the game thread (on another thread, in a later frame). Cancelling again, or after
-	 * the completion, does nothing.
+	 * Stops the request. Its completion (false) follows in a later frame's HTTP step, with a response whose code is 0
+	 * and which holds whatever had arrived; for a request never processed it runs inside this call on the game thread
+	 * (on another thread, in a later frame), with a null response. Cancelling again, or after the completion, does
+	 * nothing.
 	 */
 	virtual void CancelRequest() = 0;
 
@@ -112,8 +117,9 @@ public:
 	virtual EHttpRequestStatus::Type GetStatus() const = 0;
 
 	/**
-	 * The response: null until the final answer's header block arrived; after a failed completion, null. Its code
-	 * and headers are final once it is returned; its content may be read after the completion.
+	 * The response: null until the final answer's header block arrived. Its headers are final once it is returned;
+	 * its code reads 0 until the completion and its content may be read after it. After a failed completion it is
+	 * null unless the answer had begun (or the request was cancelled once processed).
 	 */
 	virtual const FHttpResponsePtr GetResponse() const = 0;
 

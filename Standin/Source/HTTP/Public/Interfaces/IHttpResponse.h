@@ -59,13 +59,17 @@ namespace EHttpResponseCodes
 }
 
 /**
- * The answer to a request. Its code and headers are final as soon as GetResponse returns it; its content may be
- * read once the request's completion has been delivered. Immutable afterwards, so any thread may read it.
+ * The answer to a request. Its headers are final as soon as GetResponse returns it; its content may be read once the
+ * request's completion has been delivered. Its code is 0 (Unknown) until then: the engine settles it only when the
+ * request ends, so a progress report never sees it. A request cancelled once processed completes with a response
+ * whose code stays 0 but which keeps the headers (and body) that had arrived; a request that failed after the status
+ * line keeps its code, its headers and the part of the body that came. Immutable once delivered, so any thread may
+ * read it.
  */
 class IHttpResponse : public IHttpBase
 {
 public:
-	/** The status of the final answer (after redirects and after any "100 Continue"). */
+	/** The status of the final answer (after redirects and after any "100 Continue"); 0 until the request ended. */
 	virtual int32 GetResponseCode() const = 0;
 
 	/** The body decoded as UTF-8 whatever the declared charset; invalid sequences become U+FFFD. */

@@ -21,18 +21,17 @@ struct FKolvexActiveDownload
 	int64 RangeStart = 0;
 
 	/**
-	 * Bytes the range in flight asked for. A body longer than this is cut off at the first progress report that shows
-	 * it, so what a host sends within one frame past the range is still held until then.
+	 * Bytes the range in flight asked for. A body longer than this (and than the room always left for an error page)
+	 * is cut off at the first progress report that shows it, so what a host sends within one frame past the range is
+	 * still held until then.
 	 */
 	int64 RangeLength = 0;
 
 	/**
-	 * Set when the manager cut the answer off itself: a body longer than the range asked for, or a whole file sent for
-	 * a later range. The cancelled request completes without a response, so the completion learns from here why it
-	 * ended and with which status (CutStatus).
+	 * Set when the manager cut the answer off itself because its body outgrew the range. The cancelled request
+	 * completes with the headers that had arrived but without a status, so the completion judges it by those.
 	 */
 	bool bCut = false;
-	int32 CutStatus = 0;
 
 	/**
 	 * Identifies this wait for a ticket or a verification: a ticket or hash result that arrives for another wait (the

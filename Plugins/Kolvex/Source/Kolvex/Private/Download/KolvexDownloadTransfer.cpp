@@ -23,8 +23,11 @@ namespace
 	/** Ticket rejections by the download host that are answered with a fresh ticket before the job fails. */
 	constexpr int32 MaxTicketRejections = 3;
 
-	/** Most body bytes taken from an answer that carries no file data (an error page); longer ones are cut off. */
-	constexpr int64 MaxErrorBodyBytes = 65536;
+	/**
+	 * Body bytes an answer may always bring, however short its range: room for an error page, so that a small last
+	 * range answered with one is judged by its status, not cut off and taken for a whole file.
+	 */
+	constexpr int64 ErrorPageRoomBytes = 65536;
 
 	/** Free space asked for per byte of the file: the part file, the finished file and room to extract. */
 	constexpr int64 FreeSpaceFactor = 3;
@@ -207,7 +210,6 @@ void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
 	Slot.RangeStart = First;
 	Slot.RangeLength = RangeLength;
 	Slot.bCut = false;
-	Slot.CutStatus = 0;
 	Slot.bWaitingForTicket = false;
 	Slot.bVerifying = false;
 	Request->ProcessRequest();
@@ -220,24 +222,17 @@ void FKolvexDownloadManager::OnRangeProgress(const FGuid& Id, const FHttpRequest
 	{
 		return;
 	}
-	const FHttpResponsePtr Response = Request->GetResponse();
-	if (!Response.IsValid())
-	{
-		return;
-	}
 	// Range bodies are held whole in memory until the request completes, and the engine's request API sets no limit
 	// on a body: an answer that outgrows what was asked for is stopped here, at the first progress report that shows
 	// it. A request's memory is therefore the range plus whatever the host sends until that report arrives (progress
 	// is reported once a frame: a few MiB at 5 ms frames over a fast link, far more when a frame stalls), not the
-	// range alone. A whole file sent for a later range is of no use at all.
-	const int32 Status = Response->GetResponseCode();
-	const bool bCarriesFileData = Status == 200 || Status == 206;
-	const int64 Limit = bCarriesFileData ? Slot->RangeLength : MaxErrorBodyBytes;
-	const bool bWholeFileForLaterRange = Status == 200 && Slot->RangeStart > 0;
-	if (bWholeFileForLaterRange || BytesReceived > Limit)
+	// range alone. The engine reports the status only once the request has ended, so nothing here can tell a range
+	// from a whole file or an error page: the limit is what the range can hold, and never less than an error page
+	// may take. The completion judges the cut answer by the headers that had arrived.
+	const int64 Limit = FMath::Max(Slot->RangeLength, ErrorPageRoomBytes);
+	if (BytesReceived > Limit)
 	{
 		Slot->bCut = true;
-		Slot->CutStatus = Status;
 		Request->CancelRequest();
 	}
 }
@@ -295,15 +290,16 @@ FKolvexDownloadManager::FRangeOutcome FKolvexDownloadManager::TakeRangeAnswer(co
 	Asked.FileSize = Job.Size;
 	Asked.KnownETag = Job.ETag;
 	const bool bCut = Slot.bCut;
-	const int32 CutStatus = Slot.CutStatus;
 	Slot.Request.Reset();
 	Slot.Writer.Reset();
 	Slot.bCut = false;
 
+	// The status is read only here, once the request has ended: during the transfer the engine reports 0. A request
+	// the manager cut off completes with the headers that had arrived and still no status.
 	Outcome.Response = Request->GetResponse();
 	FKolvexRangeAnswer Answer;
-	Answer.bCut = bCut;
-	Answer.Status = Outcome.Response.IsValid() ? Outcome.Response->GetResponseCode() : (bCut ? CutStatus : 0);
+	Answer.bCut = bCut && Outcome.Response.IsValid();
+	Answer.Status = Outcome.Response.IsValid() ? Outcome.Response->GetResponseCode() : 0;
 	if (Outcome.Response.IsValid())
 	{
 		Answer.ContentRange = Outcome.Response->GetHeader(TEXT("Content-Range"));

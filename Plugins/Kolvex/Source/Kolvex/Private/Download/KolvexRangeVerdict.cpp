@@ -39,34 +39,38 @@ bool KolvexRangeVerdict::ParseContentRange(const FString& Header, int64& Start, 
 
 EKolvexRangeVerdict KolvexRangeVerdict::Judge(const FKolvexRangeAnswer& Answer, const FKolvexRangeAsked& Asked)
 {
-	const int32 Status = Answer.Status;
-	if (!Answer.bCut)
+	if (Answer.bCut)
 	{
-		int64 ContentStart = -1;
-		int64 ContentTotal = -1;
-		const bool bParsed = KolvexRangeVerdict::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
-		const bool bInRange = (Status == 206 && bParsed && ContentStart == Asked.First) || (Status == 200 && Asked.First == 0);
-		if (bInRange)
+		// Its status never came, only its headers. Without a Content-Range the body was the whole file: of no use to a
+		// later range (the file changed), and more than the first range can hold. A range from the byte asked for ran
+		// over its end; anything else is no more use than a failed answer.
+		return Answer.ContentRange.IsEmpty() ? EKolvexRangeVerdict::Restart : EKolvexRangeVerdict::Retry;
+	}
+	const int32 Status = Answer.Status;
+	int64 ContentStart = -1;
+	int64 ContentTotal = -1;
+	const bool bParsed = KolvexRangeVerdict::ParseContentRange(Answer.ContentRange, ContentStart, ContentTotal);
+	const bool bInRange = (Status == 206 && bParsed && ContentStart == Asked.First) || (Status == 200 && Asked.First == 0);
+	if (bInRange)
+	{
+		const bool bTagChanged = Asked.First > 0 && !Asked.KnownETag.IsEmpty() && !Answer.ETag.IsEmpty()
+			&& !Answer.ETag.Equals(Asked.KnownETag, ESearchCase::CaseSensitive);
+		if (bTagChanged)
 		{
-			const bool bTagChanged = Asked.First > 0 && !Asked.KnownETag.IsEmpty() && !Answer.ETag.IsEmpty()
-				&& !Answer.ETag.Equals(Asked.KnownETag, ESearchCase::CaseSensitive);
-			if (bTagChanged)
-			{
-				// A range of another version of the file (a host that ignored If-Range, or a weak tag that was not
-				// sent): the bytes already stored belong to the old one.
-				return EKolvexRangeVerdict::Restart;
-			}
-			if (Answer.BodyLength == 0 || Answer.BodyLength > Asked.Length)
-			{
-				// Nothing gained, or more than the range can hold: a failed attempt, so such a host cannot loop for ever.
-				return Status == 200 ? EKolvexRangeVerdict::Restart : EKolvexRangeVerdict::Retry;
-			}
-			return EKolvexRangeVerdict::Accept;
+			// A range of another version of the file (a host that ignored If-Range, or a weak tag that was not sent):
+			// the bytes already stored belong to the old one.
+			return EKolvexRangeVerdict::Restart;
 		}
+		if (Answer.BodyLength == 0 || Answer.BodyLength > Asked.Length)
+		{
+			// Nothing gained, or more than the range can hold: a failed attempt, so such a host cannot loop for ever.
+			return Status == 200 ? EKolvexRangeVerdict::Restart : EKolvexRangeVerdict::Retry;
+		}
+		return EKolvexRangeVerdict::Accept;
 	}
 	if (Status == 200)
 	{
-		// The whole file for a later range (it changed), or a whole file that outgrew the first range and was cut.
+		// The whole file for a later range: it changed.
 		return EKolvexRangeVerdict::Restart;
 	}
 	if (IsRangeTicketRejection(Status))

@@ -9,8 +9,8 @@ struct FKolvexRangeAnswer
 	int32 Status = 0;
 
 	/**
-	 * The manager stopped the answer itself because its body outgrew what it may hold: the body is incomplete and its
-	 * headers are not judged, only its status.
+	 * The manager stopped the answer itself because its body outgrew what the range can hold: the body is incomplete
+	 * and the status unknown (Status is 0), so the answer is judged by its headers alone.
 	 */
 	bool bCut = false;
 
@@ -74,7 +74,9 @@ namespace KolvexRangeVerdict
 	/**
 	 * Judges one range answer by its status, Content-Range, body length and ETag alone. A 206 is accepted when its
 	 * range starts at the byte asked for, a 200 only for a range from byte 0; either must carry at least one byte and
-	 * no more than the range, and a later range must keep the ETag known from earlier ones.
+	 * no more than the range, and a later range must keep the ETag known from earlier ones. An answer cut off for
+	 * its length is never accepted: a Content-Range from the byte asked for makes it a range that ran over (tried
+	 * again), no Content-Range makes it the whole file (started again from byte 0).
 	 */
 	EKolvexRangeVerdict Judge(const FKolvexRangeAnswer& Answer, const FKolvexRangeAsked& Asked);
 }

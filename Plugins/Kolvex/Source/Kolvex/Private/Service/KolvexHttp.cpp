@@ -2,13 +2,18 @@
 
 #include "Service/KolvexHttp.h"
 
+#include "Containers/Ticker.h"
+#include "CoreGlobals.h"
 #include "GenericPlatform/GenericPlatformHttp.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 
 namespace
 {
-	/** Seconds a request may take from start to the last byte of its answer. */
+	/**
+	 * Seconds a request may take from start to the last byte of its answer. The HTTP module's own time-out only limits
+	 * the time without data (a service that trickles its answer would never end), so this one is a deadline of our own.
+	 */
 	constexpr float RequestTimeoutSeconds = 30.0f;
 
 	TMap<FString, FString> MakeTokenRequestHeaders()
@@ -33,14 +38,28 @@ namespace
 
 		~FKolvexHttpPendingAnswer()
 		{
+			StopDeadline();
 			if (!bAnswered)
 			{
 				Promise->SetValue(FKolvexHttpResult());
 			}
 		}
 
+		/** Removes the deadline's ticker. Tickers belong to the game thread; elsewhere the ticker simply finds no request. */
+		void StopDeadline()
+		{
+			if (Deadline.IsValid() && IsInGameThread())
+			{
+				FTicker::GetCoreTicker().RemoveTicker(Deadline);
+				Deadline.Reset();
+			}
+		}
+
 		TSharedRef<TPromise<FKolvexHttpResult>, ESPMode::ThreadSafe> Promise;
 		bool bAnswered = false;
+
+		/** The ticker that cancels the request when its time is up. */
+		FDelegateHandle Deadline;
 	};
 }
 
@@ -208,9 +227,25 @@ TFuture<FKolvexHttpResult> KolvexHttp::Send(const FString& Verb, const FString& 
 		[Pending](FHttpRequestPtr CompletedRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			Pending->bAnswered = true;
+			Pending->StopDeadline();
 			OnRequestComplete(CompletedRequest, Response, bConnectedSuccessfully, Pending->Promise);
 		});
 	Request->ProcessRequest();
+	if (!Pending->bAnswered)
+	{
+		// A request cancelled at its deadline completes like any failed one: not connected. The ticker holds the
+		// request weakly; the HTTP module keeps it alive until its completion.
+		const TWeakPtr<IHttpRequest, ESPMode::ThreadSafe> WeakRequest = Request;
+		const FTickerDelegate CancelAtDeadline = FTickerDelegate::CreateLambda([WeakRequest](float)
+			{
+				if (const TSharedPtr<IHttpRequest, ESPMode::ThreadSafe> Pinned = WeakRequest.Pin())
+				{
+					Pinned->CancelRequest();
+				}
+				return false;
+			});
+		Pending->Deadline = FTicker::GetCoreTicker().AddTicker(CancelAtDeadline, RequestTimeoutSeconds);
+	}
 	return Future;
 }
 
@@ -227,7 +262,6 @@ TSharedRef<IHttpRequest, ESPMode::ThreadSafe> KolvexHttp::CreateRequest(const FS
 	{
 		Request->SetContentAsString(Body);
 	}
-	Request->SetTimeout(RequestTimeoutSeconds);
 	return Request;
 }
 

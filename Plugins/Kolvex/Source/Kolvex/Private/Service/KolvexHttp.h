@@ -65,7 +65,8 @@ namespace KolvexHttp
 
 	/**
 	 * Sends one request (Verb "GET" or "POST") with the headers in the map's order, the body as UTF-8 text when not
-	 * empty, and a total time-out of 30 seconds. No retry; status codes are the caller's to interpret. An address that
+	 * empty, and a total time-out of 30 seconds: a deadline on the core ticker that cancels the request (the HTTP
+	 * module's own time-out limits only the time without data). No retry; status codes are the caller's to interpret. An address that
 	 * fails IsAllowedUrl makes no request: the future is ready on return with bConnected false. Otherwise the future
 	 * is fulfilled on the game thread, where its continuations then run. Call on the game thread.
 	 */
@@ -73,8 +74,8 @@ namespace KolvexHttp
 
 	/**
 	 * A request set up exactly as Send sets one up (verb, address, the headers in the map's order, the body as UTF-8
-	 * text when not empty, the 30-second total time-out), neither bound nor started, and with no address check: the
-	 * caller decides what to check, bind and when to start it. Game thread.
+	 * text when not empty), neither bound nor started, and with no address check: the caller decides what to check,
+	 * bind and when to start it. Send's 30-second deadline is Send's own, not the request's. Game thread.
 	 */
 	TSharedRef<IHttpRequest, ESPMode::ThreadSafe> CreateRequest(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body);
 

@@ -1,6 +1,6 @@
-// Shows that the environment every automation run gets is a trap for clients that take their proxy from it: the
-// same loopback address is unreachable through the environment's proxy and reachable with the proxy turned off,
-// which is what the HTTP stand-in must do for an empty proxy address.
+// Shows that the environment every automation run gets is a trap for requests that leave the machine: libcurl takes
+// its proxy from the environment (as the HTTP module does when no proxy of its own is set), and the environment's
+// proxy points nowhere, while loopback addresses skip it and reach this machine's servers directly.
 
 #include "CoreMinimal.h"
 #include "Misc/AutomationTest.h"
@@ -28,8 +28,8 @@ namespace
 		bool bListenerReached = false;
 	};
 
-	/** One request to Url; bDisableProxy sets the empty proxy, which turns off every proxy including the environment's. */
-	FProbeResult ProbeOnce(const FString& Url, bool bDisableProxy)
+	/** One request to Url, with whatever proxy the environment gives. */
+	FProbeResult ProbeOnce(const FString& Url)
 	{
 		FProbeResult Result;
 		CURL* Handle = curl_easy_init();
@@ -42,10 +42,6 @@ namespace
 		curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
 		// Only the connection matters: the listener below never answers, so nothing more is asked of it.
 		curl_easy_setopt(Handle, CURLOPT_CONNECT_ONLY, 1L);
-		if (bDisableProxy)
-		{
-			curl_easy_setopt(Handle, CURLOPT_PROXY, "");
-		}
 		Result.Code = (int32)curl_easy_perform(Handle);
 		long Port = -1;
 		curl_easy_getinfo(Handle, CURLINFO_PRIMARY_PORT, &Port);
@@ -106,8 +102,8 @@ namespace
 	struct FProxyTrapProbe
 	{
 		FLoopbackListener Listener;
-		FProbeResult ThroughEnvironment;
-		FProbeResult WithoutProxy;
+		FProbeResult Loopback;
+		FProbeResult Elsewhere;
 		std::atomic<bool> bDone{ false };
 		std::thread Worker;
 
@@ -134,36 +130,39 @@ bool FSampleProxyTrapTest::RunTest(const FString& Parameters)
 	TestEqual(TEXT("http_proxy"), ReadEnvironment("http_proxy"), TEXT("http://127.0.0.1:9"));
 	TestEqual(TEXT("https_proxy"), ReadEnvironment("https_proxy"), TEXT("http://127.0.0.1:9"));
 	TestEqual(TEXT("ALL_PROXY"), ReadEnvironment("ALL_PROXY"), TEXT("http://127.0.0.1:9"));
-	TestNull(TEXT("no_proxy"), getenv("no_proxy"));
-	TestNull(TEXT("NO_PROXY"), getenv("NO_PROXY"));
+	TestEqual(TEXT("no_proxy"), ReadEnvironment("no_proxy"), TEXT("127.0.0.1,localhost"));
+	TestEqual(TEXT("NO_PROXY"), ReadEnvironment("NO_PROXY"), TEXT("127.0.0.1,localhost"));
 
 	TSharedPtr<FProxyTrapProbe> Probe = MakeShared<FProxyTrapProbe>();
 	if (!TestTrue(TEXT("loopback listener bound"), Probe->Listener.Port > 0))
 	{
 		return false;
 	}
-	const FString Url = FString::Printf(TEXT("http://127.0.0.1:%d/probe"), Probe->Listener.Port);
+	const FString LoopbackUrl = FString::Printf(TEXT("http://127.0.0.1:%d/probe"), Probe->Listener.Port);
+	// A name that never resolves: only through a proxy can libcurl get as far as connecting for it.
+	const FString ElsewhereUrl = TEXT("http://proxy-trap-probe.invalid/probe");
 
 	// libcurl blocks while it connects; that belongs on a worker, never on the game thread.
 	FProxyTrapProbe* RawProbe = Probe.Get();
-	Probe->Worker = std::thread([RawProbe, Url]()
+	Probe->Worker = std::thread([RawProbe, LoopbackUrl, ElsewhereUrl]()
 	{
-		RawProbe->ThroughEnvironment = ProbeOnce(Url, false);
-		RawProbe->ThroughEnvironment.bListenerReached = RawProbe->Listener.TakePendingConnection();
-		RawProbe->WithoutProxy = ProbeOnce(Url, true);
-		RawProbe->WithoutProxy.bListenerReached = RawProbe->Listener.TakePendingConnection();
+		RawProbe->Loopback = ProbeOnce(LoopbackUrl);
+		RawProbe->Loopback.bListenerReached = RawProbe->Listener.TakePendingConnection();
+		RawProbe->Elsewhere = ProbeOnce(ElsewhereUrl);
+		RawProbe->Elsewhere.bListenerReached = RawProbe->Listener.TakePendingConnection();
 		RawProbe->bDone = true;
 	});
 
 	AutomationSamples::WaitUntil(this, TEXT("the libcurl probes"), [Probe]() { return Probe->bDone.load(); }, 20.0);
 	AutomationSamples::RunLatent([this, Probe]()
 	{
-		// Through the environment the request goes to the trap, which refuses it, and never reaches the listener.
-		TestEqual(TEXT("result through the environment's proxy"), Probe->ThroughEnvironment.Code, (int32)CURLE_COULDNT_CONNECT);
-		TestFalse(TEXT("listener reached through the environment's proxy"), Probe->ThroughEnvironment.bListenerReached);
-		TestEqual(TEXT("result with the proxy turned off"), Probe->WithoutProxy.Code, (int32)CURLE_OK);
-		TestEqual(TEXT("port reached with the proxy turned off"), Probe->WithoutProxy.PrimaryPort, Probe->Listener.Port);
-		TestTrue(TEXT("listener reached with the proxy turned off"), Probe->WithoutProxy.bListenerReached);
+		// A loopback address skips the proxy and reaches the listener itself.
+		TestEqual(TEXT("result on loopback"), Probe->Loopback.Code, (int32)CURLE_OK);
+		TestEqual(TEXT("port reached on loopback"), Probe->Loopback.PrimaryPort, Probe->Listener.Port);
+		TestTrue(TEXT("listener reached on loopback"), Probe->Loopback.bListenerReached);
+		// Anything else goes to the trap, which refuses it (without the proxy the name would not even resolve).
+		TestEqual(TEXT("result for another host"), Probe->Elsewhere.Code, (int32)CURLE_COULDNT_CONNECT);
+		TestFalse(TEXT("listener reached for another host"), Probe->Elsewhere.bListenerReached);
 	});
 	return true;
 }
