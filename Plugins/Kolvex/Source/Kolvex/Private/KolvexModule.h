@@ -100,11 +100,11 @@ private:
 	/** The progress notification of every job that shows one. */
 	TMap<FGuid, TSharedPtr<SNotificationItem>> JobNotifications;
 
-	/** The store tab this module spawned, while it is open; shut-down closes it. */
-	TWeakPtr<SDockTab> StoreTab;
-
 	/** The binding to the engine-loop-initialised event. */
 	FDelegateHandle EngineReadyHandle;
+
+	/** The store tab this module spawned, while it is open; shut-down closes it. */
+	TWeakPtr<SDockTab> StoreTab;
 
 	friend class FKolvexModuleTestAccess;
 };

@@ -40,18 +40,6 @@ struct FKolvexExecuteResult
 	/** Empty on success, else an English sentence saying why the run was refused or failed. */
 	FString Error;
 
-	/** The kind of that reason, for texts in the user's language. */
-	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
-
-	/** The plan item's Dest that the failure names (outside the project, cannot move to the backup, cannot copy). */
-	FString FailedDest;
-
-	/** The plan's problems when the run was refused for them. */
-	TArray<FString> Problems;
-
-	/** The roll-back could not move every replaced item back: BackupDir holds the only copy of them now. */
-	bool bBackupKept = false;
-
 	/** Destinations (relative to the project) that already exist and have no entry in the choices. */
 	TArray<FString> Conflicts;
 
@@ -66,4 +54,16 @@ struct FKolvexExecuteResult
 
 	/** Project-relative paths of every file the run wrote, in copy order. */
 	TArray<FString> Files;
+
+	/** The kind of the reason that Error gives, for texts in the user's language. */
+	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
+
+	/** The plan item's Dest that the failure names (outside the project, cannot move to the backup, cannot copy). */
+	FString FailedDest;
+
+	/** The plan's problems when the run was refused for them. */
+	TArray<FString> Problems;
+
+	/** The roll-back could not move every replaced item back: BackupDir holds the only copy of them now. */
+	bool bBackupKept = false;
 };
