@@ -801,6 +801,7 @@ TEST_F(KolvexModuleNotifications, JobProgressTextFollowsThePhaseAndTheLanguage)
 		{ TEXT("en"), EKolvexInstallPhase::Installing, 2, 0, "Installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::Installing, 0, -1, "Installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::Importing, 0, 3, "Importing Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::WaitingForOtherInstall, 0, 0, "Waiting for another install into this project before installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::None, 0, 0, "" },
 		{ TEXT("en"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
 		{ TEXT("en"), (EKolvexInstallPhase)42, 0, 0, "" },
@@ -810,6 +811,7 @@ TEST_F(KolvexModuleNotifications, JobProgressTextFollowsThePhaseAndTheLanguage)
 		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 5, "正在安装「Rock {0} Pack」(2/5)…" },
 		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 0, "正在安装「Rock {0} Pack」…" },
 		{ TEXT("zh"), EKolvexInstallPhase::Importing, 0, 0, "正在导入「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::WaitingForOtherInstall, 0, 0, "等待本工程的另一项安装结束后再安装「Rock {0} Pack」…" },
 		{ TEXT("zh"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
 	};
 	for (const FCase& Case : Cases)

@@ -24,8 +24,8 @@ extern const FName KolvexTabId;
 
 /**
  * The text of a job's progress notification for its install phase, in the current language: extracting, checking,
- * waiting, installing (with the step counts when the total is known) or importing. Empty for a phase that shows no
- * notification (none, ready to install). Game thread.
+ * waiting, installing (with the step counts when the total is known), importing, or waiting for another editor's
+ * install into this project. Empty for a phase that shows no notification (none, ready to install). Game thread.
  */
 FText MakeJobProgressText(const FKolvexItemState& State);
 

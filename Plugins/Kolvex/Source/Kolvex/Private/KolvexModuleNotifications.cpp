@@ -30,6 +30,8 @@ FText MakeJobProgressText(const FKolvexItemState& State)
 		return FText::Format(KolvexText::Get(TEXT("Installing {0}..."), TEXT("正在安装「{0}」…")), Name);
 	case EKolvexInstallPhase::Importing:
 		return FText::Format(KolvexText::Get(TEXT("Importing {0}..."), TEXT("正在导入「{0}」…")), Name);
+	case EKolvexInstallPhase::WaitingForOtherInstall:
+		return KolvexText::WaitingForOtherInstall(State.Name);
 	default:
 		// None and ReadyToInstall show nothing: the install dialog or the result speaks for the job then.
 		return FText::GetEmpty();

@@ -23,6 +23,12 @@ enum class EKolvexExecuteFailure : uint8
 	/** FailedDest could not be copied (a missing source, a link, a full disk, a folder that cannot be written). */
 	CannotCopy,
 	CannotWriteRecord,
+	/** Another editor held the project's install lock for the whole wait. */
+	OtherInstallRunning,
+	/** FailedDest, a folder of the project's own (its Saved/Kolvex), cannot be written: the install lock cannot be made there. */
+	CannotWriteTo,
+	/** Conflicts lists destinations that appeared after the user confirmed the install (set by the application of the choices). */
+	ProjectChanged,
 };
 
 /**
@@ -58,7 +64,10 @@ struct FKolvexExecuteResult
 	/** The kind of the reason that Error gives, for texts in the user's language. */
 	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
 
-	/** The plan item's Dest that the failure names (outside the project, cannot move to the backup, cannot copy). */
+	/**
+	 * The path that the failure names: the plan item's Dest (outside the project, cannot move to the backup, cannot
+	 * copy), or the absolute folder that cannot be written.
+	 */
 	FString FailedDest;
 
 	/** The plan's problems when the run was refused for them. */
