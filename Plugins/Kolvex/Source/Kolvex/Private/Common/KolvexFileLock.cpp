@@ -79,14 +79,23 @@ TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double
 			return nullptr;
 		}
 		// A holder letting go removes the file, and for that moment an opener is refused as if it could not write:
-		// one more try tells that from a folder or file that really cannot be written.
+		// one more try tells that from a folder or file that really cannot be written. A caller that may wait gives
+		// the holder a retry interval for it; one that only tries (the game thread's) tries again at once.
 		bRetryingOpenFailure = !Try.bHeld;
 		if (StopFlag.IsRaised())
 		{
 			OutStatus = EKolvexFileLockStatus::Stopped;
 			return nullptr;
 		}
-		if (!bRetryingOpenFailure && FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
+		if (bRetryingOpenFailure)
+		{
+			if (WaitSeconds > 0.0)
+			{
+				FPlatformProcess::Sleep(KolvexFileLockPrivate::RetryInterval);
+			}
+			continue;
+		}
+		if (FPlatformTime::Seconds() + KolvexFileLockPrivate::RetryInterval > Deadline)
 		{
 			OutStatus = EKolvexFileLockStatus::Held;
 			return nullptr;

@@ -39,8 +39,8 @@ public:
 	/**
 	 * Acquire, telling in OutStatus how it ended: Acquired with the lock; Held when someone else still held it at the
 	 * end of the wait; Stopped when StopFlag ended the wait; CannotOpen, without waiting, when the file could not be
-	 * opened for another reason on two tries in a row (one retry lets a holder's delete-on-close finish, which refuses
-	 * openers for that moment).
+	 * opened for another reason on two tries in a row (the second lets a holder's delete-on-close finish, which
+	 * refuses openers for that moment; it follows a retry interval only when WaitSeconds allows waiting).
 	 */
 	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag, EKolvexFileLockStatus& OutStatus);
 
