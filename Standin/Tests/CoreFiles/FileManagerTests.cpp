@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,11 +40,8 @@ namespace
 	/** Lets a copy run to its end. */
 	struct FCountingProgress : FCopyProgress
 	{
-		int32 Calls = 0;
-
 		virtual bool Poll(float Fraction) override
 		{
-			++Calls;
 			return true;
 		}
 	};
