@@ -304,9 +304,11 @@ bool FFileManagerGeneric::TryMove(const TCHAR* Dest, const TCHAR* Src, bool bRep
 
 bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool bAttributes, bool bDoNotRetryOrError)
 {
-	// As in the engine, EvenIfReadOnly and Attributes change nothing. A failed move is tried ten more times, half a
-	// second apart (someone may hold the file for a moment), and then logged as an error, unless the caller handles
-	// the failure itself.
+	// As in the engine, Replace, EvenIfReadOnly and Attributes change nothing: a file at Dest is deleted and replaced
+	// whatever Replace says, so a caller that must not replace has to make sure Dest is free itself. A failed move is
+	// tried ten more times, half a second apart (someone may hold the file for a moment), and then logged as an error,
+	// unless the caller handles the failure itself.
+	bReplace = true;
 	if (TryMove(Dest, Src, bReplace))
 	{
 		return true;
