@@ -3,8 +3,11 @@
 #include "CoreTypes.h"
 
 // The Windows API subset the plugin calls, for Linux: its types, error codes, the thread's last error and
-// CreateFileW / CloseHandle and GetFileAttributesW. Nothing here is a macro that could rewrite an engine name: no TEXT, no min/max, no
-// unsuffixed function names (CreateFile, DeleteFile, MoveFile would rewrite IPlatformFile members).
+// CreateFileW / CloseHandle and GetFileAttributesW. No TEXT and no min/max. Like the real header (the engine builds with
+// UNICODE), it maps the plain name of every text function to its W form (GetTempPath -> GetTempPathW), for the whole
+// Windows API and not only the subset, so a name of ours that Windows would rewrite is rewritten here too. The list is
+// generated from the MinGW-w64 headers when the build is configured. Include this through Windows/WindowsHWrapper.h,
+// which takes back the macros that would rewrite engine names (DeleteFile, MoveFile, CreateDirectory, ...).
 
 typedef int32 BOOL;
 typedef uint8 BYTE;
@@ -131,3 +134,5 @@ WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);
  * Any thread.
  */
 WINDOWSPLATFORM_API BOOL WINAPI FlushFileBuffers(HANDLE File);
+
+#include "Standin/WindowsTextMacros.h"
