@@ -11,6 +11,8 @@
 #                              its W form, as "#define Name NameW". Only the names are taken from the headers.
 
 set(KOLVEX_WIN64_DEFINITIONS UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601)
+# The repository's root, also when a build of its own (Tools/fuzz) includes this file.
+get_filename_component(KOLVEX_WIN64_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 find_program(KOLVEX_WIN64_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
 if(NOT KOLVEX_WIN64_CXX)
@@ -29,7 +31,7 @@ function(kolvex_read_text_macros WorkDir Includes OutVar)
 	endforeach()
 	# The stand-in's own Windows/MinWindows.h brings the engine's switches; its folder comes after the compiler's own
 	# headers so that <windows.h> is MinGW's and not the stand-in's.
-	set(Flags -x c++ -std=c++17 ${Definitions} -idirafter ${CMAKE_SOURCE_DIR}/Standin/Source/WindowsPlatform/Public)
+	set(Flags -x c++ -std=c++17 ${Definitions} -idirafter ${KOLVEX_WIN64_ROOT}/Standin/Source/WindowsPlatform/Public)
 	set(Head "")
 	foreach(Include IN LISTS Includes)
 		string(APPEND Head "#include ${Include}\n")
