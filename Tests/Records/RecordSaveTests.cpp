@@ -63,7 +63,7 @@ namespace
 	/** Where a crash before the rename leaves the writer's temporary file. */
 	FString LeftoverPath(const FWriter& Writer, const FString& Path)
 	{
-		return Writer.bWriterUniqueTemp ? KolvexJsonFile::MakeWriterTempPath(Path) : KolvexJsonFile::GetTempPath(Path);
+		return Writer.bWriterUniqueTemp ? KolvexJsonFile::MakeWriterTempPath(Path) : KolvexJsonFile::GetFixedTempPath(Path);
 	}
 
 	/** The writer's temporary files beside Path, of either naming. */
@@ -259,7 +259,7 @@ TEST_F(FRecordSaveTest, WriterUniqueTemporaryFilesNeverMeet)
 	ASSERT_TRUE(KolvexJsonFile::SaveTextReplacing(TEXT("{\"mine\":1}"), Path, EKolvexTempName::WriterUnique));
 	EXPECT_EQ(Temp.Read("shared.json"), "{\"mine\":1}");
 	EXPECT_EQ(Temp.Read("shared.json.tmp"), "{\"other\":");
-	IFileManager::Get().Delete(*KolvexJsonFile::GetTempPath(Path));
+	IFileManager::Get().Delete(*KolvexJsonFile::GetFixedTempPath(Path));
 
 	constexpr int32 Writers = 4;
 	constexpr int32 SavesEach = 25;

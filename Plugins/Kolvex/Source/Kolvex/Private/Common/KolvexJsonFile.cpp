@@ -36,7 +36,7 @@ namespace
 	}
 }
 
-FString KolvexJsonFile::GetTempPath(const FString& Path)
+FString KolvexJsonFile::GetFixedTempPath(const FString& Path)
 {
 	return Path + TEXT(".tmp");
 }
@@ -53,7 +53,7 @@ FString KolvexJsonFile::GetWriterTempWildcard(const FString& Path)
 
 bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName)
 {
-	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetTempPath(Path);
+	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetFixedTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
 	// The engine's file layer reads relative paths from the base folder and takes long paths; Windows needs both spelt out.
 	const FString FullTempPath = KolvexLongPath::ToWin32(TempPath);

@@ -15,7 +15,7 @@
 /** Which temporary name a replacing write uses beside its target. */
 enum class EKolvexTempName : uint8
 {
-	/** GetTempPath: one name per target. */
+	/** GetFixedTempPath: one name per target. */
 	Fixed,
 	/** MakeWriterTempPath: a new name for each write, so two writers never share a temporary file. */
 	WriterUnique,
@@ -27,7 +27,7 @@ namespace KolvexJsonFile
 	 * Where the text for Path is written before the rename: Path with ".tmp" added, so no "*.json" or "*.uproject"
 	 * listing ever sees a half-written file.
 	 */
-	FString GetTempPath(const FString& Path);
+	FString GetFixedTempPath(const FString& Path);
 
 	/**
 	 * A temporary name for Path that no other write uses: Path, ".", a new GUID's 32 hexadecimal digits, ".tmp". It

@@ -241,7 +241,7 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 	const FString RecordPath = GetRecordPath(Job.Id);
 	FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
 	FileManager.Delete(*RecordPath, false, true, true);
-	FileManager.Delete(*KolvexJsonFile::GetTempPath(RecordPath), false, true, true);
+	FileManager.Delete(*KolvexJsonFile::GetFixedTempPath(RecordPath), false, true, true);
 
 	// "file" may come from a record on disk, which anyone can edit: only a file of our own folder is ever deleted.
 	if (IsInDownloadDir(Job.File))

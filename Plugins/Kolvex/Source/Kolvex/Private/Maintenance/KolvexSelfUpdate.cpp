@@ -411,10 +411,10 @@ bool KolvexSelfUpdate::IsStagedPluginValid(const FString& StagedRoot, const FStr
 	const bool bEngineFits = EngineVersion.Equals(Engine, ESearchCase::IgnoreCase)
 		|| EngineVersion.StartsWith(Engine + TEXT("."), ESearchCase::IgnoreCase);
 	return VersionName.Equals(Version, ESearchCase::IgnoreCase) && bEngineFits
-		&& IFileManager::Get().FileExists(*(StagedRoot / TEXT("Binaries") / Platform / GetModuleFileName(Platform, Engine)));
+		&& IFileManager::Get().FileExists(*(StagedRoot / TEXT("Binaries") / Platform / GetEditorModuleFileName(Platform, Engine)));
 }
 
-FString KolvexSelfUpdate::GetModuleFileName(const FString& Platform, const FString& Engine)
+FString KolvexSelfUpdate::GetEditorModuleFileName(const FString& Platform, const FString& Engine)
 {
 	const FString Name = Engine.StartsWith(TEXT("4."), ESearchCase::IgnoreCase) ? TEXT("UE4Editor-Kolvex") : TEXT("UnrealEditor-Kolvex");
 	if (Platform.Equals(TEXT("Win64"), ESearchCase::IgnoreCase))

@@ -132,7 +132,7 @@ namespace KolvexSelfUpdate
 	bool IsStagedPluginValid(const FString& StagedRoot, const FString& Version, const FString& Engine, const FString& Platform);
 
 	/** The editor module's file name for a platform and an engine version ("UE4Editor-Kolvex.dll" for Win64 and 4.x). */
-	FString GetModuleFileName(const FString& Platform, const FString& Engine);
+	FString GetEditorModuleFileName(const FString& Platform, const FString& Engine);
 
 	/**
 	 * Renames the file at Path to "<Path>.kolvex-old" (or the first free "<Path>.kolvex-old<N>", N from 1), then tries
