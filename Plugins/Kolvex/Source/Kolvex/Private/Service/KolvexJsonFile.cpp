@@ -2,7 +2,10 @@
 
 #include "Service/KolvexJsonFile.h"
 
+#include "CoreGlobals.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Service/KolvexJson.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
@@ -33,6 +36,49 @@ namespace
 		CloseHandle(File);
 		return bFlushed;
 	}
+
+	/** How long a replace off the game thread waits for whoever has the target open to let go, and how often it tries. */
+	constexpr double ReplaceWaitSeconds = 2.0;
+	constexpr float ReplaceRetrySeconds = 0.2f;
+
+	/**
+	 * Whether a refused replace may go through once another program closes the target: a reader that does not share
+	 * deletion gives a sharing violation, one that does gives access denied, as a read-only target or a folder does
+	 * for good.
+	 */
+	bool IsTargetOpenElsewhere(const FString& FullPath, DWORD Error)
+	{
+		if (Error == ERROR_SHARING_VIOLATION)
+		{
+			return true;
+		}
+		const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? GetFileAttributesW(*FullPath) : INVALID_FILE_ATTRIBUTES;
+		return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+	}
+
+	/**
+	 * Renames the temporary file over the target in one step. Another editor, a virus scanner or a load on another
+	 * thread may be reading the target at that moment, and Windows refuses to replace a file open that way; off the
+	 * game thread the rename is tried again for about two seconds. The game thread never waits for another program:
+	 * it makes one try.
+	 */
+	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
+	{
+		const double Deadline = FPlatformTime::Seconds() + ReplaceWaitSeconds;
+		for (;;)
+		{
+			if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+			{
+				return true;
+			}
+			const DWORD Error = GetLastError();
+			if (IsInGameThread() || !IsTargetOpenElsewhere(FullPath, Error) || FPlatformTime::Seconds() + ReplaceRetrySeconds > Deadline)
+			{
+				return false;
+			}
+			FPlatformProcess::Sleep(ReplaceRetrySeconds);
+		}
+	}
 }
 
 FString KolvexJsonFile::GetTempPath(const FString& Path)
@@ -60,7 +106,7 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path,
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
 		&& FlushTempFileToDisk(FullTempPath)
-		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+		&& RenameOverTarget(FullTempPath, FullPath))
 	{
 		return true;
 	}
