@@ -130,9 +130,14 @@ namespace
 					[Ticket](const FString&, const FString&) { return Ticket->GetFuture(); });
 				Run.Manager->SetAccount(TEXT("acct-1"), false);
 				Run.JobId = Run.Manager->Enqueue(TEXT("forest-pack"), TEXT("dev-12345678"));
+				Run.Manager->FlushSaves();
 				return Run.Manager->GetRecordPath(Run.JobId);
 			},
-			[](FWriterRun& Run) { Run.Manager->Pause(Run.JobId); },
+			[](FWriterRun& Run)
+			{
+				Run.Manager->Pause(Run.JobId);
+				Run.Manager->FlushSaves();
+			},
 			[](const FString& Path)
 			{
 				const TSharedPtr<FJsonObject> Record = KolvexDetect::LoadJsonFile(Path);

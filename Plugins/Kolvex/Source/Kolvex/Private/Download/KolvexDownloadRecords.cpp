@@ -194,9 +194,19 @@ FString FKolvexDownloadManager::MakeSafeFileName(const FString& Name)
 
 void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job) const
 {
-	// A crash leaves either the old record or the new one whole, and the temporary name does not end in ".json", so
-	// LoadJobs never reads a half-written one.
-	KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(JobToJson(Job)), GetRecordPath(Job.Id));
+	// The flush and the rename wait for the disk (and for anyone reading the record), so the game thread only hands
+	// the text over. A crash leaves either the old record or the new one whole, and the temporary name does not end
+	// in ".json", so LoadJobs never reads a half-written one.
+	const FString RecordPath = GetRecordPath(Job.Id);
+	RecordSaves->Save(RecordPath, [RecordPath, Text = KolvexJson::Write(JobToJson(Job))]()
+		{
+			KolvexJsonFile::SaveTextReplacing(Text, RecordPath);
+		});
+}
+
+void FKolvexDownloadManager::FlushSaves() const
+{
+	RecordSaves->Flush();
 }
 
 void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
@@ -237,17 +247,22 @@ bool FKolvexDownloadManager::IsInDownloadDir(const FString& Path) const
 
 void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 {
-	IFileManager& FileManager = IFileManager::Get();
 	const FString RecordPath = GetRecordPath(Job.Id);
-	FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
-	FileManager.Delete(*RecordPath, false, true, true);
-	FileManager.Delete(*KolvexJsonFile::GetTempPath(RecordPath), false, true, true);
-
+	TArray<FString> Paths = { GetPartPath(Job.Id), RecordPath, KolvexJsonFile::GetTempPath(RecordPath) };
 	// "file" may come from a record on disk, which anyone can edit: only a file of our own folder is ever deleted.
 	if (IsInDownloadDir(Job.File))
 	{
-		FileManager.Delete(*Job.File, false, true, true);
+		Paths.Add(Job.File);
 	}
+	// In the record's line: a save still waiting is dropped and one under way finishes first, so the record of a
+	// cancelled or removed job is never written again after this.
+	RecordSaves->Delete(RecordPath, [Paths = MoveTemp(Paths)]()
+		{
+			for (const FString& Path : Paths)
+			{
+				IFileManager::Get().Delete(*Path, false, true, true);
+			}
+		});
 }
 
 int32 FKolvexDownloadManager::LoadJobs()
