@@ -258,9 +258,10 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 	// cancelled or removed job is never written again after this.
 	RecordSaves->Delete(RecordPath, [Paths = MoveTemp(Paths)]()
 		{
+			// Someone reading the record (or the hash reading the part file) keeps it from going for a moment.
 			for (const FString& Path : Paths)
 			{
-				IFileManager::Get().Delete(*Path, false, true, true);
+				KolvexJsonFile::DeleteWaiting(Path);
 			}
 		});
 }

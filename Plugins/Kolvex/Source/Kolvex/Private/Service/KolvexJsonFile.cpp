@@ -57,27 +57,41 @@ namespace
 	}
 
 	/**
-	 * Renames the temporary file over the target in one step. Another editor, a virus scanner or a load on another
-	 * thread may be reading the target at that moment, and Windows refuses to replace a file open that way; off the
-	 * game thread the rename is tried again for about two seconds. The game thread never waits for another program:
-	 * it makes one try.
+	 * Runs Attempt until it succeeds. Another editor, a virus scanner or a load on another thread may have the file
+	 * open at that moment, and Windows refuses to replace or delete a file open that way; off the game thread Attempt
+	 * runs again every 0.2 s for about two seconds while it reports the file open elsewhere. The game thread never
+	 * waits for another program: it makes one try.
 	 */
-	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
+	bool RetryWhileOpenElsewhere(TFunctionRef<bool(bool& bOutOpenElsewhere)> Attempt)
 	{
 		const double Deadline = FPlatformTime::Seconds() + ReplaceWaitSeconds;
 		for (;;)
 		{
-			if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+			bool bOpenElsewhere = false;
+			if (Attempt(bOpenElsewhere))
 			{
 				return true;
 			}
-			const DWORD Error = GetLastError();
-			if (IsInGameThread() || !IsTargetOpenElsewhere(FullPath, Error) || FPlatformTime::Seconds() + ReplaceRetrySeconds > Deadline)
+			if (IsInGameThread() || !bOpenElsewhere || FPlatformTime::Seconds() + ReplaceRetrySeconds > Deadline)
 			{
 				return false;
 			}
 			FPlatformProcess::Sleep(ReplaceRetrySeconds);
 		}
+	}
+
+	/** Renames the temporary file over the target in one step. */
+	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
+	{
+		return RetryWhileOpenElsewhere([&FullTempPath, &FullPath](bool& bOutOpenElsewhere)
+			{
+				if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+				{
+					return true;
+				}
+				bOutOpenElsewhere = IsTargetOpenElsewhere(FullPath, GetLastError());
+				return false;
+			});
 	}
 }
 
@@ -94,6 +108,19 @@ FString KolvexJsonFile::MakeWriterTempPath(const FString& Path)
 FString KolvexJsonFile::GetWriterTempWildcard(const FString& Path)
 {
 	return FPaths::GetCleanFilename(Path) + TEXT(".*.tmp");
+}
+
+bool KolvexJsonFile::DeleteWaiting(const FString& Path)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	return RetryWhileOpenElsewhere([&FileManager, &Path](bool& bOutOpenElsewhere)
+		{
+			// Read-only files are deleted too, so a file still there is open elsewhere. A folder is never deleted
+			// here and is no file: it counts as gone.
+			const bool bGone = FileManager.Delete(*Path, false, true, true) || !FileManager.FileExists(*Path);
+			bOutOpenElsewhere = !bGone;
+			return bGone;
+		});
 }
 
 bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName)

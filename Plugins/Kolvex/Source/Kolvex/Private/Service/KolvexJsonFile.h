@@ -46,6 +46,13 @@ namespace KolvexJsonFile
 	 * two seconds, except on the game thread, which makes one try. TempName picks the temporary file's name.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName = EKolvexTempName::Fixed);
+
+	/**
+	 * Deletes the file at Path, read-only or not; a missing file counts as deleted. A file that another program or
+	 * thread has open is waited for as SaveTextReplacing waits for its target (not on the game thread). False when the
+	 * file is still there.
+	 */
+	bool DeleteWaiting(const FString& Path);
 }
 
 namespace KolvexDetect
