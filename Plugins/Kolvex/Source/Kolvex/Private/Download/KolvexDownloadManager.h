@@ -165,7 +165,11 @@ private:
 	// Records (job records and part files).
 	void SaveJob(const FKolvexDownloadJob& Job) const;
 	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
-	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
+	/**
+	 * Deletes the job's files on the record's worker; the job's lock, when this editor holds it, is kept until they
+	 * are gone and then let go. For a job that is done here (cancelled, removed, dropped at load).
+	 */
+	void DeleteJobFiles(const FKolvexDownloadJob& Job);
 	bool TakeJobLock(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
 	void LeaveToOtherEditor(const FGuid& Id);

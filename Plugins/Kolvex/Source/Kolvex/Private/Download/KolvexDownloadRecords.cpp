@@ -245,7 +245,7 @@ bool FKolvexDownloadManager::IsInDownloadDir(const FString& Path) const
 	return !FPaths::GetCleanFilename(Full).IsEmpty() && FPaths::IsSamePath(FPaths::GetPath(Full), DownloadDir);
 }
 
-void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
+void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 {
 	const FString RecordPath = GetRecordPath(Job.Id);
 	TArray<FString> Paths = { GetPartPath(Job.Id), RecordPath, KolvexJsonFile::GetTempPath(RecordPath) };
@@ -254,15 +254,19 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 	{
 		Paths.Add(Job.File);
 	}
+	// Until the files are gone no other editor may take the job up: it would find them half deleted.
+	TSharedPtr<FKolvexJobHold> Hold;
+	JobLocks.RemoveAndCopyValue(Job.Id, Hold);
 	// In the record's line: a save still waiting is dropped and one under way finishes first, so the record of a
 	// cancelled or removed job is never written again after this.
-	RecordSaves->Delete(RecordPath, [Paths = MoveTemp(Paths)]()
+	RecordSaves->Delete(RecordPath, [Paths = MoveTemp(Paths), Hold = MoveTemp(Hold)]() mutable
 		{
 			// Someone reading the record (or the hash reading the part file) keeps it from going for a moment.
 			for (const FString& Path : Paths)
 			{
 				KolvexJsonFile::DeleteWaiting(Path);
 			}
+			Hold.Reset();
 		});
 }
 
