@@ -37,9 +37,9 @@ namespace
 		return bFlushed;
 	}
 
-	/** How long a replace off the game thread waits for whoever has the target open to let go, and how often it tries. */
-	constexpr double ReplaceWaitSeconds = 2.0;
-	constexpr float ReplaceRetrySeconds = 0.2f;
+	/** How long a replace or delete off the game thread waits for whoever has the file open, and how often it tries. */
+	constexpr double OpenElsewhereWaitSeconds = 2.0;
+	constexpr float OpenElsewhereRetrySeconds = 0.2f;
 
 	/**
 	 * Whether a refused replace may go through once another program closes the target: a reader that does not share
@@ -64,7 +64,7 @@ namespace
 	 */
 	bool RetryWhileOpenElsewhere(TFunctionRef<bool(bool& bOutOpenElsewhere)> Attempt)
 	{
-		const double Deadline = FPlatformTime::Seconds() + ReplaceWaitSeconds;
+		const double Deadline = FPlatformTime::Seconds() + OpenElsewhereWaitSeconds;
 		for (;;)
 		{
 			bool bOpenElsewhere = false;
@@ -72,11 +72,11 @@ namespace
 			{
 				return true;
 			}
-			if (IsInGameThread() || !bOpenElsewhere || FPlatformTime::Seconds() + ReplaceRetrySeconds > Deadline)
+			if (IsInGameThread() || !bOpenElsewhere || FPlatformTime::Seconds() + OpenElsewhereRetrySeconds > Deadline)
 			{
 				return false;
 			}
-			FPlatformProcess::Sleep(ReplaceRetrySeconds);
+			FPlatformProcess::Sleep(OpenElsewhereRetrySeconds);
 		}
 	}
 
