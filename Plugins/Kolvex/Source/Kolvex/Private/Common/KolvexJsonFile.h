@@ -42,9 +42,17 @@ namespace KolvexJsonFile
 	 * Writes Text (UTF-8 without byte-order mark) to the temporary file, flushes it to the disk and renames it over
 	 * Path, waiting until the rename is on disk too; a missing folder is made by the write. False, with the old file
 	 * untouched and the temporary file (not a folder in its place) removed, when the write, the flush or the rename
-	 * fails; a read-only Path is refused. TempName picks the temporary file's name.
+	 * fails; a read-only Path is refused. A Path that another program or thread has open is waited for, up to about
+	 * two seconds, except on the game thread, which makes one try. TempName picks the temporary file's name.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName = EKolvexTempName::Fixed);
+
+	/**
+	 * Deletes the file at Path, read-only or not; a missing file counts as deleted. A file that another program or
+	 * thread has open is waited for as SaveTextReplacing waits for its target (not on the game thread). False when the
+	 * file is still there.
+	 */
+	bool DeleteWaiting(const FString& Path);
 }
 
 namespace KolvexDetect

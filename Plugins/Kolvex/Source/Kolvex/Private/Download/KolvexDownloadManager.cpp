@@ -53,6 +53,8 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 			DeleteJobFiles(*Job);
 		}
 	}
+	// The records keep the last state asked for, not an older one.
+	RecordSaves->Flush();
 }
 
 FGuid FKolvexDownloadManager::Enqueue(const FString& Slug, const FString& DeviceId)

@@ -9,6 +9,7 @@
 #include "Download/KolvexRangeVerdict.h"
 #include "Common/KolvexFileLock.h"
 #include "Service/KolvexInstallTicket.h"
+#include "Common/KolvexSaveQueue.h"
 #include "Download/KolvexTransferState.h"
 #include "Templates/SharedPointer.h"
 
@@ -55,8 +56,9 @@ public:
 	FKolvexDownloadManager(const FString& InDownloadDir, FKolvexTicketProvider InTicketProvider);
 
 	/**
-	 * Stops the tick, unbinds and cancels every range request in flight and closes the part files. Writes no record:
-	 * a running job is found as "downloading" at the next start and loaded as paused.
+	 * Stops the tick, unbinds and cancels every range request in flight and closes the part files, then waits for the
+	 * record saves and deletions still queued. Writes no new record: a running job is found as "downloading" at the
+	 * next start and loaded as paused.
 	 */
 	~FKolvexDownloadManager();
 
@@ -124,6 +126,13 @@ public:
 	 */
 	int32 LoadJobs();
 
+	/**
+	 * Waits until every record save and deletion asked for so far is done. Records are written by a worker after the
+	 * change they record, so whoever reads a record file after an action (a test) waits here first. Blocks the calling
+	 * thread: never needed by the manager's own work.
+	 */
+	void FlushSaves() const;
+
 	/** "<download folder>/<Id as 32 hexadecimal digits>.json". */
 	FString GetRecordPath(const FGuid& Id) const;
 
@@ -156,7 +165,11 @@ private:
 	// Records (job records and part files).
 	void SaveJob(const FKolvexDownloadJob& Job) const;
 	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
-	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
+	/**
+	 * Deletes the job's files on the record's worker; the job's lock, when this editor holds it, is kept until they
+	 * are gone and then let go. For a job that is done here (cancelled, removed, dropped at load).
+	 */
+	void DeleteJobFiles(const FKolvexDownloadJob& Job);
 	bool TakeJobLock(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
 	void LeaveToOtherEditor(const FGuid& Id);
@@ -244,4 +257,11 @@ private:
 	uint64 NextSerial = 1;
 
 	FDelegateHandle TickerHandle;
+
+	/**
+	 * Writes and deletes the job records off the game thread, one writer per record, in the order asked for, the
+	 * newest state winning; a job's file deletion goes through its record's line, so a cancelled job's record cannot
+	 * come back.
+	 */
+	TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> RecordSaves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();
 };

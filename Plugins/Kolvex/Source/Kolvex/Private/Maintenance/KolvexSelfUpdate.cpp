@@ -229,8 +229,8 @@ bool KolvexSelfUpdate::SaveCheckCache(const FString& Path, const FDateTime& Chec
 	Object->SetStringField(TEXT("releaseUrl"), Info.ReleaseUrl);
 	Object->SetStringField(TEXT("releaseSha256"), Info.ReleaseSha256);
 	// The cache is shared by every editor of this user, whatever project each has open: one writer at a time, each
-	// with a temporary file of its own. The save runs on the game thread, so it never waits: an editor that holds
-	// the lock is saving an answer as fresh as this one, and an answer not cached is only asked again.
+	// with a temporary file of its own. The save does not wait for the lock: an editor that holds it is saving an
+	// answer as fresh as this one, and an answer not cached is only asked again.
 	const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(Path + TEXT(".lock"), 0.0);
 	if (!Lock.IsValid())
 	{

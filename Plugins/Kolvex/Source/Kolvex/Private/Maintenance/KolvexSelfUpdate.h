@@ -60,8 +60,9 @@ namespace KolvexSelfUpdate
 
 	/**
 	 * Writes the check cache at Path under its lock (Path with ".lock" added), through a temporary file of this write's
-	 * own, and clears temporary files that dead writers left; whether the file was saved. Never waits: false, with
-	 * the file untouched, while another editor holds the lock.
+	 * own, and clears temporary files that dead writers left; whether the file was saved. Never waits for the lock:
+	 * false, with the file untouched, while another editor holds it. A reader of the file is waited for off the game
+	 * thread (KolvexJsonFile::SaveTextReplacing); the controller saves on a worker.
 	 */
 	bool SaveCheckCache(const FString& Path, const FDateTime& CheckedAt, const FKolvexUpdateInfo& Info);
 }
