@@ -1,5 +1,6 @@
 #include "HAL/StandinFileHandle.h"
 
+#include "Standin/StandinFileWatch.h"
 #include "Standin/StandinFileSync.h"
 
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace
 			{
 				return false;
 			}
+			StandinFileWatch::NoteRead(Fd, Count);
 			Destination += Count;
 			BytesToRead -= Count;
 			Offset += Offset >= 0 ? Count : 0;
@@ -84,6 +86,7 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 	{
 		return false;
 	}
+	StandinFileWatch::NoteWrite(Fd);
 	// Until a full flush the bytes live in the system's cache only.
 	StandinFileSync::NoteWritten(Fd);
 	while (BytesToWrite > 0)

@@ -207,20 +207,24 @@ void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
 	if (PartSize < 0)
 	{
 		Job.Received = 0;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize < Job.Received)
 	{
 		Job.Received = PartSize;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize > Job.Received)
 	{
 		// Bytes past Received belong to a range that never completed; cut them so the next range appends in place.
+		// Whatever put them there may have changed more, so the running hash is taken again from the disk.
 		IFileHandle* Handle = PlatformFile.OpenWrite(*PartPath, true, false);
 		if (Handle != nullptr)
 		{
 			Handle->Truncate(Job.Received);
 			delete Handle;
 		}
+		StartHashOver(Job.Id);
 	}
 }
 
@@ -239,7 +243,15 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
 {
 	IFileManager& FileManager = IFileManager::Get();
 	const FString RecordPath = GetRecordPath(Job.Id);
-	FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
+	if (const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Job.Id))
+	{
+		// A worker that still writes or reads the part file deletes it once it has closed it.
+		(*Work)->Discard();
+	}
+	else
+	{
+		FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
+	}
 	FileManager.Delete(*RecordPath, false, true, true);
 	FileManager.Delete(*KolvexJsonFile::GetTempPath(RecordPath), false, true, true);
 
