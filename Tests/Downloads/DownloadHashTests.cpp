@@ -75,7 +75,7 @@ namespace
 	};
 }
 
-class FRunningHashTest : public FDownloadTest
+class FRunningHashDownloadTest : public FDownloadTest
 {
 protected:
 	virtual void SetUp() override
@@ -145,7 +145,7 @@ protected:
 	TArray<FString> Failures;
 };
 
-TEST_F(FRunningHashTest, VerificationUsesTheHashTakenWhileTheRangesArrived)
+TEST_F(FRunningHashDownloadTest, VerificationUsesTheHashTakenWhileTheRangesArrived)
 {
 	// The byte at 2 MiB + 5 travels in the third range. The ticket always names the hash of the true payload.
 	const struct
@@ -200,7 +200,7 @@ TEST_F(FRunningHashTest, VerificationUsesTheHashTakenWhileTheRangesArrived)
 	}
 }
 
-TEST_F(FRunningHashTest, ResumedJobHashesFromTheDiskOnlyWhatItsPartFileHeld)
+TEST_F(FRunningHashDownloadTest, ResumedJobHashesFromTheDiskOnlyWhatItsPartFileHeld)
 {
 	const struct
 	{
@@ -261,7 +261,7 @@ TEST_F(FRunningHashTest, ResumedJobHashesFromTheDiskOnlyWhatItsPartFileHeld)
 	}
 }
 
-TEST_F(FRunningHashTest, PauseOrCancelWhileARangeIsWrittenWaitsForTheWrite)
+TEST_F(FRunningHashDownloadTest, PauseOrCancelWhileARangeIsWrittenWaitsForTheWrite)
 {
 	enum class EAction : uint8
 	{

@@ -33,8 +33,9 @@ struct FKolvexJobHold
  * every job to a small record in the download folder so unfinished downloads survive a restart.
  *
  * Lives on the game thread and must be made as a thread-safe shared object (MakeShared<..., ESPMode::ThreadSafe>):
- * the verification task copies and releases a weak reference to it on a worker. Every public function is for the
- * game thread; events are broadcast there, and their handlers may call back into the manager.
+ * the part file's workers (range writes, hashing, verification) copy and release a weak reference to it on the thread
+ * pool. Every public function is for the game thread; events are broadcast there, and their handlers may call back
+ * into the manager.
  */
 class FKolvexDownloadManager : public TSharedFromThis<FKolvexDownloadManager, ESPMode::ThreadSafe>
 {
