@@ -120,12 +120,16 @@ protected:
 		Fake->PayloadSha256 = KolvexCrypto::Sha256Hex(Fake->Payload);
 	}
 
-	/** Pauses the job from the progress event that reports its first MiB, so the part file then holds exactly that. */
+	/**
+	 * Pauses the job from the progress event that follows its first range, so the part file then holds exactly its
+	 * first MiB. The tick's live reports of the range still in flight do not count: a pause then would drop the range.
+	 */
 	void PauseAfterFirstRange(const FGuid* Id)
 	{
-		Manager->OnJobProgress.AddLambda([this, Id, bArmed = true](FGuid JobId, int64 Received, int64) mutable
+		Manager->OnJobProgress.AddLambda([this, Id, bArmed = true](FGuid JobId, int64, int64) mutable
 		{
-			if (bArmed && JobId == *Id && Received >= MiB)
+			const FKolvexDownloadJob* Job = Manager->FindJob(JobId);
+			if (bArmed && JobId == *Id && Job != nullptr && Job->Received >= MiB)
 			{
 				bArmed = false;
 				Manager->Pause(JobId);
