@@ -2,6 +2,7 @@
 
 #include "HAL/StandinFileSystem.h"
 #include "Standin/StandinFileHolds.h"
+#include "Standin/StandinFileWatch.h"
 #include "Standin/StandinFileSync.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@ namespace
 			{
 				return false;
 			}
+			StandinFileWatch::NoteRead(Fd, Count);
 			Destination += Count;
 			BytesToRead -= Count;
 			Offset += Offset >= 0 ? Count : 0;
@@ -131,6 +133,7 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 	{
 		return false;
 	}
+	StandinFileWatch::NoteWrite(Fd);
 	// Until a full flush the bytes live in the system's cache only.
 	StandinFileSync::NoteWritten(Fd);
 	// A disk that a test filled takes what still fits; the write then fails, as Windows' WriteFile does.

@@ -6,6 +6,7 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Download/KolvexActiveDownload.h"
 #include "Download/KolvexDownloadJob.h"
+#include "Download/KolvexPartFileWork.h"
 #include "Download/KolvexRangeVerdict.h"
 #include "Common/KolvexFileLock.h"
 #include "Service/KolvexInstallTicket.h"
@@ -33,8 +34,9 @@ struct FKolvexJobHold
  * every job to a small record in the download folder so unfinished downloads survive a restart.
  *
  * Lives on the game thread and must be made as a thread-safe shared object (MakeShared<..., ESPMode::ThreadSafe>):
- * the verification task copies and releases a weak reference to it on a worker. Every public function is for the
- * game thread; events are broadcast there, and their handlers may call back into the manager.
+ * the part file's workers (range writes, hashing, verification) copy and release a weak reference to it on the thread
+ * pool. Every public function is for the game thread; events are broadcast there, and their handlers may call back
+ * into the manager.
  */
 class FKolvexDownloadManager : public TSharedFromThis<FKolvexDownloadManager, ESPMode::ThreadSafe>
 {
@@ -205,8 +207,8 @@ private:
 	/** Takes the answer out of the job's slot (which stays taken, without a request) and judges it. */
 	FRangeOutcome TakeRangeAnswer(const FKolvexDownloadJob& Job, FKolvexActiveDownload& Slot, const FHttpRequestPtr& Request);
 	/**
-	 * Writes an accepted body (unless the job was cancelled), closes the part file and moves the job's received count
-	 * as the verdict says. True when the part file refused the body.
+	 * Closes the range's part file, whose accepted body a worker has written (StartRangeWrite), and moves the job's
+	 * received count as the verdict says. True when the part file refused the body.
 	 */
 	bool ApplyRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome, bool bCancelled);
 	/** What follows a handled answer of a running job: a new ticket, a retry, the next range or the verification. */
@@ -258,10 +260,37 @@ private:
 
 	FDelegateHandle TickerHandle;
 
+	// The part file's workers: the range writes and the running hash.
+
+	/** What the workers share of the job's part file, made on first use. */
+	TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> GetPartFileWork(const FGuid& Id);
+	/** Drops the job's running hash: its part file started over or lost bytes. */
+	void StartHashOver(const FGuid& Id) const;
+	/**
+	 * Before a range request: waits for a worker that still holds the part file, brings the part file and Received
+	 * into step, and makes sure the running hash covers the bytes the part file holds, hashing them from the disk on a
+	 * worker when it does not. True when the request must wait for a worker (the slot then waits for the disk).
+	 */
+	bool PreparePartFile(const FGuid& Id);
+	/** Hands an accepted body to a worker that appends it to the part file and then adds it to the running hash. */
+	void StartRangeWrite(const FGuid& Id, const FRangeOutcome& Outcome);
+	void OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, uint32 Generation,
+		const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	void OnPrefixHashed(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	/** A worker reported back: the job's part file is free again, and a hash it hands back is kept if still current. */
+	void EndPartFileWorker(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	/** Carries on a slot that waited for the disk: the next range, or the pause or cancel that came meanwhile. */
+	void ContinueAfterDisk(const FGuid& Id);
+	/** The rest of a range answer once its body is in the part file (or was not to be written). */
+	void FinishRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome);
+
 	/**
 	 * Writes and deletes the job records off the game thread, one writer per record, in the order asked for, the
 	 * newest state winning; a job's file deletion goes through its record's line, so a cancelled job's record cannot
 	 * come back.
 	 */
 	TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> RecordSaves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();
+
+	/** Each job's part file as the workers see it: its running hash and the worker that writes or reads it. */
+	TMap<FGuid, TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>> PartFiles;
 };

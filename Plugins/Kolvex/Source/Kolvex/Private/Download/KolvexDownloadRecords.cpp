@@ -217,20 +217,24 @@ void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
 	if (PartSize < 0)
 	{
 		Job.Received = 0;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize < Job.Received)
 	{
 		Job.Received = PartSize;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize > Job.Received)
 	{
 		// Bytes past Received belong to a range that never completed; cut them so the next range appends in place.
+		// Whatever put them there may have changed more, so the running hash is taken again from the disk.
 		IFileHandle* Handle = PlatformFile.OpenWrite(*PartPath, true, false);
 		if (Handle != nullptr)
 		{
 			Handle->Truncate(Job.Received);
 			delete Handle;
 		}
+		StartHashOver(Job.Id);
 	}
 }
 
@@ -248,7 +252,16 @@ bool FKolvexDownloadManager::IsInDownloadDir(const FString& Path) const
 void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 {
 	const FString RecordPath = GetRecordPath(Job.Id);
-	TArray<FString> Paths = { GetPartPath(Job.Id), RecordPath, KolvexJsonFile::GetFixedTempPath(RecordPath) };
+	TArray<FString> Paths = { RecordPath, KolvexJsonFile::GetFixedTempPath(RecordPath) };
+	if (const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Job.Id))
+	{
+		// A worker that still writes or reads the part file deletes it once it has closed it.
+		(*Work)->Discard();
+	}
+	else
+	{
+		Paths.Add(GetPartPath(Job.Id));
+	}
 	// "file" may come from a record on disk, which anyone can edit: only a file of our own folder is ever deleted.
 	if (IsInDownloadDir(Job.File))
 	{
