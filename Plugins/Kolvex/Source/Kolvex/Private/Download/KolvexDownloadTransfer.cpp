@@ -25,7 +25,9 @@ namespace
 
 	/**
 	 * Body bytes an answer may always bring, however short its range: room for an error page, so that a small last
-	 * range answered with one is judged by its status, not cut off and taken for a whole file.
+	 * range answered with one is judged by its status, not cut off and taken for a whole file. The range after the last
+	 * byte has length 0: the 416 page that answers it must arrive whole too, or the job never reaches its verification.
+	 * An error page longer than this is still taken for a whole file (real ones are far shorter).
 	 */
 	constexpr int64 ErrorPageRoomBytes = 65536;
 
