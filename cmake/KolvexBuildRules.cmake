@@ -5,6 +5,8 @@
 #     THIRD_PARTY_INCLUDES_START and THIRD_PARTY_INCLUDES_END (Tools/buildrules/third_party_includes.py).
 #   kolvex_include_layers_test(<Name> <module folder>): the module's includes point down its layers and form no cycle
 #     between its units (Tools/buildrules/include_layers.py, which gives the layer order).
+#   kolvex_win64_syntax_test(<Target> <module folder>): the module's sources compile for Win64 (syntax only, MinGW-w64)
+#     against the real Windows headers and the stand-in's engine headers (Tools/buildrules/win64_syntax.py).
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -59,4 +61,25 @@ function(kolvex_include_layers_test Name ModuleDir)
 	add_test(NAME BuildRules.${Name}IncludeLayers
 		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/include_layers.py ${ModuleDir})
 	set_tests_properties(BuildRules.${Name}IncludeLayers PROPERTIES LABELS tools)
+endfunction()
+
+function(kolvex_win64_syntax_test Target ModuleDir)
+	include(${CMAKE_SOURCE_DIR}/cmake/KolvexWin64.cmake)
+	# The target's include folders and definitions (with what its dependencies pass on), as the Win64 build would give
+	# them. Folders outside this tree (the system's libarchive and OpenSSL) are Linux headers and stay out; the
+	# stand-in's Windows module goes after the compiler's own headers, so its wrappers are found but its windows.h and
+	# wincred.h never hide the real ones.
+	set(Includes "$<TARGET_PROPERTY:${Target},INCLUDE_DIRECTORIES>")
+	set(Own "$<FILTER:${Includes},INCLUDE,^(${CMAKE_SOURCE_DIR}|${CMAKE_BINARY_DIR})/>")
+	set(WindowsModule ${CMAKE_SOURCE_DIR}/Standin/Source/WindowsPlatform/)
+	set(Engine "$<FILTER:${Own},EXCLUDE,^${WindowsModule}|/WindowsPlatform/Generated$>")
+	set(Definitions "$<TARGET_PROPERTY:${Target},COMPILE_DEFINITIONS>;${KOLVEX_WIN64_DEFINITIONS}")
+	set(Options ${CMAKE_BINARY_DIR}/Win64Syntax/${Target}.txt)
+	string(JOIN "\n" Warnings ${KOLVEX_WARNING_OPTIONS})
+	file(GENERATE OUTPUT ${Options} CONTENT
+		"-I$<JOIN:${Engine},\n-I>\n-idirafter${WindowsModule}Public\n-D$<JOIN:${Definitions},\n-D>\n${Warnings}\n")
+	add_test(NAME BuildRules.${Target}Win64Syntax
+		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/win64_syntax.py --compiler ${KOLVEX_WIN64_CXX}
+			--module ${ModuleDir} --options ${Options} --jobs 4)
+	set_tests_properties(BuildRules.${Target}Win64Syntax PROPERTIES LABELS tools TIMEOUT 600)
 endfunction()

@@ -61,6 +61,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/KolvexBuildRules.cmake)
 kolvex_module_rules_test(Kolvex ${KOLVEX_MODULE_DIR}/Kolvex.Build.cs)
 kolvex_third_party_includes_test(Kolvex ${KOLVEX_PLUGIN_DIR}/Source)
 kolvex_include_layers_test(Kolvex ${KOLVEX_MODULE_DIR})
+kolvex_win64_syntax_test(Kolvex ${KOLVEX_MODULE_DIR})
 
 # UnrealBuildTool also compiles a source on its own: one that is being edited leaves the unity file (adaptive unity),
 # and -DisableUnity compiles every one alone. So every source must include what it uses. This library compiles each

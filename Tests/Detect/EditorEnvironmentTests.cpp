@@ -240,7 +240,7 @@ TEST(KolvexEditorEnvironment, CodeProjectFromTheFirstProjectFile)
 
 	// A rewrite's temporary file, left by a crash, is never taken for the project file.
 	FTempFolder Folder("kolvex-detect");
-	const FString TempPath = KolvexJsonFile::GetTempPath(Folder.Path("Game.uproject"));
+	const FString TempPath = KolvexJsonFile::GetFixedTempPath(Folder.Path("Game.uproject"));
 	Folder.Write(TCHAR_TO_UTF8(*FPaths::GetCleanFilename(TempPath)), WithModule);
 	EXPECT_FALSE(KolvexDetect::IsCodeProject(Folder.Path()));
 }

@@ -165,9 +165,10 @@ TEST(KolvexPackageHeaders, VersionsBelowTheOldestLoadableAreNoPackage)
 		{TEXT("compressed chunks without flags"), -7, 522, 0, 3, 0, false},
 		{TEXT("compressed chunks in layout -5"), -5, 522, 0x01, 4, 0, false},
 		{TEXT("a compressed chunk at file version 214"), -7, 214, 0x01, 1, 0, false},
-		{TEXT("flag 0x10"), -7, 522, 0x10, 0, 0, false},
+		{TEXT("option flag 0x10 without chunks"), -7, 522, 0x10, 0, 0, true},
+		{TEXT("flag 0x100"), -7, 522, 0x100, 0, 0, false},
 		{TEXT("flag 0x80000000"), -7, 522, 0x80000000u, 0, 0, false},
-		{TEXT("bad flags before a chunk count beyond the file"), -7, 522, 0x10, 0, 1000, false},
+		{TEXT("bad flags before a chunk count beyond the file"), -7, 522, 0x100, 0, 1000, false},
 	};
 	FTempFolder Scratch;
 	const FString Saved = SavePackage(Scratch.Folder(TEXT("saved")), TEXT("/Game/Props/Rock"), TEXT("/TreeTools/Trees/Oak"));

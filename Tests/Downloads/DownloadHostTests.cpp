@@ -20,6 +20,7 @@
 #include "Tests/KolvexFakeServer.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -389,9 +390,15 @@ TEST_F(FHostDownloadTest, PartFileCutShortWhileA416IsOnItsWayIsFetchedOn)
 		TEXT("{\"id\":\"%s\",\"slug\":\"file\",\"accountId\":\"acct-1\",\"state\":\"paused\",\"size\":%lld,\"received\":%lld,\"etag\":\"\\\"h1\\\"\"}"),
 		*Id.ToString(EGuidFormats::Digits), 10 * MiB, 10 * MiB));
 	ASSERT_EQ(Manager->LoadJobs(), 1);
-	const TArray<uint8> Head(Host().File.GetData(), static_cast<int32>(6 * MiB));
 	bool bCut = false;
-	Host().BeforeNextAnswer = [&bCut, &Head, PartPath]() { bCut = FFileHelper::SaveArrayToFile(Head, *PartPath); };
+	// The manager holds the part file without sharing while the request runs, so no engine handle may cut it then: the
+	// cut is made under the handle, directly on the file system.
+	Host().BeforeNextAnswer = [&bCut, PartPath]()
+	{
+		std::error_code Error;
+		std::filesystem::resize_file(TCHAR_TO_UTF8(*PartPath), 6 * MiB, Error);
+		bCut = !Error;
+	};
 
 	Manager->Resume(Id);
 	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Completed);

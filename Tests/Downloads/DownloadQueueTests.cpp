@@ -19,10 +19,12 @@ namespace
 		return Result;
 	}
 
-	FString RecordState(const FString& RecordPath)
+	/** The "state" of the job's record once the manager's queued saves are done. */
+	FString RecordState(const FKolvexDownloadManager& Manager, const FGuid& Id)
 	{
+		Manager.FlushSaves();
 		FString Text;
-		FFileHelper::LoadFileToString(Text, *RecordPath);
+		FFileHelper::LoadFileToString(Text, *Manager.GetRecordPath(Id));
 		const int32 At = Text.Find(TEXT("\"state\":\""));
 		return At == INDEX_NONE ? FString() : Text.Mid(At + 9).Left(Text.Mid(At + 9).Find(TEXT("\"")));
 	}
@@ -76,7 +78,7 @@ TEST_F(FDownloadTest, AccountChangesPauseOnlyJobsWithoutADeviceKey)
 
 	Manager->SetAccount(TEXT("acct-2"), true);
 	EXPECT_EQ(StateOf(Plain), EKolvexDownloadState::Paused);
-	EXPECT_EQ(ToStd(RecordState(Manager->GetRecordPath(Plain))), "paused");
+	EXPECT_EQ(ToStd(RecordState(*Manager, Plain)), "paused");
 	EXPECT_EQ(StateOf(Keyed), EKolvexDownloadState::Downloading) << "a device key runs whatever account is current";
 	EXPECT_EQ(StateOf(Waiting), EKolvexDownloadState::Queued) << "queued jobs of another account wait, with a slot free";
 
@@ -223,7 +225,7 @@ TEST_F(FDownloadControlTest, ControlsInEveryState)
 		}
 		else
 		{
-			EXPECT_EQ(ToStd(RecordState(Manager->GetRecordPath(Id))), ToStd(GetDownloadStateName(Case.To)));
+			EXPECT_EQ(ToStd(RecordState(*Manager, Id)), ToStd(GetDownloadStateName(Case.To)));
 		}
 		if (Case.Op == EOp::Resume && Case.From == S::Failed)
 		{

@@ -116,6 +116,7 @@ TEST_F(FDownloadTest, RecordIsCondensedAndReplacedWhole)
 	const FString RecordPath = Manager->GetRecordPath(Id);
 	EXPECT_EQ(ToStd(RecordPath), ToStd(DownloadDir / Id.ToString(EGuidFormats::Digits) + TEXT(".json")));
 	EXPECT_EQ(ToStd(Manager->GetPartPath(Id)), ToStd(DownloadDir / Id.ToString(EGuidFormats::Digits) + TEXT(".part")));
+	Manager->FlushSaves();
 	const TArray<uint8> Bytes = ReadBytes(RecordPath);
 	ASSERT_GT(Bytes.Num(), 3);
 	EXPECT_NE(Bytes[0], 0xEF) << "no byte-order mark";
@@ -220,6 +221,7 @@ TEST_F(FDownloadTest, LoadJobsReadsATableOfRecords)
 
 	// Reconciled jobs are written back under their own record name, with the state they now have.
 	FString Rewritten;
+	Manager->FlushSaves();
 	ASSERT_TRUE(FFileHelper::LoadFileToString(Rewritten, *Manager->GetRecordPath(Id(1))));
 	EXPECT_TRUE(Rewritten.Contains(TEXT("\"state\":\"paused\""), ESearchCase::CaseSensitive)) << ToStd(Rewritten);
 	EXPECT_TRUE(Rewritten.Contains(TEXT("\"received\":40"), ESearchCase::CaseSensitive)) << ToStd(Rewritten);

@@ -189,5 +189,9 @@ int32 FDownloadTest::CountIn(EKolvexDownloadState State) const
 
 bool FDownloadTest::FileExists(const FString& Path) const
 {
+	if (Manager.IsValid())
+	{
+		Manager->FlushSaves();
+	}
 	return IFileManager::Get().FileExists(*Path);
 }

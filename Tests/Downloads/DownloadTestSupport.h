@@ -83,6 +83,7 @@ protected:
 	/** The number of jobs of the snapshot in the state. */
 	int32 CountIn(EKolvexDownloadState State) const;
 
+	/** Whether the file exists once the manager's queued record saves and deletions are done. */
 	bool FileExists(const FString& Path) const;
 
 	FString DownloadDir;

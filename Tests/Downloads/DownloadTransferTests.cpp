@@ -121,6 +121,7 @@ TEST_F(FFakeDownloadTest, DownloadsInRangesVerifiesAndMoves)
 	}
 
 	FString Record;
+	Manager->FlushSaves();
 	ASSERT_TRUE(FFileHelper::LoadFileToString(Record, *Manager->GetRecordPath(Id)));
 	FString EscapedFile = Job.File;
 	EscapedFile.ReplaceInline(TEXT("/"), TEXT("\\/"));
@@ -189,6 +190,7 @@ TEST_F(FFakeDownloadTest, PauseAndResumeContinueFromThePartFileWithTheSameTicket
 	EXPECT_EQ(IFileManager::Get().FileSize(*Manager->GetPartPath(Id)), MiB);
 	EXPECT_EQ(Fake->DownloadRequests, 1);
 	FString Record;
+	Manager->FlushSaves();
 	FFileHelper::LoadFileToString(Record, *Manager->GetRecordPath(Id));
 	EXPECT_TRUE(Record.Contains(TEXT("\"state\":\"paused\",\"size\":3150049,\"received\":1048576"), ESearchCase::CaseSensitive)) << ToStd(Record);
 

@@ -2,8 +2,11 @@
 #include "Archive/KolvexArchiveExtractor.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Standin/StandinFileFaults.h"
+#include "Standin/StandinLog.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,34 @@ TEST(KolvexExtraction, PackageRootIsASingleWrapperFolder)
 		EXPECT_EQ(Result.Root, Case.Root.IsEmpty() ? Stage : Stage / Case.Root) << Case.Name;
 		EXPECT_FALSE(Result.Root.EndsWith(TEXT("/"))) << Case.Name;
 	}
+}
+
+// The engine's Move waits five seconds and logs an error when a move fails, unless told not to; the extraction
+// answers a failed final move of a nested archive's contents itself, at once and without an error line.
+TEST(KolvexExtraction, FailedMoveOfTheNestedContentsIsAnsweredAtOnce)
+{
+	FTempFolder Scratch;
+	const FString Inner = MakeArchive(Scratch, TEXT("inner.zip"), EFormat::Zip, {File(TEXT("Content/A.txt"), TEXT("a"))});
+	const FString Outer = MakeArchive(Scratch, TEXT("outer.zip"), EFormat::Zip, {FileFrom(TEXT("Pack.zip"), Inner)});
+	const FString Stage = Scratch.Path(TEXT("stage"));
+	int32 Errors = 0;
+	const int32 Listener = StandinLog::AddListener([&Errors](const TCHAR*, ELogVerbosity::Type Verbosity, const FString&)
+		{
+			Errors += Verbosity <= ELogVerbosity::Error ? 1 : 0;
+		});
+	StandinFileFaults::SetFailMovesInto(Stage);
+
+	const double Start = FPlatformTime::Seconds();
+	const FKolvexExtractResult Result = FKolvexArchiveExtractor::Extract({Outer}, Stage, 0);
+	const double Seconds = FPlatformTime::Seconds() - Start;
+	StandinFileFaults::Reset();
+	StandinLog::RemoveListener(Listener);
+
+	EXPECT_EQ(Result.Error, EKolvexExtractError::WriteFailed);
+	EXPECT_EQ(Result.Detail, FString(TEXT("cannot move the nested archive's contents into place")));
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*(Stage + TEXT(".inner"))));
+	EXPECT_LT(Seconds, 2.0);
+	EXPECT_EQ(Errors, 0);
 }
 
 TEST(KolvexExtraction, LoneInnerArchiveIsUnwrappedOneLevel)

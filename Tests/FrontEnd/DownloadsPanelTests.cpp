@@ -390,7 +390,9 @@ TEST(KolvexDownloadsPanel, SpeedIsMeasuredOnTheSlateClockOverWindowsOfTwoSeconds
 		// The same job, its record rewritten with the bytes of this step and read again.
 		if (Id.IsValid())
 		{
+			// The removal deletes the files on the manager's worker: done before they are written again.
 			Test.Controller->Downloads->Remove(Id);
+			Test.Controller->Downloads->FlushSaves();
 		}
 		Id = Test.WriteJob({ TEXT("pack"), TEXT(""), TEXT(""), TEXT("paused"), 10000, Step.Bytes }, Id);
 		Test.LoadJobs();

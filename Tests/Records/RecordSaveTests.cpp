@@ -3,12 +3,17 @@
 // between those two steps is where such a crash would land.
 
 #include "CoreMinimal.h"
+#include "Async/Async.h"
 #include "Download/KolvexDownloadManager.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "KolvexTestSupport.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Misc/ScopeExit.h"
 #include "Install/KolvexInstallRecords.h"
 #include "Common/KolvexJsonFile.h"
 #include "Standin/StandinFileFaults.h"
@@ -63,7 +68,7 @@ namespace
 	/** Where a crash before the rename leaves the writer's temporary file. */
 	FString LeftoverPath(const FWriter& Writer, const FString& Path)
 	{
-		return Writer.bWriterUniqueTemp ? KolvexJsonFile::MakeWriterTempPath(Path) : KolvexJsonFile::GetTempPath(Path);
+		return Writer.bWriterUniqueTemp ? KolvexJsonFile::MakeWriterTempPath(Path) : KolvexJsonFile::GetFixedTempPath(Path);
 	}
 
 	/** The writer's temporary files beside Path, of either naming. */
@@ -126,9 +131,14 @@ namespace
 					[Ticket](const FString&, const FString&) { return Ticket->GetFuture(); });
 				Run.Manager->SetAccount(TEXT("acct-1"), false);
 				Run.JobId = Run.Manager->Enqueue(TEXT("forest-pack"), TEXT("dev-12345678"));
+				Run.Manager->FlushSaves();
 				return Run.Manager->GetRecordPath(Run.JobId);
 			},
-			[](FWriterRun& Run) { Run.Manager->Pause(Run.JobId); },
+			[](FWriterRun& Run)
+			{
+				Run.Manager->Pause(Run.JobId);
+				Run.Manager->FlushSaves();
+			},
 			[](const FString& Path)
 			{
 				const TSharedPtr<FJsonObject> Record = KolvexDetect::LoadJsonFile(Path);
@@ -259,7 +269,7 @@ TEST_F(FRecordSaveTest, WriterUniqueTemporaryFilesNeverMeet)
 	ASSERT_TRUE(KolvexJsonFile::SaveTextReplacing(TEXT("{\"mine\":1}"), Path, EKolvexTempName::WriterUnique));
 	EXPECT_EQ(Temp.Read("shared.json"), "{\"mine\":1}");
 	EXPECT_EQ(Temp.Read("shared.json.tmp"), "{\"other\":");
-	IFileManager::Get().Delete(*KolvexJsonFile::GetTempPath(Path));
+	IFileManager::Get().Delete(*KolvexJsonFile::GetFixedTempPath(Path));
 
 	constexpr int32 Writers = 4;
 	constexpr int32 SavesEach = 25;
@@ -288,4 +298,66 @@ TEST_F(FRecordSaveTest, WriterUniqueTemporaryFilesNeverMeet)
 	ASSERT_TRUE(Last.IsValid()) << Temp.Read("shared.json").substr(0, 80);
 	EXPECT_EQ(Last->GetStringField(TEXT("pad")).Len(), 4096);
 	EXPECT_EQ(FindTemps(Path).Num(), 0);
+}
+
+// Someone reading a record (another editor, a virus scanner, a load on another thread) keeps it from being replaced
+// while the read lasts. A save off the game thread waits up to about two seconds for the reader to let go; a save on
+// the game thread never waits, and a reader that stays longer makes the save fail with the old file as it was.
+TEST_F(FRecordSaveTest, ReplaceWaitsForAReaderOffTheGameThread)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** How long the reader keeps the record open once the save has started. */
+		float ReaderSeconds;
+		bool bOnGameThread;
+		bool bSaved;
+		/** Bounds of the save's duration, in seconds. */
+		double MinSeconds;
+		double MaxSeconds;
+	};
+	const FCase Cases[] = {
+		{"reader lets go within two seconds", 0.5f, false, true, 0.4, 4.0},
+		{"reader stays longer", 3.0f, false, false, 1.5, 5.0},
+		{"on the game thread", 0.5f, true, false, 0.0, 1.0},
+	};
+	// The bounds say whether the save waited and roughly how long; a loaded disk's flush must not decide them.
+	StandinFileFaults::SetSkipWriteThrough(true);
+	ON_SCOPE_EXIT
+	{
+		StandinFileFaults::SetSkipWriteThrough(false);
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FTempFolder Temp("kolvex-record-reader");
+		const FString Path = Temp.Write("record.json", "{\"old\":1}");
+		TUniquePtr<IFileHandle> Reader(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*Path));
+		ASSERT_TRUE(Reader.IsValid()) << Case.Name;
+
+		const double Start = FPlatformTime::Seconds();
+		bool bSaved = false;
+		double SaveSeconds = 0.0;
+		if (Case.bOnGameThread)
+		{
+			bSaved = KolvexJsonFile::SaveTextReplacing(TEXT("{\"new\":1}"), Path);
+			SaveSeconds = FPlatformTime::Seconds() - Start;
+			Reader.Reset();
+		}
+		else
+		{
+			TFuture<double> Save = Async(EAsyncExecution::ThreadPool, [&Path, &bSaved, Start]()
+				{
+					bSaved = KolvexJsonFile::SaveTextReplacing(TEXT("{\"new\":1}"), Path);
+					return FPlatformTime::Seconds() - Start;
+				});
+			FPlatformProcess::Sleep(Case.ReaderSeconds);
+			Reader.Reset();
+			SaveSeconds = Save.Get();
+		}
+		EXPECT_EQ(bSaved, Case.bSaved) << Case.Name;
+		EXPECT_GE(SaveSeconds, Case.MinSeconds) << Case.Name;
+		EXPECT_LE(SaveSeconds, Case.MaxSeconds) << Case.Name;
+		EXPECT_EQ(Temp.Read("record.json"), Case.bSaved ? "{\"new\":1}" : "{\"old\":1}") << Case.Name;
+		EXPECT_EQ(FindTemps(Path).Num(), 0) << Case.Name;
+	}
 }

@@ -70,6 +70,7 @@ TEST(KolvexSelfUpdateController, CallersShareOneRequestAndAFailureChangesNothing
 	EXPECT_EQ(Service.RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 1);
 	EXPECT_EQ(ToStd(Controller->UpdatePageUrl), "https://brinmar.example/unreal-plugin/");
 
+	Controller->FlushSaves();
 	const std::string CacheBefore = Temp.Read("update.json");
 	Service.Script(FKolvexScriptedService::VersionRoute, 500, TEXT("{\"error\":\"server\"}"));
 	bool bFailed = false;

@@ -117,3 +117,56 @@ TEST(KolvexCrypto, Sha256FileEqualsTheDigestOfTheWholeContents)
 	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path("missing.bin"))), "");
 	EXPECT_EQ(ToStd(KolvexCrypto::Sha256File(Folder.Path(""))), "");
 }
+
+// The incremental hash in pieces, from a file prefix, and in a copy taken midway all give the one-shot digest.
+TEST(KolvexCrypto, IncrementalSha256MatchesTheOneShotDigest)
+{
+	const KolvexTestUtil::FTempFolder Folder("kolvex-crypto-pieces");
+	std::mt19937 Generator(2103);
+	TArray<uint8> Contents;
+	Contents.SetNumUninitialized(3 * 1024 * 1024 + 77);
+	for (uint8& Byte : Contents)
+	{
+		Byte = static_cast<uint8>(Generator());
+	}
+	const int32 Half = 1024 * 1024 + 3;
+	const TArray<uint8> Head(Contents.GetData(), Half);
+	const FString Path = Folder.WriteBytes(TEXT("file.bin"), Contents);
+
+	FKolvexSha256 Pieces;
+	ASSERT_TRUE(Pieces.Update(Contents.GetData(), 10));
+	ASSERT_TRUE(Pieces.Update(Contents.GetData() + 10, Half - 10));
+	FKolvexSha256 Copy(Pieces);
+	ASSERT_TRUE(Pieces.Update(Contents.GetData() + Half, Contents.Num() - Half));
+	EXPECT_EQ(Pieces.GetLength(), Contents.Num());
+	EXPECT_EQ(ToStd(Pieces.Finish()), ToStd(KolvexCrypto::Sha256Hex(Contents)));
+	EXPECT_EQ(Copy.GetLength(), Half);
+	EXPECT_EQ(ToStd(Copy.Finish()), ToStd(KolvexCrypto::Sha256Hex(Head))) << "the copy goes on on its own";
+
+	FKolvexSha256 Prefix;
+	ASSERT_TRUE(Prefix.UpdateFromFile(Path, Half));
+	FKolvexSha256 PrefixCopy(Prefix);
+	EXPECT_EQ(ToStd(Prefix.Finish()), ToStd(KolvexCrypto::Sha256Hex(Head)));
+	ASSERT_TRUE(PrefixCopy.Update(Contents.GetData() + Half, Contents.Num() - Half));
+	EXPECT_EQ(ToStd(PrefixCopy.Finish()), ToStd(KolvexCrypto::Sha256Hex(Contents)));
+
+	// A file shorter than asked, a missing file and a finished hash fail, and stay failed.
+	struct FCase
+	{
+		const char* Name;
+		FString Path;
+		int64 Length;
+	};
+	for (const FCase& Case : { FCase{"shorter file", Path, Contents.Num() + 1}, FCase{"missing file", Folder.Path("missing.bin"), -1} })
+	{
+		FKolvexSha256 Hash;
+		EXPECT_FALSE(Hash.UpdateFromFile(Case.Path, Case.Length)) << Case.Name;
+		EXPECT_TRUE(Hash.HasFailed()) << Case.Name;
+		EXPECT_FALSE(Hash.Update(Contents.GetData(), 1)) << Case.Name;
+		EXPECT_EQ(ToStd(Hash.Finish()), "") << Case.Name;
+	}
+	FKolvexSha256 Finished;
+	EXPECT_EQ(ToStd(Finished.Finish()), EmptySha256);
+	EXPECT_FALSE(Finished.Update(Contents.GetData(), 1));
+	EXPECT_EQ(ToStd(Finished.Finish()), "");
+}

@@ -13,13 +13,13 @@ using KolvexTestUtil::FTempFolder;
 
 namespace
 {
-	/** Bytes that differ from piece to piece, so a piece copied twice or skipped shows. */
+	/** Bytes whose period (251) divides no piece size, so a piece copied twice or skipped shows. */
 	std::string Pattern(size_t Size)
 	{
 		std::string Bytes(Size, '\0');
 		for (size_t Index = 0; Index < Size; ++Index)
 		{
-			Bytes[Index] = char((Index * 131) >> 3);
+			Bytes[Index] = char(Index * 31 % 251);
 		}
 		return Bytes;
 	}

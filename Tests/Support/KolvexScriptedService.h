@@ -19,7 +19,7 @@ struct FKolvexScriptedRequest
 	/** "GET" or "POST". */
 	FString Verb;
 
-	/** The decoded path as sent. */
+	/** The path as sent, escapes and all. */
 	FString Path;
 
 	TMap<FString, FString> Query;

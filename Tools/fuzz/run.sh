@@ -43,7 +43,8 @@ Build=${1:-$Root/build-fuzz}
 Seconds=${FUZZ_SECONDS:-600}
 Jobs=${FUZZ_JOBS:-4}
 
-Packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config libarchive-dev libpcre2-dev libssl-dev)
+Packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config libarchive-dev libpcre2-dev libssl-dev
+	g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
 Missing=()
 for Package in "${Packages[@]}"; do
 	if ! dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q 'install ok installed'; then

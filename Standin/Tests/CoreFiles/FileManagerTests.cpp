@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,11 +40,8 @@ namespace
 	/** Lets a copy run to its end. */
 	struct FCountingProgress : FCopyProgress
 	{
-		int32 Calls = 0;
-
 		virtual bool Poll(float Fraction) override
 		{
-			++Calls;
 			return true;
 		}
 	};
@@ -285,20 +282,22 @@ TEST_F(FCoreFilesTest, ReadOnlyIsJudgedAndHonouredByModeBits)
 	EXPECT_FALSE(PlatformFile.SetReadOnly(*Path("absent.txt"), true));
 }
 
-TEST_F(FCoreFilesTest, MoveReplacesOnlyWhenAskedAndMovesFolders)
+TEST_F(FCoreFilesTest, MoveReplacesFilesWhateverItsReplaceFlagAndMovesFolders)
 {
+	// As in the engine, Replace is not looked at: a file at the target is replaced either way.
 	WriteBytes("src.txt", "new");
 	WriteBytes("dest.txt", "old");
-	EXPECT_FALSE(FileManager().Move(*Path("dest.txt"), *Path("src.txt"), false, false, false, true));
-	EXPECT_EQ(ReadBytes("dest.txt"), "old");
-	EXPECT_EQ(ReadBytes("src.txt"), "new");
-
-	EXPECT_TRUE(FileManager().Move(*Path("dest.txt"), *Path("src.txt")));
+	EXPECT_TRUE(FileManager().Move(*Path("dest.txt"), *Path("src.txt"), false, false, false, true));
 	EXPECT_EQ(ReadBytes("dest.txt"), "new");
 	EXPECT_FALSE(Exists("src.txt"));
 
+	WriteBytes("src.txt", "newer");
+	EXPECT_TRUE(FileManager().Move(*Path("dest.txt"), *Path("src.txt")));
+	EXPECT_EQ(ReadBytes("dest.txt"), "newer");
+	EXPECT_FALSE(Exists("src.txt"));
+
 	EXPECT_TRUE(FileManager().Move(*Path("made/parents/dest.txt"), *Path("dest.txt")));
-	EXPECT_EQ(ReadBytes("made/parents/dest.txt"), "new");
+	EXPECT_EQ(ReadBytes("made/parents/dest.txt"), "newer");
 	EXPECT_FALSE(FileManager().Move(*Path("x.txt"), *Path("missing.txt"), true, false, false, true));
 
 	WriteBytes("folder/inner.txt", "in");
@@ -596,13 +595,14 @@ TEST_F(FCoreFilesTest, ReplacingMoveDeletesTheTargetBeforeMovingOntoIt)
 	EXPECT_EQ(ReadBytes("target.json"), "new");
 	EXPECT_FALSE(Exists("target.json.tmp"));
 
-	// A move onto a free path has one step only, and a refused replace deletes nothing.
+	// A move onto a free path has one step only; without Replace a file at the target is still deleted first.
 	WriteBytes("free.tmp", "x");
 	EXPECT_TRUE(FileManager().Move(*Path("free.json"), *Path("free.tmp"), true, false, false, true));
-	WriteBytes("keep.json", "keep");
-	WriteBytes("keep.tmp", "x");
-	EXPECT_FALSE(FileManager().Move(*Path("keep.json"), *Path("keep.tmp"), false, false, false, true));
 	EXPECT_EQ(Seen.size(), 2u);
-	EXPECT_EQ(ReadBytes("keep.json"), "keep");
+	WriteBytes("taken.json", "old");
+	WriteBytes("taken.tmp", "x");
+	EXPECT_TRUE(FileManager().Move(*Path("taken.json"), *Path("taken.tmp"), false, false, false, true));
+	EXPECT_EQ(Seen.size(), 3u);
+	EXPECT_EQ(ReadBytes("taken.json"), "x");
 	StandinFileFaults::Reset();
 }

@@ -71,10 +71,11 @@ TEST(CoreUObjectPackageSummary, PackageLevelCompressionReadsAsTooOldWithoutError
 		{"one compressed chunk", -7, 0, 1, 0, 213, 1},
 		{"three compressed chunks with a format bit", -7, 0x01, 3, 0, 213, 3},
 		{"three compressed chunks in layout -3", -3, 0x01, 3, 0, 213, 3},
-		{"option bit 0x10", -7, 0x10, 0, 0, 213, 0},
+		{"option bits without chunks", -7, 0x90, 0, 0, 522, 0},
+		{"purpose bit 0x100", -7, 0x100, 0, 0, 213, 0},
 		{"top bit", -7, 0x80000000u, 0, 0, 213, 0},
-		{"bad flags and chunks: the chunks are not read", -7, 0x20, 2, 0, 213, 0},
-		{"bad flags before a forged chunk count", -7, 0x10, 0, -1, 213, 0},
+		{"bad flags and chunks: the chunks are not read", -7, 0x200, 2, 0, 213, 0},
+		{"bad flags before a forged chunk count", -7, 0x100, 0, -1, 213, 0},
 	};
 	int32 Index = 0;
 	for (const FCase& Case : Cases)

@@ -724,7 +724,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAnywhereWithoutACountLimit)
 	};
 	const FCase Cases[] = {
 		{ "to another host over plain http", Redirector.Url(TEXT("/start")), 1 },
-		{ "a chain of 30", Server.Url(TEXT("/hop?n=30")), 31 },
+		{ "a chain of 40 (past libcurl's own default limit of 30)", Server.Url(TEXT("/hop?n=40")), 41 },
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -54,11 +54,14 @@ TEST_F(FHeldFileTest, FileLayerHonoursShareModes)
 		{ "LoadFileToString", FILE_SHARE_READ, [](FHeldFileTest& Test) { FString Text; return FFileHelper::LoadFileToString(Text, *Test.PathOf("held.dll")); } },
 		{ "OpenRead", FILE_SHARE_READ, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenRead(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
 		{ "copy from", FILE_SHARE_READ, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("copy.dll"), *Test.PathOf("held.dll")) == COPY_OK; } },
-		{ "SaveStringToFile", FILE_SHARE_WRITE, [](FHeldFileTest& Test) { return FFileHelper::SaveStringToFile(TEXT("new"), *Test.PathOf("held.dll")); } },
-		{ "append writer", FILE_SHARE_WRITE, [&FileManager](FHeldFileTest& Test) { TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*Test.PathOf("held.dll"), FILEWRITE_Append)); return Writer.IsValid(); } },
-		{ "OpenWrite", FILE_SHARE_WRITE, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
-		{ "copy onto", FILE_SHARE_WRITE, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")) == COPY_OK; } },
-		{ "CopyFile onto", FILE_SHARE_WRITE, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.CopyFile(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")); } },
+		// The engine's writers (and so its copies, which write through them) share nothing, so they cannot open a file
+		// that any handle holds, whatever it shares; one that shares reading also reads.
+		{ "SaveStringToFile", NeverWhileHeld, [](FHeldFileTest& Test) { return FFileHelper::SaveStringToFile(TEXT("new"), *Test.PathOf("held.dll")); } },
+		{ "append writer", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*Test.PathOf("held.dll"), FILEWRITE_Append)); return Writer.IsValid(); } },
+		{ "OpenWrite", NeverWhileHeld, [&PlatformFile](FHeldFileTest& Test) { TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*Test.PathOf("held.dll"))); return Handle.IsValid(); } },
+		{ "writer sharing reads", FILE_SHARE_READ | FILE_SHARE_WRITE, [&FileManager](FHeldFileTest& Test) { TUniquePtr<FArchive> Writer(FileManager.CreateFileWriter(*Test.PathOf("held.dll"), FILEWRITE_Append | FILEWRITE_AllowRead)); return Writer.IsValid(); } },
+		{ "copy onto", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { return FileManager.Copy(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")) == COPY_OK; } },
+		{ "CopyFile onto", NeverWhileHeld, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.CopyFile(*Test.PathOf("held.dll"), *Test.PathOf("other.dll")); } },
 		{ "Delete", NeverWhileHeld, [&FileManager](FHeldFileTest& Test) { return FileManager.Delete(*Test.PathOf("held.dll"), true, true, true); } },
 		{ "DeleteFile", NeverWhileHeld, [&PlatformFile](FHeldFileTest& Test) { return PlatformFile.DeleteFile(*Test.PathOf("held.dll")); } },
 		{ "move away", FILE_SHARE_DELETE, [&FileManager](FHeldFileTest& Test) { return FileManager.Move(*Test.PathOf("aside.dll"), *Test.PathOf("held.dll"), true, true, false, true); } },
@@ -126,4 +129,76 @@ TEST_F(FHeldFileTest, RenameCarriesTheHoldAndFreesThePath)
 	EXPECT_TRUE(FileManager.Delete(*PathOf("held.dll.old"), true, true, true));
 	EXPECT_FALSE(FileManager.FileExists(*PathOf("held.dll.old")));
 	EXPECT_TRUE(FFileHelper::SaveStringToFile(TEXT("again"), *PathOf("held.dll.old")));
+}
+
+// The engine's own handles hold their file as its Windows layer opens it: OpenRead shares reading (and writing when
+// asked) but never deletion, OpenWrite shares nothing (or reading when asked). Each row is a handle held on the file,
+// each letter whether one operation on the file succeeds meanwhile (Y) or is refused (N), in the order of Operations.
+TEST_F(FHeldFileTest, EngineHandlesHoldWhatTheEngineHolds)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	struct FOperation
+	{
+		const char* Name;
+		std::function<bool(FHeldFileTest&)> Run;
+	};
+	const auto Opens = [](IFileHandle* Handle) { return TUniquePtr<IFileHandle>(Handle).IsValid(); };
+	const auto OpensWithCreateFile = [](FHeldFileTest& Test, DWORD Access)
+	{
+		const HANDLE Handle = Test.Hold("held.dll", Access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+		return Handle != INVALID_HANDLE_VALUE && CloseHandle(Handle) != 0;
+	};
+	const FOperation Operations[] =
+	{
+		{ "OpenRead", [&](FHeldFileTest& Test) { return Opens(PlatformFile.OpenRead(*Test.PathOf("held.dll"))); } },
+		{ "OpenRead sharing writes", [&](FHeldFileTest& Test) { return Opens(PlatformFile.OpenRead(*Test.PathOf("held.dll"), true)); } },
+		{ "OpenWrite", [&](FHeldFileTest& Test) { return Opens(PlatformFile.OpenWrite(*Test.PathOf("held.dll"))); } },
+		{ "OpenWrite sharing reads", [&](FHeldFileTest& Test) { return Opens(PlatformFile.OpenWrite(*Test.PathOf("held.dll"), true, true)); } },
+		{ "CreateFileW reading, sharing all", [&](FHeldFileTest& Test) { return OpensWithCreateFile(Test, GENERIC_READ); } },
+		{ "CreateFileW writing, sharing all", [&](FHeldFileTest& Test) { return OpensWithCreateFile(Test, GENERIC_WRITE); } },
+		{ "Delete", [&](FHeldFileTest& Test) { return FileManager.Delete(*Test.PathOf("held.dll"), true, true, true); } },
+		{ "MoveFileExW onto it", [](FHeldFileTest& Test) { return MoveFileExW(*Test.PathOf("other.dll"), *Test.PathOf("held.dll"), MOVEFILE_REPLACE_EXISTING) != 0; } },
+		{ "MoveFileExW it away", [](FHeldFileTest& Test) { return MoveFileExW(*Test.PathOf("held.dll"), *Test.PathOf("aside.dll"), 0) != 0; } },
+	};
+	struct FHolder
+	{
+		const char* Name;
+		std::function<TUniquePtr<FArchive>(FHeldFileTest&)> OpenArchive;
+		std::function<TUniquePtr<IFileHandle>(FHeldFileTest&)> OpenHandle;
+		const char* Outcomes;
+	};
+	const FHolder Holders[] =
+	{
+		{ "OpenRead", nullptr, [&](FHeldFileTest& Test) { return TUniquePtr<IFileHandle>(PlatformFile.OpenRead(*Test.PathOf("held.dll"))); }, "YYNNYNNNN" },
+		{ "OpenRead sharing writes", nullptr, [&](FHeldFileTest& Test) { return TUniquePtr<IFileHandle>(PlatformFile.OpenRead(*Test.PathOf("held.dll"), true)); }, "YYNYYYNNN" },
+		{ "OpenWrite appending", nullptr, [&](FHeldFileTest& Test) { return TUniquePtr<IFileHandle>(PlatformFile.OpenWrite(*Test.PathOf("held.dll"), true)); }, "NNNNNNNNN" },
+		{ "OpenWrite sharing reads", nullptr, [&](FHeldFileTest& Test) { return TUniquePtr<IFileHandle>(PlatformFile.OpenWrite(*Test.PathOf("held.dll"), true, true)); }, "NYNNYNNNN" },
+		{ "file reader (LoadFileToString's)", [&](FHeldFileTest& Test) { return TUniquePtr<FArchive>(FileManager.CreateFileReader(*Test.PathOf("held.dll"))); }, nullptr, "YYNNYNNNN" },
+		{ "file writer appending", [&](FHeldFileTest& Test) { return TUniquePtr<FArchive>(FileManager.CreateFileWriter(*Test.PathOf("held.dll"), FILEWRITE_Append)); }, nullptr, "NNNNNNNNN" },
+	};
+	constexpr int32 NumOperations = UE_ARRAY_COUNT(Operations);
+
+	for (const FHolder& Holder : Holders)
+	{
+		ASSERT_EQ(std::string(Holder.Outcomes).size(), size_t(NumOperations)) << Holder.Name;
+		for (int32 Index = 0; Index < NumOperations; ++Index)
+		{
+			const FOperation& Operation = Operations[Index];
+			TearDown();
+			SetUp();
+			TUniquePtr<FArchive> Archive = Holder.OpenArchive ? Holder.OpenArchive(*this) : nullptr;
+			TUniquePtr<IFileHandle> Handle = Holder.OpenHandle ? Holder.OpenHandle(*this) : nullptr;
+			ASSERT_TRUE(Archive.IsValid() || Handle.IsValid()) << Holder.Name;
+			const bool bExpected = Holder.Outcomes[Index] == 'Y';
+			EXPECT_EQ(Operation.Run(*this), bExpected) << Operation.Name << " while " << Holder.Name << " is open";
+			if (!bExpected)
+			{
+				EXPECT_EQ(ReadFile("held.dll"), "old") << Operation.Name << " while " << Holder.Name << " is open";
+				Archive.Reset();
+				Handle.Reset();
+				EXPECT_TRUE(Operation.Run(*this)) << Operation.Name << " after " << Holder.Name << " was closed";
+			}
+		}
+	}
 }

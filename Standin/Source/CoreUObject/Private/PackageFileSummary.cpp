@@ -14,8 +14,8 @@ namespace
 	/** The legacy UE3 version the engine writes for compatibility. */
 	constexpr int32 SummaryLegacyUE3Version = 864;
 
-	/** The compression flags that named the old compression formats; any other bit is refused. */
-	constexpr uint32 SummaryCompressionFormatFlagsMask = 0x0F;
+	/** The compression flags the summary may carry: the old format bits and the option bits; any other is refused. */
+	constexpr uint32 SummaryCompressionFlagsMask = 0xFF;
 
 	/** Bytes of one compressed chunk entry (four int32). */
 	constexpr int64 SummaryCompressedChunkBytes = 16;
@@ -339,9 +339,9 @@ FArchive& operator<<(FArchive& Ar, FPackageFileSummary& Sum)
 	{
 		return Ar;
 	}
-	if (bLoading && (Sum.CompressionFlags & ~SummaryCompressionFormatFlagsMask) != 0)
+	if (bLoading && (Sum.CompressionFlags & ~SummaryCompressionFlagsMask) != 0)
 	{
-		// Option bits here mean package-level compression of a kind the engine no longer reads. Not an error of the
+		// Bits beyond the format and option bits mean package-level compression of a kind the engine no longer reads. Not an error of the
 		// archive: the file reports a version too old to load, and nothing after this point is read.
 		UE_LOG(LogLinker, Warning, TEXT("Failed to read package file summary, the file \"%s\" has invalid compression flags (%u)."),
 			*Ar.GetArchiveName(), Sum.CompressionFlags);

@@ -62,3 +62,6 @@ WINDOWSPLATFORM_API VOID WINAPI CredFree(PVOID Buffer);
 
 /** Removes the entry; FALSE with ERROR_NOT_FOUND when there is none. Any thread. */
 WINDOWSPLATFORM_API BOOL WINAPI CredDeleteW(LPCWSTR TargetName, DWORD Type, DWORD Flags);
+
+// CredRead -> CredReadW and the rest, as the real header maps them.
+#include "Standin/WindowsCredentialTextMacros.h"

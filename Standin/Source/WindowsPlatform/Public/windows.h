@@ -3,9 +3,12 @@
 #include "CoreTypes.h"
 
 // The Windows API subset the plugin calls, for Linux: its types, error codes, the thread's last error, CreateFileW /
-// CloseHandle, MoveFileExW, GetFileAttributesW and the FindFirstFileW listing. Nothing here is a macro that could
-// rewrite an engine name: no TEXT, no min/max, no unsuffixed function names (CreateFile, DeleteFile, MoveFile would
-// rewrite IPlatformFile members).
+// CloseHandle, MoveFileExW, GetFileAttributesW and the FindFirstFileW listing. No TEXT and no min/max. Like the real
+// header (the engine builds with UNICODE), it maps the plain name of every text function to its W form (GetTempPath ->
+// GetTempPathW), for the whole Windows API and not only the subset, so a name of ours that Windows would rewrite is
+// rewritten here too. The list is generated from the MinGW-w64 headers when the build is configured. Include this
+// through Windows/WindowsHWrapper.h, which takes back the macros that would rewrite engine names (DeleteFile, MoveFile,
+// CreateDirectory, ...).
 //
 // Paths: "\" reads as "/". As on Windows without the long-path opt-in, a plain path of MAX_PATH (260) characters or
 // more (a relative one counted with the working folder) is refused; the long form "\\?\<absolute path>" (or
@@ -192,3 +195,5 @@ WINDOWSPLATFORM_API BOOL WINAPI FindClose(HANDLE FindFile);
  * Any thread.
  */
 WINDOWSPLATFORM_API BOOL WINAPI FlushFileBuffers(HANDLE File);
+
+#include "Standin/WindowsTextMacros.h"

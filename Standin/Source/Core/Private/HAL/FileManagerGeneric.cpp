@@ -98,14 +98,9 @@ IFileManager& IFileManager::Get()
 FArchive* FFileManagerGeneric::CreateFileReader(const TCHAR* Filename, uint32 ReadFlags)
 {
 	const std::string Native = ToNative(Filename);
-	int Fd = (Native.empty() || !HoldsAllow(Native, StandinFileHolds::UseRead)) ? -1 : open(Native.c_str(), O_RDONLY | O_CLOEXEC);
-	struct stat Stat;
-	if (Fd >= 0 && (fstat(Fd, &Stat) != 0 || S_ISDIR(Stat.st_mode)))
-	{
-		close(Fd);
-		Fd = -1;
-	}
-	if (Fd < 0)
+	// The reader holds the file as the engine's OpenRead does, for as long as the archive lives.
+	std::unique_ptr<FStandinFileHandle> Handle = Native.empty() ? nullptr : FStandinFileHandle::OpenForRead(Native, (ReadFlags & FILEREAD_AllowWrite) != 0);
+	if (!Handle)
 	{
 		if (ReadFlags & FILEREAD_NoFail)
 		{
@@ -113,7 +108,8 @@ FArchive* FFileManagerGeneric::CreateFileReader(const TCHAR* Filename, uint32 Re
 		}
 		return nullptr;
 	}
-	return new FArchiveFileReaderGeneric(std::make_unique<FStandinFileHandle>(Fd), FString(Filename), int64(Stat.st_size));
+	const int64 Size = Handle->Size();
+	return new FArchiveFileReaderGeneric(std::move(Handle), FString(Filename), Size);
 }
 
 FArchive* FFileManagerGeneric::CreateFileWriter(const TCHAR* Filename, uint32 WriteFlags)
@@ -121,13 +117,13 @@ FArchive* FFileManagerGeneric::CreateFileWriter(const TCHAR* Filename, uint32 Wr
 	const std::string Native = ToNative(Filename);
 	const bool bAppend = (WriteFlags & FILEWRITE_Append) != 0;
 	const bool bNoReplace = (WriteFlags & FILEWRITE_NoReplaceExisting) != 0;
-	int Fd = -1;
+	std::unique_ptr<FStandinFileHandle> Handle;
 	if (!Native.empty())
 	{
 		MakeParentDirectories(Native);
 		struct stat Stat;
 		const bool bExists = stat(Native.c_str(), &Stat) == 0;
-		bool bRefused = bExists && (S_ISDIR(Stat.st_mode) || bNoReplace || !HoldsAllow(Native, StandinFileHolds::UseWrite));
+		bool bRefused = bExists && (S_ISDIR(Stat.st_mode) || bNoReplace);
 		if (!bRefused && bExists && S_ISREG(Stat.st_mode) && IsReadOnlyMode(Stat.st_mode))
 		{
 			// Windows refuses to open a read-only file for writing; root would not, so the rule is applied here.
@@ -135,17 +131,17 @@ FArchive* FFileManagerGeneric::CreateFileWriter(const TCHAR* Filename, uint32 Wr
 		}
 		if (!bRefused)
 		{
-			const int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC) | (bNoReplace ? O_EXCL : 0);
-			Fd = open(Native.c_str(), Flags, 0666);
+			// Held as the engine's OpenWrite holds it: shared with nobody, or with readers under FILEWRITE_AllowRead.
+			const int Flags = O_CREAT | (bAppend ? 0 : O_TRUNC) | (bNoReplace ? O_EXCL : 0);
+			Handle = FStandinFileHandle::OpenForWrite(Native, Flags, (WriteFlags & FILEWRITE_AllowRead) != 0);
 		}
 	}
-	const off_t StartPos = (Fd >= 0 && bAppend) ? lseek(Fd, 0, SEEK_END) : 0;
-	if (Fd >= 0 && StartPos < 0)
+	const int64 StartPos = (Handle && bAppend) ? (Handle->SeekFromEnd(0) ? Handle->Tell() : -1) : 0;
+	if (StartPos < 0)
 	{
-		close(Fd);
-		Fd = -1;
+		Handle.reset();
 	}
-	if (Fd < 0)
+	if (!Handle)
 	{
 		if (WriteFlags & FILEWRITE_NoFail)
 		{
@@ -153,7 +149,7 @@ FArchive* FFileManagerGeneric::CreateFileWriter(const TCHAR* Filename, uint32 Wr
 		}
 		return nullptr;
 	}
-	return new FArchiveFileWriterGeneric(std::make_unique<FStandinFileHandle>(Fd), FString(Filename), int64(StartPos));
+	return new FArchiveFileWriterGeneric(std::move(Handle), FString(Filename), StartPos);
 }
 
 bool FFileManagerGeneric::FileExists(const TCHAR* Filename)
@@ -304,9 +300,11 @@ bool FFileManagerGeneric::TryMove(const TCHAR* Dest, const TCHAR* Src, bool bRep
 
 bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool bAttributes, bool bDoNotRetryOrError)
 {
-	// As in the engine, EvenIfReadOnly and Attributes change nothing. A failed move is tried ten more times, half a
-	// second apart (someone may hold the file for a moment), and then logged as an error, unless the caller handles
-	// the failure itself.
+	// As in the engine, Replace, EvenIfReadOnly and Attributes change nothing: a file at Dest is deleted and replaced
+	// whatever Replace says, so a caller that must not replace has to make sure Dest is free itself. A failed move is
+	// tried ten more times, half a second apart (someone may hold the file for a moment), and then logged as an error,
+	// unless the caller handles the failure itself.
+	bReplace = true;
 	if (TryMove(Dest, Src, bReplace))
 	{
 		return true;

@@ -1,9 +1,12 @@
 #include "HAL/StandinFileHandle.h"
 
 #include "HAL/StandinFileSystem.h"
+#include "Standin/StandinFileHolds.h"
+#include "Standin/StandinFileWatch.h"
 #include "Standin/StandinFileSync.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ namespace
 			{
 				return false;
 			}
+			StandinFileWatch::NoteRead(Fd, Count);
 			Destination += Count;
 			BytesToRead -= Count;
 			Offset += Offset >= 0 ? Count : 0;
@@ -37,6 +41,45 @@ FStandinFileHandle::FStandinFileHandle(int InFd)
 {
 }
 
+std::unique_ptr<FStandinFileHandle> FStandinFileHandle::Open(const std::string& Native, int Flags, uint32 Access, uint32 Share)
+{
+	const int NewFd = open(Native.c_str(), (Flags & ~O_TRUNC) | O_CLOEXEC, 0666);
+	if (NewFd < 0)
+	{
+		return nullptr;
+	}
+	std::unique_ptr<FStandinFileHandle> Handle(new FStandinFileHandle(NewFd));
+	struct stat Stat;
+	if (fstat(NewFd, &Stat) != 0 || S_ISDIR(Stat.st_mode))
+	{
+		errno = EISDIR;
+		return nullptr;
+	}
+	Handle->HoldId = StandinFileHolds::Add(uint64(Stat.st_dev), uint64(Stat.st_ino), Access, Share);
+	if (Handle->HoldId == 0)
+	{
+		errno = EBUSY;
+		return nullptr;
+	}
+	if ((Flags & O_TRUNC) != 0 && Stat.st_size != 0 && ftruncate(NewFd, 0) != 0)
+	{
+		return nullptr;
+	}
+	return Handle;
+}
+
+std::unique_ptr<FStandinFileHandle> FStandinFileHandle::OpenForRead(const std::string& Native, bool bAllowWrite)
+{
+	using namespace StandinFileHolds;
+	return Open(Native, O_RDONLY, UseRead, UseRead | (bAllowWrite ? UseWrite : 0u));
+}
+
+std::unique_ptr<FStandinFileHandle> FStandinFileHandle::OpenForWrite(const std::string& Native, int Flags, bool bAllowRead)
+{
+	using namespace StandinFileHolds;
+	return Open(Native, (bAllowRead ? O_RDWR : O_WRONLY) | Flags, UseWrite | (bAllowRead ? UseRead : 0u), bAllowRead ? UseRead : 0u);
+}
+
 FStandinFileHandle::~FStandinFileHandle()
 {
 	Close();
@@ -44,6 +87,11 @@ FStandinFileHandle::~FStandinFileHandle()
 
 bool FStandinFileHandle::Close()
 {
+	if (HoldId != 0)
+	{
+		StandinFileHolds::Remove(HoldId);
+		HoldId = 0;
+	}
 	if (Fd < 0)
 	{
 		return true;
@@ -85,6 +133,7 @@ bool FStandinFileHandle::Write(const uint8* Source, int64 BytesToWrite)
 	{
 		return false;
 	}
+	StandinFileWatch::NoteWrite(Fd);
 	// Until a full flush the bytes live in the system's cache only.
 	StandinFileSync::NoteWritten(Fd);
 	// A disk that a test filled takes what still fits; the write then fails, as Windows' WriteFile does.

@@ -109,44 +109,23 @@ FDateTime FStandinPlatformFile::GetTimeStamp(const TCHAR* Filename)
 IFileHandle* FStandinPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
 {
 	const std::string Native = ToNative(Filename);
-	if (Native.empty() || !HoldsAllow(Native, StandinFileHolds::UseRead))
-	{
-		return nullptr;
-	}
-	const int Fd = open(Native.c_str(), O_RDONLY | O_CLOEXEC);
-	struct stat Stat;
-	if (Fd < 0)
-	{
-		return nullptr;
-	}
-	if (fstat(Fd, &Stat) != 0 || S_ISDIR(Stat.st_mode))
-	{
-		close(Fd);
-		return nullptr;
-	}
-	return new FStandinFileHandle(Fd);
+	return Native.empty() ? nullptr : FStandinFileHandle::OpenForRead(Native, bAllowWrite).release();
 }
 
 IFileHandle* FStandinPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
 {
 	const std::string Native = ToNative(Filename);
-	if (Native.empty() || IsReadOnlyFile(Native) || !HoldsAllow(Native, StandinFileHolds::UseWrite))
+	if (Native.empty() || IsReadOnlyFile(Native))
 	{
 		return nullptr;
 	}
 	// Appending opens without O_APPEND: the position starts at the end and later Seeks are honoured, as on Windows.
-	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
-	const int Fd = open(Native.c_str(), Flags, 0666);
-	if (Fd < 0)
+	std::unique_ptr<FStandinFileHandle> Handle = FStandinFileHandle::OpenForWrite(Native, O_CREAT | (bAppend ? 0 : O_TRUNC), bAllowRead);
+	if (!Handle || (bAppend && !Handle->SeekFromEnd(0)))
 	{
 		return nullptr;
 	}
-	if (bAppend && lseek(Fd, 0, SEEK_END) < 0)
-	{
-		close(Fd);
-		return nullptr;
-	}
-	return new FStandinFileHandle(Fd);
+	return Handle.release();
 }
 
 bool FStandinPlatformFile::DirectoryExists(const TCHAR* Directory)

@@ -18,19 +18,19 @@ namespace StandinStringConv
 	CORE_API void TCHARToUTF8(const TCHAR* Source, int32 Length, std::string& Out);
 
 	/** UTF-8 to UTF-16: four-byte sequences become surrogate pairs; each invalid or cut-short sequence becomes U+FFFD. */
-	CORE_API void UTF8ToTCHAR(const ANSICHAR* Source, int32 Length, std::u16string& Out);
+	CORE_API void UTF8ToTCHAR(const ANSICHAR* Source, int32 Length, std::basic_string<TCHAR>& Out);
 
 	/** UTF-16 to UTF-32: surrogate pairs are joined; an unpaired surrogate becomes "?". */
 	CORE_API void TCHARToWChar(const TCHAR* Source, int32 Length, std::wstring& Out);
 
 	/** UTF-32 to UTF-16: characters outside the BMP become surrogate pairs; invalid code points become U+FFFD. */
-	CORE_API void WCharToTCHAR(const wchar_t* Source, int32 Length, std::u16string& Out);
+	CORE_API void WCharToTCHAR(const wchar_t* Source, int32 Length, std::basic_string<TCHAR>& Out);
 
 	/** UTF-16 to Latin-1: code units above 255 become "?". */
 	CORE_API void TCHARToAnsi(const TCHAR* Source, int32 Length, std::string& Out);
 
 	/** Latin-1 to UTF-16: each byte becomes the character of the same value. */
-	CORE_API void AnsiToTCHAR(const ANSICHAR* Source, int32 Length, std::u16string& Out);
+	CORE_API void AnsiToTCHAR(const ANSICHAR* Source, int32 Length, std::basic_string<TCHAR>& Out);
 
 	template <typename CharType>
 	FORCEINLINE int32 Length(const CharType* Source)
@@ -114,9 +114,12 @@ namespace StandinStringConv
 	template <> struct TCastSelector<ANSICHAR, TCHAR> { typedef FAnsiToTCHAR Type; };
 	template <> struct TCastSelector<TCHAR, TCHAR> { typedef TPassThrough<TCHAR> Type; };
 	template <> struct TCastSelector<ANSICHAR, ANSICHAR> { typedef TPassThrough<ANSICHAR> Type; };
+#if !PLATFORM_WINDOWS
+	// On Windows TCHAR is wchar_t, and the pass-through above serves.
 	template <> struct TCastSelector<TCHAR, wchar_t> { typedef TConversion<TCHAR, wchar_t, &TCHARToWChar> Type; };
 	template <> struct TCastSelector<wchar_t, TCHAR> { typedef TConversion<wchar_t, TCHAR, &WCharToTCHAR> Type; };
 	template <> struct TCastSelector<wchar_t, wchar_t> { typedef TPassThrough<wchar_t> Type; };
+#endif
 }
 
 /** TCHAR to UTF-8. */

@@ -126,8 +126,10 @@ public:
 	/** Widens each byte as one character (Latin-1); never decodes UTF-8 (use FUTF8ToTCHAR for that). */
 	FString(const ANSICHAR* Source);
 
+#if !PLATFORM_WINDOWS
 	/** Converts UTF-32 wide text (surrogate pairs for characters outside the BMP). */
 	FString(const wchar_t* Source);
+#endif
 
 	/** Copies exactly Count code units (which may include zeros). */
 	explicit FString(int32 Count, const TCHAR* Source);

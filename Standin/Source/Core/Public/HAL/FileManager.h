@@ -91,10 +91,10 @@ public:
 	virtual uint32 Copy(const TCHAR* Dest, const TCHAR* Src, bool bReplace = true, bool bEvenIfReadOnly = false, bool bAttributes = false, FCopyProgress* Progress = nullptr, EFileRead ReadFlags = FILEREAD_None, EFileWrite WriteFlags = FILEWRITE_None) = 0;
 
 	/**
-	 * Moves a file or folder, creating Dest's missing parents. False when Src is missing or Dest exists and bReplace is
-	 * false. An existing Dest file is replaced atomically when bReplace, except a read-only one without
-	 * bEvenIfReadOnly. A folder moves only to a path that does not exist. A failure logs a warning unless
-	 * bDoNotRetryOrError.
+	 * Moves a file or folder, creating Dest's missing parents. As in the engine, bReplace, bEvenIfReadOnly and
+	 * bAttributes are ignored: an existing Dest file is deleted and then replaced (two steps), a read-only one never.
+	 * A folder moves only to a path that does not exist. A failure is retried ten times, half a second apart, and then
+	 * logged as an error, unless bDoNotRetryOrError.
 	 */
 	virtual bool Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace = true, bool bEvenIfReadOnly = false, bool bAttributes = false, bool bDoNotRetryOrError = false) = 0;
 

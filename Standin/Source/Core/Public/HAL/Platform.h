@@ -4,9 +4,16 @@
 #include <cstdint>
 
 // Truthful platform values for the stand-in. The plugin does not branch on them: its Windows calls compile
-// against the stand-in's Windows module.
+// against the stand-in's Windows module. The headers are also compiled for Win64 (MinGW-w64, syntax only, against
+// the real Windows headers) to check the plugin's sources as the engine's Win64 build sees them; there TCHAR is
+// wchar_t (16 bits on Windows), as in the engine.
+#if defined(_WIN32)
+#define PLATFORM_LINUX 0
+#define PLATFORM_WINDOWS 1
+#else
 #define PLATFORM_LINUX 1
 #define PLATFORM_WINDOWS 0
+#endif
 #define PLATFORM_MAC 0
 #define PLATFORM_64BITS 1
 #define PLATFORM_LITTLE_ENDIAN 1
@@ -21,8 +28,13 @@ typedef int32_t int32;
 typedef long long int64;
 
 typedef char ANSICHAR;
+#if PLATFORM_WINDOWS
+typedef wchar_t WIDECHAR;
+typedef wchar_t TCHAR;
+#else
 typedef char16_t WIDECHAR;
 typedef char16_t TCHAR;
+#endif
 typedef char UTF8CHAR;
 typedef char16_t UCS2CHAR;
 typedef char16_t UTF16CHAR;
@@ -38,7 +50,11 @@ typedef uintptr_t UPTRINT;
 #define LIKELY(x) __builtin_expect(!!(x), 1)
 #define UNLIKELY(x) __builtin_expect(!!(x), 0)
 
+#if PLATFORM_WINDOWS
+#define TEXT_PASTE(x) L##x
+#else
 #define TEXT_PASTE(x) u##x
+#endif
 #define TEXT(x) TEXT_PASTE(x)
 
 #define LINE_TERMINATOR TEXT("\r\n")

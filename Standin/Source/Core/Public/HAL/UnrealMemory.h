@@ -39,6 +39,24 @@ struct FMemory
 		Memzero(&Value, sizeof(T));
 	}
 
+#if PLATFORM_WINDOWS
+	// The Windows C library has no posix_memalign, and its aligned blocks need their own realloc and free: every
+	// block is aligned there, so one pair of calls serves all of them.
+	static FORCEINLINE void* Malloc(SIZE_T Count, uint32 Alignment = 0)
+	{
+		return _aligned_malloc(Count ? Count : 1, Alignment > alignof(std::max_align_t) ? Alignment : alignof(std::max_align_t));
+	}
+
+	static FORCEINLINE void* Realloc(void* Original, SIZE_T Count, uint32 Alignment = 0)
+	{
+		return _aligned_realloc(Original, Count ? Count : 1, Alignment > alignof(std::max_align_t) ? Alignment : alignof(std::max_align_t));
+	}
+
+	static FORCEINLINE void Free(void* Original)
+	{
+		_aligned_free(Original);
+	}
+#else
 	static FORCEINLINE void* Malloc(SIZE_T Count, uint32 Alignment = 0)
 	{
 		if (Alignment > alignof(std::max_align_t))
@@ -58,4 +76,5 @@ struct FMemory
 	{
 		std::free(Original);
 	}
+#endif
 };

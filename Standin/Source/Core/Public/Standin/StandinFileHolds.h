@@ -3,9 +3,10 @@
 #include "CoreTypes.h"
 
 /**
- * Stand-in hook: the table of files held open by Windows handles (CreateFileW), which Core's file layer consults so
- * that a held file behaves as on Windows. Core owns the table because the file layer lives here and the Windows module
- * depends on Core, not the reverse; the Windows module fills it. A file is known by its identity (device and inode),
+ * Stand-in hook: the table of files held open by Windows handles (CreateFileW) and by the engine's own file handles
+ * (OpenRead, OpenWrite and the file manager's readers and writers, with the sharing the engine's Windows layer asks
+ * for), which Core's file layer consults so that a held file behaves as on Windows. Core owns the table because the
+ * file layer lives here and the Windows module depends on Core, not the reverse. A file is known by its identity (device and inode),
  * so a renamed file keeps its holds and its old path is free again. Thread-safe.
  *
  * A held file is never removed while it is held, whatever the sharing: Windows keeps a loaded module's file until the

@@ -53,8 +53,8 @@ namespace StandinPackageFiles
 	/**
 	 * Reads the package file From (written by UPackage::SavePackage) and writes it to To with the summary in Form's
 	 * legacy layout, file version and compression fields and the name table in that version's form (hashes from 504
-	 * on); offsets follow the new sizes and the bytes after the name table are copied. False when From cannot be read as a package or To
-	 * cannot be written.
+	 * on); offsets follow the new sizes and the bytes after the name table are copied. False when From cannot be read
+	 * as a package or To cannot be written.
 	 */
 	COREUOBJECT_API bool SaveLegacy(const FString& From, const FString& To, const FLegacyForm& Form);
 }

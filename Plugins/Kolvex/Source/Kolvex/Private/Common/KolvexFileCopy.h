@@ -11,8 +11,9 @@ namespace KolvexFileCopy
 {
 	/**
 	 * Copies the file From to To, replacing a file at To, through the platform's file handles in pieces of 1 MiB.
-	 * True only when every byte was read and written. On failure the partial To is deleted (a file that was at To
-	 * before is gone then, as with the engine's copy). Makes no folders; the new file is writable whatever From's
+	 * True only when every byte was read and written. A failure once To was opened deletes the partial To (a file that
+	 * was at To before is gone then, as with the engine's copy); when To cannot be opened, a file there stays as it
+	 * was. Makes no folders; the new file is writable whatever From's
 	 * attributes. bEvenIfReadOnly clears the read-only flag of a file at To first, which Windows would not open for
 	 * writing. Any thread; blocks for as long as the copy takes.
 	 */

@@ -2,8 +2,11 @@
 
 #include "Common/KolvexJsonFile.h"
 
+#include "CoreGlobals.h"
 #include "HAL/FileManager.h"
 #include "Common/KolvexJson.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -34,9 +37,66 @@ namespace
 		CloseHandle(File);
 		return bFlushed;
 	}
+
+	/** How long a replace or delete off the game thread waits for whoever has the file open, and how often it tries. */
+	constexpr double OpenElsewhereWaitSeconds = 2.0;
+	constexpr float OpenElsewhereRetrySeconds = 0.2f;
+
+	/**
+	 * Whether a refused replace may go through once another program closes the target: a reader that does not share
+	 * deletion gives a sharing violation, one that does gives access denied, as a read-only target or a folder does
+	 * for good.
+	 */
+	bool IsTargetOpenElsewhere(const FString& FullPath, DWORD Error)
+	{
+		if (Error == ERROR_SHARING_VIOLATION)
+		{
+			return true;
+		}
+		const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? GetFileAttributesW(*FullPath) : INVALID_FILE_ATTRIBUTES;
+		return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+	}
+
+	/**
+	 * Runs Attempt until it succeeds. Another editor, a virus scanner or a load on another thread may have the file
+	 * open at that moment, and Windows refuses to replace or delete a file open that way; off the game thread Attempt
+	 * runs again every 0.2 s for about two seconds while it reports the file open elsewhere. The game thread never
+	 * waits for another program: it makes one try.
+	 */
+	bool RetryWhileOpenElsewhere(TFunctionRef<bool(bool& bOutOpenElsewhere)> Attempt)
+	{
+		const double Deadline = FPlatformTime::Seconds() + OpenElsewhereWaitSeconds;
+		for (;;)
+		{
+			bool bOpenElsewhere = false;
+			if (Attempt(bOpenElsewhere))
+			{
+				return true;
+			}
+			if (IsInGameThread() || !bOpenElsewhere || FPlatformTime::Seconds() + OpenElsewhereRetrySeconds > Deadline)
+			{
+				return false;
+			}
+			FPlatformProcess::Sleep(OpenElsewhereRetrySeconds);
+		}
+	}
+
+	/** Renames the temporary file over the target in one step. */
+	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
+	{
+		return RetryWhileOpenElsewhere([&FullTempPath, &FullPath](bool& bOutOpenElsewhere)
+			{
+				if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+				{
+					return true;
+				}
+				bOutOpenElsewhere = IsTargetOpenElsewhere(FullPath, GetLastError());
+				return false;
+			});
+	}
 }
 
-FString KolvexJsonFile::GetTempPath(const FString& Path)
+FString KolvexJsonFile::GetFixedTempPath(const FString& Path)
 {
 	return Path + TEXT(".tmp");
 }
@@ -51,9 +111,22 @@ FString KolvexJsonFile::GetWriterTempWildcard(const FString& Path)
 	return FPaths::GetCleanFilename(Path) + TEXT(".*.tmp");
 }
 
+bool KolvexJsonFile::DeleteWaiting(const FString& Path)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	return RetryWhileOpenElsewhere([&FileManager, &Path](bool& bOutOpenElsewhere)
+		{
+			// Read-only files are deleted too, so a file still there is open elsewhere. A folder is never deleted
+			// here and is no file: it counts as gone.
+			const bool bGone = FileManager.Delete(*Path, false, true, true) || !FileManager.FileExists(*Path);
+			bOutOpenElsewhere = !bGone;
+			return bGone;
+		});
+}
+
 bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName)
 {
-	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetTempPath(Path);
+	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetFixedTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
 	// The engine's file layer reads relative paths from the base folder and takes long paths; Windows needs both spelt out.
 	const FString FullTempPath = KolvexLongPath::ToWin32(TempPath);
@@ -61,7 +134,7 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path,
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
 		&& FlushTempFileToDisk(FullTempPath)
-		&& MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+		&& RenameOverTarget(FullTempPath, FullPath))
 	{
 		return true;
 	}

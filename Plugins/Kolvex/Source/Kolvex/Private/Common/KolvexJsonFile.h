@@ -15,7 +15,7 @@
 /** Which temporary name a replacing write uses beside its target. */
 enum class EKolvexTempName : uint8
 {
-	/** GetTempPath: one name per target. */
+	/** GetFixedTempPath: one name per target. */
 	Fixed,
 	/** MakeWriterTempPath: a new name for each write, so two writers never share a temporary file. */
 	WriterUnique,
@@ -27,7 +27,7 @@ namespace KolvexJsonFile
 	 * Where the text for Path is written before the rename: Path with ".tmp" added, so no "*.json" or "*.uproject"
 	 * listing ever sees a half-written file.
 	 */
-	FString GetTempPath(const FString& Path);
+	FString GetFixedTempPath(const FString& Path);
 
 	/**
 	 * A temporary name for Path that no other write uses: Path, ".", a new GUID's 32 hexadecimal digits, ".tmp". It
@@ -42,9 +42,17 @@ namespace KolvexJsonFile
 	 * Writes Text (UTF-8 without byte-order mark) to the temporary file, flushes it to the disk and renames it over
 	 * Path, waiting until the rename is on disk too; a missing folder is made by the write. False, with the old file
 	 * untouched and the temporary file (not a folder in its place) removed, when the write, the flush or the rename
-	 * fails; a read-only Path is refused. TempName picks the temporary file's name.
+	 * fails; a read-only Path is refused. A Path that another program or thread has open is waited for, up to about
+	 * two seconds, except on the game thread, which makes one try. TempName picks the temporary file's name.
 	 */
 	bool SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName = EKolvexTempName::Fixed);
+
+	/**
+	 * Deletes the file at Path, read-only or not; a missing file counts as deleted. A file that another program or
+	 * thread has open is waited for as SaveTextReplacing waits for its target (not on the game thread). False when the
+	 * file is still there.
+	 */
+	bool DeleteWaiting(const FString& Path);
 }
 
 namespace KolvexDetect

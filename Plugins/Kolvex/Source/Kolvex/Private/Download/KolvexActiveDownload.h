@@ -44,4 +44,11 @@ struct FKolvexActiveDownload
 
 	/** The slot waits for the hash of the finished part file. */
 	bool bVerifying = false;
+
+	/**
+	 * The slot waits for a worker that writes the range's body to the part file or hashes the bytes the part file
+	 * already holds (or for an earlier worker of the job to let go of the file). A pause or cancel meanwhile is carried
+	 * out when the worker reports back. Writer stays set while the body is written, so the live count goes on.
+	 */
+	bool bWaitingForDisk = false;
 };

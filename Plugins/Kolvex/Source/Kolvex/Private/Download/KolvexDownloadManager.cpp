@@ -42,7 +42,9 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 			Slot.Request->OnRequestProgress().Unbind();
 			Slot.Request->CancelRequest();
 		}
-		if (Slot.Writer.IsValid())
+		// A writer whose body a worker is writing is closed by that worker; waiting for its lock here would hold up
+		// the editor's shut-down for the whole write.
+		if (Slot.Writer.IsValid() && !Slot.bWaitingForDisk)
 		{
 			Slot.Writer->Close();
 		}
@@ -53,6 +55,8 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 			DeleteJobFiles(*Job);
 		}
 	}
+	// The records keep the last state asked for, not an older one.
+	RecordSaves->Flush();
 }
 
 FGuid FKolvexDownloadManager::Enqueue(const FString& Slug, const FString& DeviceId)
@@ -121,6 +125,12 @@ void FKolvexDownloadManager::PauseRunning(FKolvexDownloadJob& Job)
 		Slot->Request->CancelRequest();
 		return;
 	}
+	if (Slot != nullptr && Slot->bWaitingForDisk)
+	{
+		// A worker writes or hashes the part file: when it reports back, the job stops there (ContinueAfterDisk, or
+		// the range's bookkeeping with its progress event).
+		return;
+	}
 	// Freeing a waiting slot makes the late ticket or hash result stale, so it is ignored when it arrives.
 	Active.Remove(Id);
 	Pump();
@@ -176,6 +186,14 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 		// A cancelled job has nothing left for anyone: its lock goes with its files.
 		JobLocks.Remove(Id);
 		Slot->Request->CancelRequest();
+		return;
+	}
+	if (Slot != nullptr && Slot->bWaitingForDisk)
+	{
+		// A worker writes or hashes the part file: the record goes now, the part file as soon as the worker has
+		// closed it, and the slot when the worker reports back.
+		DeleteJobFiles(*Job);
+		JobLocks.Remove(Id);
 		return;
 	}
 	Active.Remove(Id);
@@ -249,6 +267,7 @@ void FKolvexDownloadManager::ForgetJob(const FGuid& Id)
 	Order.Remove(Id);
 	Transfers.Remove(Id);
 	JobLocks.Remove(Id);
+	PartFiles.Remove(Id);
 }
 
 void FKolvexDownloadManager::SetAccount(const FString& InAccountId, bool bInMember)

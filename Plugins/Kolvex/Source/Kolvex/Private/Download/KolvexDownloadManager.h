@@ -6,9 +6,11 @@
 #include "Interfaces/IHttpRequest.h"
 #include "Download/KolvexActiveDownload.h"
 #include "Download/KolvexDownloadJob.h"
+#include "Download/KolvexPartFileWork.h"
 #include "Download/KolvexRangeVerdict.h"
 #include "Common/KolvexFileLock.h"
 #include "Service/KolvexInstallTicket.h"
+#include "Common/KolvexSaveQueue.h"
 #include "Download/KolvexTransferState.h"
 #include "Templates/SharedPointer.h"
 
@@ -32,8 +34,9 @@ struct FKolvexJobHold
  * every job to a small record in the download folder so unfinished downloads survive a restart.
  *
  * Lives on the game thread and must be made as a thread-safe shared object (MakeShared<..., ESPMode::ThreadSafe>):
- * the verification task copies and releases a weak reference to it on a worker. Every public function is for the
- * game thread; events are broadcast there, and their handlers may call back into the manager.
+ * the part file's workers (range writes, hashing, verification) copy and release a weak reference to it on the thread
+ * pool. Every public function is for the game thread; events are broadcast there, and their handlers may call back
+ * into the manager.
  */
 class FKolvexDownloadManager : public TSharedFromThis<FKolvexDownloadManager, ESPMode::ThreadSafe>
 {
@@ -55,8 +58,9 @@ public:
 	FKolvexDownloadManager(const FString& InDownloadDir, FKolvexTicketProvider InTicketProvider);
 
 	/**
-	 * Stops the tick, unbinds and cancels every range request in flight and closes the part files. Writes no record:
-	 * a running job is found as "downloading" at the next start and loaded as paused.
+	 * Stops the tick, unbinds and cancels every range request in flight and closes the part files, then waits for the
+	 * record saves and deletions still queued. Writes no new record: a running job is found as "downloading" at the
+	 * next start and loaded as paused.
 	 */
 	~FKolvexDownloadManager();
 
@@ -124,6 +128,13 @@ public:
 	 */
 	int32 LoadJobs();
 
+	/**
+	 * Waits until every record save and deletion asked for so far is done. Records are written by a worker after the
+	 * change they record, so whoever reads a record file after an action (a test) waits here first. Blocks the calling
+	 * thread: never needed by the manager's own work.
+	 */
+	void FlushSaves() const;
+
 	/** "<download folder>/<Id as 32 hexadecimal digits>.json". */
 	FString GetRecordPath(const FGuid& Id) const;
 
@@ -156,7 +167,11 @@ private:
 	// Records (job records and part files).
 	void SaveJob(const FKolvexDownloadJob& Job) const;
 	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
-	void DeleteJobFiles(const FKolvexDownloadJob& Job) const;
+	/**
+	 * Deletes the job's files on the record's worker; the job's lock, when this editor holds it, is kept until they
+	 * are gone and then let go. For a job that is done here (cancelled, removed, dropped at load).
+	 */
+	void DeleteJobFiles(const FKolvexDownloadJob& Job);
 	bool TakeJobLock(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
 	void LeaveToOtherEditor(const FGuid& Id);
@@ -192,8 +207,8 @@ private:
 	/** Takes the answer out of the job's slot (which stays taken, without a request) and judges it. */
 	FRangeOutcome TakeRangeAnswer(const FKolvexDownloadJob& Job, FKolvexActiveDownload& Slot, const FHttpRequestPtr& Request);
 	/**
-	 * Writes an accepted body (unless the job was cancelled), closes the part file and moves the job's received count
-	 * as the verdict says. True when the part file refused the body.
+	 * Closes the range's part file, whose accepted body a worker has written (StartRangeWrite), and moves the job's
+	 * received count as the verdict says. True when the part file refused the body.
 	 */
 	bool ApplyRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome, bool bCancelled);
 	/** What follows a handled answer of a running job: a new ticket, a retry, the next range or the verification. */
@@ -244,4 +259,38 @@ private:
 
 	/** Source of slot serials. */
 	uint64 NextSerial = 1;
+
+	// The part file's workers: the range writes and the running hash.
+
+	/** What the workers share of the job's part file, made on first use. */
+	TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> GetPartFileWork(const FGuid& Id);
+	/** Drops the job's running hash: its part file started over or lost bytes. */
+	void StartHashOver(const FGuid& Id) const;
+	/**
+	 * Before a range request: waits for a worker that still holds the part file, brings the part file and Received
+	 * into step, and makes sure the running hash covers the bytes the part file holds, hashing them from the disk on a
+	 * worker when it does not. True when the request must wait for a worker (the slot then waits for the disk).
+	 */
+	bool PreparePartFile(const FGuid& Id);
+	/** Hands an accepted body to a worker that appends it to the part file and then adds it to the running hash. */
+	void StartRangeWrite(const FGuid& Id, const FRangeOutcome& Outcome);
+	void OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, uint32 Generation,
+		const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	void OnPrefixHashed(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	/** A worker reported back: the job's part file is free again, and a hash it hands back is kept if still current. */
+	void EndPartFileWorker(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	/** Carries on a slot that waited for the disk: the next range, or the pause or cancel that came meanwhile. */
+	void ContinueAfterDisk(const FGuid& Id);
+	/** The rest of a range answer once its body is in the part file (or was not to be written). */
+	void FinishRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome);
+
+	/**
+	 * Writes and deletes the job records off the game thread, one writer per record, in the order asked for, the
+	 * newest state winning; a job's file deletion goes through its record's line, so a cancelled job's record cannot
+	 * come back.
+	 */
+	TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> RecordSaves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();
+
+	/** Each job's part file as the workers see it: its running hash and the worker that writes or reads it. */
+	TMap<FGuid, TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>> PartFiles;
 };

@@ -194,9 +194,19 @@ FString FKolvexDownloadManager::MakeSafeFileName(const FString& Name)
 
 void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job) const
 {
-	// A crash leaves either the old record or the new one whole, and the temporary name does not end in ".json", so
-	// LoadJobs never reads a half-written one.
-	KolvexJsonFile::SaveTextReplacing(KolvexJson::Write(JobToJson(Job)), GetRecordPath(Job.Id));
+	// The flush and the rename wait for the disk (and for anyone reading the record), so the game thread only hands
+	// the text over. A crash leaves either the old record or the new one whole, and the temporary name does not end
+	// in ".json", so LoadJobs never reads a half-written one.
+	const FString RecordPath = GetRecordPath(Job.Id);
+	RecordSaves->Save(RecordPath, [RecordPath, Text = KolvexJson::Write(JobToJson(Job))]()
+		{
+			KolvexJsonFile::SaveTextReplacing(Text, RecordPath);
+		});
+}
+
+void FKolvexDownloadManager::FlushSaves() const
+{
+	RecordSaves->Flush();
 }
 
 void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
@@ -207,20 +217,24 @@ void FKolvexDownloadManager::ReconcilePartFile(FKolvexDownloadJob& Job) const
 	if (PartSize < 0)
 	{
 		Job.Received = 0;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize < Job.Received)
 	{
 		Job.Received = PartSize;
+		StartHashOver(Job.Id);
 	}
 	else if (PartSize > Job.Received)
 	{
 		// Bytes past Received belong to a range that never completed; cut them so the next range appends in place.
+		// Whatever put them there may have changed more, so the running hash is taken again from the disk.
 		IFileHandle* Handle = PlatformFile.OpenWrite(*PartPath, true, false);
 		if (Handle != nullptr)
 		{
 			Handle->Truncate(Job.Received);
 			delete Handle;
 		}
+		StartHashOver(Job.Id);
 	}
 }
 
@@ -235,19 +249,38 @@ bool FKolvexDownloadManager::IsInDownloadDir(const FString& Path) const
 	return !FPaths::GetCleanFilename(Full).IsEmpty() && FPaths::IsSamePath(FPaths::GetPath(Full), DownloadDir);
 }
 
-void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job) const
+void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 {
-	IFileManager& FileManager = IFileManager::Get();
 	const FString RecordPath = GetRecordPath(Job.Id);
-	FileManager.Delete(*GetPartPath(Job.Id), false, true, true);
-	FileManager.Delete(*RecordPath, false, true, true);
-	FileManager.Delete(*KolvexJsonFile::GetTempPath(RecordPath), false, true, true);
-
+	TArray<FString> Paths = { RecordPath, KolvexJsonFile::GetFixedTempPath(RecordPath) };
+	if (const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Job.Id))
+	{
+		// A worker that still writes or reads the part file deletes it once it has closed it.
+		(*Work)->Discard();
+	}
+	else
+	{
+		Paths.Add(GetPartPath(Job.Id));
+	}
 	// "file" may come from a record on disk, which anyone can edit: only a file of our own folder is ever deleted.
 	if (IsInDownloadDir(Job.File))
 	{
-		FileManager.Delete(*Job.File, false, true, true);
+		Paths.Add(Job.File);
 	}
+	// Until the files are gone no other editor may take the job up: it would find them half deleted.
+	TSharedPtr<FKolvexJobHold> Hold;
+	JobLocks.RemoveAndCopyValue(Job.Id, Hold);
+	// In the record's line: a save still waiting is dropped and one under way finishes first, so the record of a
+	// cancelled or removed job is never written again after this.
+	RecordSaves->Delete(RecordPath, [Paths = MoveTemp(Paths), Hold = MoveTemp(Hold)]() mutable
+		{
+			// Someone reading the record (or the hash reading the part file) keeps it from going for a moment.
+			for (const FString& Path : Paths)
+			{
+				KolvexJsonFile::DeleteWaiting(Path);
+			}
+			Hold.Reset();
+		});
 }
 
 int32 FKolvexDownloadManager::LoadJobs()

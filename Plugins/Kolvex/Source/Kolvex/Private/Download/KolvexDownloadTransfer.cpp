@@ -25,7 +25,9 @@ namespace
 
 	/**
 	 * Body bytes an answer may always bring, however short its range: room for an error page, so that a small last
-	 * range answered with one is judged by its status, not cut off and taken for a whole file.
+	 * range answered with one is judged by its status, not cut off and taken for a whole file. The range after the last
+	 * byte has length 0: the 416 page that answers it must arrive whole too, or the job never reaches its verification.
+	 * An error page longer than this is still taken for a whole file (real ones are far shorter).
 	 */
 	constexpr int64 ErrorPageRoomBytes = 65536;
 
@@ -152,6 +154,7 @@ void FKolvexDownloadManager::RestartFromZero(FKolvexDownloadJob& Job)
 {
 	Job.Received = 0;
 	Job.ETag.Reset();
+	StartHashOver(Job.Id);
 	ReconcilePartFile(Job);
 }
 
@@ -162,7 +165,10 @@ void FKolvexDownloadManager::RequestNextRange(const FGuid& Id)
 	check(Job != nullptr && Transfer != nullptr && Transfer->Ticket.IsSet());
 	const FKolvexInstallTicket* Ticket = &Transfer->Ticket.GetValue();
 
-	ReconcilePartFile(*Job);
+	if (PreparePartFile(Id))
+	{
+		return;
+	}
 	IFileHandle* Handle = FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*GetPartPath(Id), true, false);
 	if (Handle == nullptr)
 	{
@@ -246,24 +252,36 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		return;
 	}
 	const FRangeOutcome Outcome = TakeRangeAnswer(*Job, *Slot, Request);
-	const bool bCancelled = Job->State == EKolvexDownloadState::Cancelled;
-	const bool bWriteFailed = ApplyRangeAnswer(Id, *Job, Outcome, bCancelled);
+	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && Job->State != EKolvexDownloadState::Cancelled
+		&& Outcome.Response.IsValid() && Outcome.Response->GetContent().Num() > 0)
+	{
+		StartRangeWrite(Id, Outcome);
+		return;
+	}
+	FinishRangeAnswer(Id, *Job, Outcome);
+}
+
+void FKolvexDownloadManager::FinishRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome)
+{
+	const bool bCancelled = Job.State == EKolvexDownloadState::Cancelled;
+	const bool bWriteFailed = ApplyRangeAnswer(Id, Job, Outcome, bCancelled);
 
 	if (bCancelled)
 	{
 		Active.Remove(Id);
-		DeleteJobFiles(*Job);
+		DeleteJobFiles(Job);
 		Pump();
 		return;
 	}
 
-	ReconcilePartFile(*Job);
-	SaveJob(*Job);
-	if (Job->State != EKolvexDownloadState::Downloading)
+	ReconcilePartFile(Job);
+	SaveJob(Job);
+	if (Job.State != EKolvexDownloadState::Downloading)
 	{
-		// Paused while the range was in flight (or paused and queued again by a resume before the cancel arrived).
+		// Paused while the range was in flight or written (or paused and queued again by a resume before the answer
+		// was handled).
 		Active.Remove(Id);
-		OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
+		OnJobProgress.Broadcast(Id, Job.Received, Job.Size);
 		Pump();
 		return;
 	}
@@ -314,14 +332,10 @@ FKolvexDownloadManager::FRangeOutcome FKolvexDownloadManager::TakeRangeAnswer(co
 bool FKolvexDownloadManager::ApplyRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome,
 	bool bCancelled)
 {
+	// An accepted body went to the part file on a worker (StartRangeWrite), which closed it; what reached the disk is
+	// in the writer's count, and a refused write in its error state.
 	FKolvexPartFileWriter& Writer = *Outcome.Writer;
-	bool bWriteFailed = false;
-	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && !bCancelled)
-	{
-		const TArray<uint8>& Body = Outcome.Response->GetContent();
-		Writer.Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
-		bWriteFailed = Writer.IsError();
-	}
+	const bool bWriteFailed = Outcome.Verdict == EKolvexRangeVerdict::Accept && !bCancelled && Writer.IsError();
 	Writer.Close();
 
 	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && !bWriteFailed)
@@ -456,19 +470,43 @@ void FKolvexDownloadManager::StartVerification(const FGuid& Id)
 	Slot.Request.Reset();
 	Slot.Writer.Reset();
 	Slot.bWaitingForTicket = false;
+	Slot.bWaitingForDisk = false;
 	Slot.bVerifying = true;
 	Slot.Serial = NextSerial++;
 
 	const uint64 Serial = Slot.Serial;
-	const FString PartPath = GetPartPath(Id);
 	const bool bHash = !Job->Sha256.IsEmpty();
+	const int64 Size = Job->Size;
+	const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> Work = GetPartFileWork(Id);
+	// The bytes were hashed on their way to the part file. The worker finishes a copy of that hash, so a pause during
+	// the verification leaves the running hash for the next one; only a hash that covers exactly the whole file will
+	// do, else the file is read and hashed whole.
+	TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe> Running;
+	if (bHash && Work->Hash.IsValid() && !Work->Hash->HasFailed() && Work->Hash->GetLength() == Size)
+	{
+		Running = MakeShared<FKolvexSha256, ESPMode::ThreadSafe>(*Work->Hash);
+	}
+	Work->BeginWorker(bHash && !Running.IsValid());
 	const TWeakPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> WeakThis = AsShared();
 
 	// The hash of a file of many megabytes must not stall the editor. The worker holds the manager only weakly and
-	// reads only the part file, which no request writes while the job is verified.
-	Async(EAsyncExecution::ThreadPool, [WeakThis, Id, Serial, PartPath, bHash]()
+	// touches only the part file, which no request writes while the job is verified.
+	Async(EAsyncExecution::ThreadPool, [WeakThis, Id, Serial, Work, bHash, Running, Size]()
 		{
-			const FString Hash = bHash ? KolvexCrypto::Sha256File(PartPath) : FString();
+			FString Hash;
+			if (Running.IsValid())
+			{
+				// What the hash saw is what was written; the disk only has to hold all of it.
+				if (IFileManager::Get().FileSize(*Work->GetPartPath()) == Size)
+				{
+					Hash = Running->Finish();
+				}
+			}
+			else if (bHash)
+			{
+				Hash = KolvexCrypto::Sha256File(Work->GetPartPath());
+			}
+			Work->EndWorker();
 			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Hash]()
 				{
 					const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
@@ -482,6 +520,7 @@ void FKolvexDownloadManager::StartVerification(const FGuid& Id)
 
 void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FString& Hash)
 {
+	EndPartFileWorker(Id, 0, nullptr);
 	const FKolvexActiveDownload* Slot = Active.Find(Id);
 	if (Slot == nullptr || !Slot->bVerifying || Slot->Serial != Serial)
 	{
@@ -492,6 +531,8 @@ void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FS
 		{
 			DeleteJobFiles(*Job);
 		}
+		// Paused and started again meanwhile, its next range waited for this worker to let go of the part file.
+		ContinueAfterDisk(Id);
 		return;
 	}
 	Active.Remove(Id);
@@ -507,6 +548,8 @@ void FKolvexDownloadManager::OnVerified(const FGuid& Id, uint64 Serial, const FS
 	const int64 PartSize = FPlatformFileManager::Get().GetPlatformFile().FileSize(*PartPath);
 	if (PartSize == Job->Size && (Job->Sha256.IsEmpty() || Hash.Equals(Job->Sha256, ESearchCase::IgnoreCase)))
 	{
+		// The finished file needs no running hash any more.
+		PartFiles.Remove(Id);
 		Finalize(Id);
 		return;
 	}

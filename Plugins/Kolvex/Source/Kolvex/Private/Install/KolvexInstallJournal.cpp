@@ -137,7 +137,7 @@ void KolvexInstallJournal::Remove(const FString& Path)
 {
 	IFileManager& FileManager = IFileManager::Get();
 	FileManager.Delete(*Path, false, true, true);
-	FileManager.Delete(*KolvexJsonFile::GetTempPath(Path), false, true, true);
+	FileManager.Delete(*KolvexJsonFile::GetFixedTempPath(Path), false, true, true);
 	// Only an empty folder goes: another editor's run may keep its journal there.
 	FileManager.DeleteDirectory(*FPaths::GetPath(Path), false, false);
 }

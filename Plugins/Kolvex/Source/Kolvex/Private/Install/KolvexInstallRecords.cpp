@@ -33,8 +33,9 @@ namespace
 		{
 			KeptPath = FString::Printf(TEXT("%s.bad.%d"), *Path, Suffix);
 		}
-		// No replacing: should the name be taken in the meantime, the move fails rather than lose an earlier file.
-		if (!FileManager.Move(*KeptPath, *Path, false, false, false, true))
+		// The engine's Move replaces whatever is at the target, so the name must be free: the install run that writes
+		// the records holds the project's install lock, and no other editor takes a name here meanwhile.
+		if (!FileManager.Move(*KeptPath, *Path, true, false, false, true))
 		{
 			UE_LOG(LogKolvex, Warning, TEXT("The install records %s cannot be read and cannot be moved aside; the install is not recorded."), *Path);
 			return false;

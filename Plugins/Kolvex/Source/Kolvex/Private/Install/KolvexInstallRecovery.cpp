@@ -126,7 +126,7 @@ FKolvexInstallRecovery KolvexInstall::RecoverInterruptedInstalls(const FString& 
 	for (const FString& Name : Partial)
 	{
 		const FString TempPath = JournalDir / Name;
-		if (!FileManager.FileExists(*TempPath.LeftChop(KolvexJsonFile::GetTempPath(FString()).Len())))
+		if (!FileManager.FileExists(*TempPath.LeftChop(KolvexJsonFile::GetFixedTempPath(FString()).Len())))
 		{
 			FileManager.Delete(*TempPath, false, true, true);
 		}

@@ -229,8 +229,8 @@ bool KolvexSelfUpdate::SaveCheckCache(const FString& Path, const FDateTime& Chec
 	Object->SetStringField(TEXT("releaseUrl"), Info.ReleaseUrl);
 	Object->SetStringField(TEXT("releaseSha256"), Info.ReleaseSha256);
 	// The cache is shared by every editor of this user, whatever project each has open: one writer at a time, each
-	// with a temporary file of its own. The save runs on the game thread, so it never waits: an editor that holds
-	// the lock is saving an answer as fresh as this one, and an answer not cached is only asked again.
+	// with a temporary file of its own. The save does not wait for the lock: an editor that holds it is saving an
+	// answer as fresh as this one, and an answer not cached is only asked again.
 	const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(Path + TEXT(".lock"), 0.0);
 	if (!Lock.IsValid())
 	{
@@ -411,10 +411,10 @@ bool KolvexSelfUpdate::IsStagedPluginValid(const FString& StagedRoot, const FStr
 	const bool bEngineFits = EngineVersion.Equals(Engine, ESearchCase::IgnoreCase)
 		|| EngineVersion.StartsWith(Engine + TEXT("."), ESearchCase::IgnoreCase);
 	return VersionName.Equals(Version, ESearchCase::IgnoreCase) && bEngineFits
-		&& IFileManager::Get().FileExists(*(StagedRoot / TEXT("Binaries") / Platform / GetModuleFileName(Platform, Engine)));
+		&& IFileManager::Get().FileExists(*(StagedRoot / TEXT("Binaries") / Platform / GetEditorModuleFileName(Platform, Engine)));
 }
 
-FString KolvexSelfUpdate::GetModuleFileName(const FString& Platform, const FString& Engine)
+FString KolvexSelfUpdate::GetEditorModuleFileName(const FString& Platform, const FString& Engine)
 {
 	const FString Name = Engine.StartsWith(TEXT("4."), ESearchCase::IgnoreCase) ? TEXT("UE4Editor-Kolvex") : TEXT("UnrealEditor-Kolvex");
 	if (Platform.Equals(TEXT("Win64"), ESearchCase::IgnoreCase))

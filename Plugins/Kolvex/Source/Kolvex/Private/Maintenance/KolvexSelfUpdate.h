@@ -60,8 +60,9 @@ namespace KolvexSelfUpdate
 
 	/**
 	 * Writes the check cache at Path under its lock (Path with ".lock" added), through a temporary file of this write's
-	 * own, and clears temporary files that dead writers left; whether the file was saved. Never waits: false, with
-	 * the file untouched, while another editor holds the lock.
+	 * own, and clears temporary files that dead writers left; whether the file was saved. Never waits for the lock:
+	 * false, with the file untouched, while another editor holds it. A reader of the file is waited for off the game
+	 * thread (KolvexJsonFile::SaveTextReplacing); the controller saves on a worker.
 	 */
 	bool SaveCheckCache(const FString& Path, const FDateTime& CheckedAt, const FKolvexUpdateInfo& Info);
 }
@@ -132,7 +133,7 @@ namespace KolvexSelfUpdate
 	bool IsStagedPluginValid(const FString& StagedRoot, const FString& Version, const FString& Engine, const FString& Platform);
 
 	/** The editor module's file name for a platform and an engine version ("UE4Editor-Kolvex.dll" for Win64 and 4.x). */
-	FString GetModuleFileName(const FString& Platform, const FString& Engine);
+	FString GetEditorModuleFileName(const FString& Platform, const FString& Engine);
 
 	/**
 	 * Renames the file at Path to "<Path>.kolvex-old" (or the first free "<Path>.kolvex-old<N>", N from 1), then tries

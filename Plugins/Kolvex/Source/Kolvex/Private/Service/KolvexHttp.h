@@ -66,9 +66,9 @@ namespace KolvexHttp
 	/**
 	 * Sends one request (Verb "GET" or "POST") with the headers in the map's order, the body as UTF-8 text when not
 	 * empty, and a total time-out of 30 seconds: a deadline on the core ticker that cancels the request (the HTTP
-	 * module's own time-out limits only the time without data). No retry; status codes are the caller's to interpret. An address that
-	 * fails IsAllowedUrl makes no request: the future is ready on return with bConnected false. Otherwise the future
-	 * is fulfilled on the game thread, where its continuations then run. Call on the game thread.
+	 * module's own time-out limits only the time without data). No retry; status codes are the caller's to interpret.
+	 * An address that fails IsAllowedUrl makes no request: the future is ready on return with bConnected false.
+	 * Otherwise the future is fulfilled on the game thread, where its continuations then run. Call on the game thread.
 	 */
 	TFuture<FKolvexHttpResult> Send(const FString& Verb, const FString& Url, const TMap<FString, FString>& Headers, const FString& Body);
 

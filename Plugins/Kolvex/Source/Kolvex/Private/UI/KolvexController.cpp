@@ -114,6 +114,8 @@ FKolvexController::~FKolvexController()
 			Task.Wait();
 		}
 	}
+	// The newest answer still reaches the cache: the next editor start need not ask again.
+	CacheSaves->Flush();
 	// The members go in the reverse of their declaration: futures, queue, states, stop flag, update fields, account,
 	// download manager, REST client, session, configuration, hooks.
 }

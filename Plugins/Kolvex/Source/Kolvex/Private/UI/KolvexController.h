@@ -15,7 +15,9 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
+#include "Common/KolvexSaveQueue.h"
 #include "Common/KolvexStopFlag.h"
+#include "Misc/Optional.h"
 #include "UI/KolvexControllerConfig.h"
 #include "UI/KolvexControllerTasks.h"
 #include "UI/KolvexInstallChoices.h"
@@ -24,6 +26,15 @@
 class FKolvexApiClient;
 class FKolvexAuthSession;
 class FKolvexDownloadManager;
+
+/** A version answer handed to the cache file's writer and not written yet. */
+struct FKolvexUnsavedCheck
+{
+	FDateTime CheckedAt;
+	FKolvexUpdateInfo Info;
+	/** Which save it is, so the report of an older one does not end a newer one's wait. */
+	uint64 Serial = 0;
+};
 
 /**
  * The one object between the editor front end and the service and content pipeline. It owns the sign-in session, the
@@ -48,8 +59,9 @@ public:
 	static TSharedRef<FKolvexController, ESPMode::ThreadSafe> Create(const FKolvexControllerConfig& InConfig);
 
 	/**
-	 * Raises the stop flag, drops the queued installs without a word, waits for the running install and every
-	 * background deletion, then releases the members in the reverse of their order. Game thread.
+	 * Raises the stop flag, drops the queued installs without a word, waits for the running install, every
+	 * background deletion and the cache save still queued, then releases the members in the reverse of their order
+	 * (the download manager waits for its own record saves). Game thread.
 	 */
 	~FKolvexController();
 
@@ -155,6 +167,13 @@ public:
 
 	/** An update is due and a release, the plugin folder and the work folder are known. */
 	bool CanInstallUpdate() const;
+
+	/**
+	 * Waits until the update check's cache and the download records asked for so far are written. They are written by
+	 * workers after the change they record, so whoever reads those files after an action (a test) waits here first.
+	 * Blocks the game thread: never needed by the controller's own work.
+	 */
+	void FlushSaves();
 
 	/** Downloads and applies the picked release, or opens the update page when none can be installed. */
 	void InstallUpdate();
@@ -264,6 +283,15 @@ public:
 	/** Folder deletions still kept for shut-down. */
 	TArray<TFuture<void>> BackgroundTasks;
 
+	/** Writes the update check's cache file off the game thread, the newest answer winning. */
+	TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> CacheSaves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();
+
+	/**
+	 * The newest answer handed to CacheSaves until its save is done: CheckForUpdates reads it in place of the file it
+	 * is about to replace, so a check right after an answer is not sent again.
+	 */
+	TOptional<FKolvexUnsavedCheck> UnsavedCheck;
+
 private:
 	/** All hooks empty but the three providers; nothing is made or bound yet. */
 	explicit FKolvexController(const FKolvexControllerConfig& InConfig);
@@ -300,6 +328,8 @@ private:
 	// Update check and self-update.
 	void HandleVersionReply(const FKolvexApiResult& Result);
 	void ApplyUpdateInfo(const FKolvexUpdateInfo& Info);
+	/** Hands the answer to the cache file's writer; it serves as the cache meanwhile. */
+	void QueueCheckCacheSave(const FDateTime& CheckedAt, const FKolvexUpdateInfo& Info);
 	void OnUpdateDownloaded(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bSucceeded, FKolvexRelease DownloadedRelease, FString ArchivePath);
 	static void ApplySelfUpdateWorker(FWeakController WeakThis, FKolvexRelease AppliedRelease, FString ArchivePath,
 		FString EngineVersion, FString PluginBaseDir, FString RunsDir);

@@ -4,6 +4,7 @@
 #include "UI/KolvexController.h"
 
 #include "Async/Async.h"
+#include "Download/KolvexDownloadManager.h"
 #include "HAL/FileManager.h"
 #include "HttpModule.h"
 #include "Service/KolvexApiClient.h"
@@ -24,7 +25,18 @@ void FKolvexController::CheckForUpdates(bool bForce, TFunction<void(EKolvexUpdat
 {
 	FDateTime CheckedAt;
 	FKolvexUpdateInfo Cached;
-	const bool bCached = !Config.UpdateCheckFile.IsEmpty() && KolvexSelfUpdate::LoadCheckCache(Config.UpdateCheckFile, CheckedAt, Cached);
+	bool bCached = false;
+	if (UnsavedCheck.IsSet())
+	{
+		// The file still holds an older answer (or none) until the worker replaces it with this one.
+		CheckedAt = UnsavedCheck->CheckedAt;
+		Cached = UnsavedCheck->Info;
+		bCached = true;
+	}
+	else
+	{
+		bCached = !Config.UpdateCheckFile.IsEmpty() && KolvexSelfUpdate::LoadCheckCache(Config.UpdateCheckFile, CheckedAt, Cached);
+	}
 	if (bCached && !bForce && !KolvexSelfUpdate::IsCheckDue(&CheckedAt, FDateTime::UtcNow()))
 	{
 		ApplyUpdateInfo(Cached);
@@ -93,7 +105,7 @@ void FKolvexController::HandleVersionReply(const FKolvexApiResult& Result)
 	}
 	if (!Config.UpdateCheckFile.IsEmpty())
 	{
-		KolvexSelfUpdate::SaveCheckCache(Config.UpdateCheckFile, CheckedAt, Info);
+		QueueCheckCacheSave(CheckedAt, Info);
 	}
 	ApplyUpdateInfo(Info);
 
@@ -101,6 +113,34 @@ void FKolvexController::HandleVersionReply(const FKolvexApiResult& Result)
 	{
 		Callback(UpdateState);
 	}
+}
+
+void FKolvexController::QueueCheckCacheSave(const FDateTime& CheckedAt, const FKolvexUpdateInfo& Info)
+{
+	// The save waits for the disk and for the other editors that share the file, which the game thread must not.
+	const uint64 Serial = UnsavedCheck.IsSet() ? UnsavedCheck->Serial + 1 : 1;
+	UnsavedCheck = FKolvexUnsavedCheck{ CheckedAt, Info, Serial };
+	const FWeakController WeakThis = AsShared();
+	const FString Path = Config.UpdateCheckFile;
+	CacheSaves->Save(Path, [WeakThis, Path, CheckedAt, Info, Serial]()
+		{
+			KolvexSelfUpdate::SaveCheckCache(Path, CheckedAt, Info);
+			// Saved or not, the file decides again from here on, as it does after any save.
+			AsyncTask(ENamedThreads::GameThread, [WeakThis, Serial]()
+				{
+					const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin();
+					if (This.IsValid() && This->UnsavedCheck.IsSet() && This->UnsavedCheck->Serial == Serial)
+					{
+						This->UnsavedCheck.Reset();
+					}
+				});
+		});
+}
+
+void FKolvexController::FlushSaves()
+{
+	CacheSaves->Flush();
+	Downloads->FlushSaves();
 }
 
 void FKolvexController::ApplyUpdateInfo(const FKolvexUpdateInfo& Info)

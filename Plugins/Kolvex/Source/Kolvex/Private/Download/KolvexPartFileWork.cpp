@@ -1,0 +1,55 @@
+// A job's part file between the game thread and its worker: the running hash and the deletion hand-over.
+
+#include "Download/KolvexPartFileWork.h"
+
+#include "HAL/FileManager.h"
+
+FKolvexPartFileWork::FKolvexPartFileWork(const FString& InPartPath)
+	: PartPath(InPartPath)
+{
+}
+
+void FKolvexPartFileWork::StartOver()
+{
+	Hash.Reset();
+	++Generation;
+}
+
+void FKolvexPartFileWork::BeginWorker(bool bOpensFile)
+{
+	check(!bBusy);
+	bBusy = true;
+	bFileInUse = bOpensFile;
+}
+
+void FKolvexPartFileWork::EndWorker()
+{
+	// Both sides store their own flag before they read the other's (sequentially consistent atomics), so at least
+	// one of them sees both and deletes the file; both may, which is harmless.
+	bFileInUse = false;
+	if (bDiscarded)
+	{
+		DeletePartFile();
+	}
+}
+
+void FKolvexPartFileWork::Discard()
+{
+	bDiscarded = true;
+	if (!bFileInUse)
+	{
+		DeletePartFile();
+	}
+}
+
+const FString& FKolvexPartFileWork::GetPartPath() const
+{
+	return PartPath;
+}
+
+void FKolvexPartFileWork::DeletePartFile() const
+{
+	// Windows refuses to delete a file that a handle without delete sharing holds, which is why the worker's own
+	// handle must be closed first.
+	IFileManager::Get().Delete(*PartPath, false, true, true);
+}

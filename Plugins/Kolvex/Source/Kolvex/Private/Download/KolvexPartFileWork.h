@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Platform/KolvexCrypto.h"
+#include "Templates/Atomic.h"
+#include "Templates/SharedPointer.h"
+
+/**
+ * A job's part file as the download manager's workers see it: the SHA-256 of its first bytes, taken while the ranges
+ * arrive so the finished file need not be read again, and the hand-over between the game thread and the one worker
+ * at a time that writes or reads the part file. Shared (thread-safe pointer) between the manager and that worker.
+ *
+ * Hash, Generation and bBusy belong to the game thread, which touches them only while no worker of the job runs: a
+ * worker gets the running hash with its task and hands it back with its result. The deletion hand-over (BeginWorker,
+ * EndWorker, Discard) works from any thread, so that a cancel or removal while a worker holds the part file open
+ * leaves its deletion to whichever of the two lets go last, also when the manager is gone by then.
+ */
+class FKolvexPartFileWork
+{
+public:
+	explicit FKolvexPartFileWork(const FString& InPartPath);
+
+	FKolvexPartFileWork(const FKolvexPartFileWork&) = delete;
+	FKolvexPartFileWork& operator=(const FKolvexPartFileWork&) = delete;
+
+	/**
+	 * The SHA-256 of the part file's first Hash->GetLength() bytes. Null while none is kept: none was begun, the part
+	 * file started over, or a worker has it. A failed hash is kept as it is: the job goes on without one until its
+	 * part file starts over. Game thread.
+	 */
+	TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe> Hash;
+
+	/** Raised whenever the part file starts over or loses bytes: a hash a worker hands back from before is dropped. */
+	uint32 Generation = 0;
+
+	/** A worker of the job runs, or its result has not been handled yet. Game thread. */
+	bool bBusy = false;
+
+	/** Drops the running hash and any that a worker still holds. Game thread. */
+	void StartOver();
+
+	/**
+	 * Marks a worker as running (bBusy); bOpensFile when it will hold the part file open, which holds back a Discard
+	 * until EndWorker. Game thread, before the task goes out.
+	 */
+	void BeginWorker(bool bOpensFile);
+
+	/** The worker has closed the part file: deletes it when a Discard came meanwhile. The worker's thread. */
+	void EndWorker();
+
+	/** The job's files go: deletes the part file now, or, while a worker holds it open, leaves that to EndWorker. */
+	void Discard();
+
+	const FString& GetPartPath() const;
+
+private:
+	void DeletePartFile() const;
+
+	const FString PartPath;
+	TAtomic<bool> bFileInUse{ false };
+	TAtomic<bool> bDiscarded{ false };
+};

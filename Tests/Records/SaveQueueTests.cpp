@@ -1,0 +1,222 @@
+// The files written off the game thread: the rules of the save queue, and what they give the download manager's job
+// records when someone is reading a record at the moment it is saved or deleted.
+
+#include "CoreMinimal.h"
+#include "CoreGlobals.h"
+#include "Download/KolvexDownloadManager.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "KolvexTestSupport.h"
+#include "Misc/FileHelper.h"
+#include "Common/KolvexSaveQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using KolvexTestUtil::FTempFolder;
+using KolvexTestUtil::ToStd;
+
+namespace
+{
+	/** What the queue's work did, in the order it ran, and whether any of it ran on the game thread. */
+	struct FWorkLog
+	{
+		std::mutex Mutex;
+		std::vector<std::string> Runs;
+		bool bOnGameThread = false;
+
+		void Note(const std::string& Run)
+		{
+			std::lock_guard<std::mutex> Lock(Mutex);
+			Runs.push_back(Run);
+			bOnGameThread |= IsInGameThread();
+		}
+
+		std::vector<std::string> Get()
+		{
+			std::lock_guard<std::mutex> Lock(Mutex);
+			return Runs;
+		}
+	};
+
+	/** One request of a case: a save of File writing State ("a1"), or a delete of File ("a-"). */
+	struct FStep
+	{
+		const char* File;
+		/** Empty for a delete. */
+		const char* State;
+	};
+
+	void Queue(FKolvexSaveQueue& Queue, FWorkLog& Log, const FStep& Step)
+	{
+		const std::string Run = std::string(Step.File) + (Step.State[0] == 0 ? "-" : Step.State);
+		TUniqueFunction<void()> Work = [&Log, Run]() { Log.Note(Run); };
+		if (Step.State[0] == 0)
+		{
+			Queue.Delete(UTF8_TO_TCHAR(Step.File), MoveTemp(Work));
+		}
+		else
+		{
+			Queue.Save(UTF8_TO_TCHAR(Step.File), MoveTemp(Work));
+		}
+	}
+}
+
+// Each case queues its steps while the first save of "a" is under way (held until the steps are queued), then lets it
+// finish and waits for the queue (Flush): what ran, in order, none of it on the game thread.
+TEST(KolvexSaveQueue, OneWriterPerFileInOrderTheNewestStateWinning)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::vector<FStep> Steps;
+		/** What ran before the held save was let go. */
+		std::vector<std::string> WhileHeld;
+		std::vector<std::string> Runs;
+	};
+	const FCase Cases[] = {
+		{"one save after another", {{"a", "2"}}, {}, {"a1", "a2"}},
+		{"a waiting save is replaced by a newer one", {{"a", "2"}, {"a", "3"}, {"a", "4"}}, {}, {"a1", "a4"}},
+		{"a delete drops the waiting saves and runs after the one under way", {{"a", "2"}, {"a", ""}}, {}, {"a1", "a-"}},
+		{"a save after a delete runs after it", {{"a", ""}, {"a", "2"}, {"a", "3"}}, {}, {"a1", "a-", "a3"}},
+		{"another file does not wait", {{"b", "1"}, {"a", "2"}}, {"b1"}, {"b1", "a1", "a2"}},
+		{"the same file in another letter case waits", {{"A", "2"}}, {}, {"a1", "A2"}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> Saves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();
+		FWorkLog Log;
+		std::promise<void> Release;
+		std::shared_future<void> Released = Release.get_future().share();
+		std::promise<void> Started;
+		Saves->Save(TEXT("a"), [&Log, &Started, Released]()
+			{
+				Started.set_value();
+				Released.wait();
+				Log.Note("a1");
+			});
+		Started.get_future().wait();
+		for (const FStep& Step : Case.Steps)
+		{
+			Queue(*Saves, Log, Step);
+		}
+		const double Deadline = FPlatformTime::Seconds() + 10.0;
+		while (Log.Get().size() < Case.WhileHeld.size() && FPlatformTime::Seconds() < Deadline)
+		{
+			FPlatformProcess::Sleep(0.01f);
+		}
+		EXPECT_EQ(Log.Get(), Case.WhileHeld) << Case.Name;
+
+		Release.set_value();
+		Saves->Flush();
+		EXPECT_EQ(Log.Get(), Case.Runs) << Case.Name;
+		EXPECT_FALSE(Log.bOnGameThread) << Case.Name;
+	}
+}
+
+namespace
+{
+	typedef TArray<TSharedRef<TPromise<FKolvexTicketResult>>> FTicketPromises;
+
+	/** A download manager over a folder of its own whose one job waits, at each start, for a ticket that does not come. */
+	struct FRecordRig
+	{
+		FTempFolder Temp{"kolvex-record-queue"};
+		TSharedRef<FTicketPromises> Tickets = MakeShared<FTicketPromises>();
+		TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> Manager;
+		FGuid Id;
+
+		FRecordRig()
+		{
+			const TSharedRef<FTicketPromises> Pending = Tickets;
+			Manager = MakeShared<FKolvexDownloadManager, ESPMode::ThreadSafe>(Temp.Path("Downloads"),
+				[Pending](const FString&, const FString&) { return Pending->Add_GetRef(MakeShared<TPromise<FKolvexTicketResult>>())->GetFuture(); });
+			Manager->SetAccount(TEXT("acct-1"), false);
+			Id = Manager->Enqueue(TEXT("forest-pack"), FString());
+			Manager->FlushSaves();
+		}
+
+		~FRecordRig()
+		{
+			Manager.Reset();
+			for (const TSharedRef<TPromise<FKolvexTicketResult>>& Ticket : *Tickets)
+			{
+				Ticket->SetValue(FKolvexTicketResult());
+			}
+		}
+
+		FString RecordPath() const
+		{
+			return Manager.IsValid() ? Manager->GetRecordPath(Id) : Temp.Path("Downloads") / Id.ToString(EGuidFormats::Digits) + TEXT(".json");
+		}
+
+		/** The record's "state"; empty when there is no record. */
+		std::string RecordState() const
+		{
+			FString Text;
+			FFileHelper::LoadFileToString(Text, *RecordPath());
+			const int32 At = Text.Find(TEXT("\"state\":\""));
+			return At == INDEX_NONE ? std::string() : ToStd(Text.Mid(At + 9).Left(Text.Mid(At + 9).Find(TEXT("\""))));
+		}
+
+		/** Opens the record as a reader on another thread would, and lets go of it after Seconds. */
+		std::thread ReadFor(float Seconds) const
+		{
+			TUniquePtr<IFileHandle> Reader(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*RecordPath()));
+			EXPECT_TRUE(Reader.IsValid());
+			return std::thread([Seconds, Handle = Reader.Release()]()
+				{
+					FPlatformProcess::Sleep(Seconds);
+					delete Handle;
+				});
+		}
+	};
+}
+
+// A record that someone is reading is saved once the reader lets go; the game thread never waits for it. What the job
+// went through last is what the record says: a pause, and then a cancel, which leaves no record behind.
+TEST(KolvexRecordSaves, AReaderDelaysTheRecordNotTheGameThread)
+{
+	FRecordRig Rig;
+	ASSERT_EQ(Rig.RecordState(), "downloading");
+
+	std::thread Reader = Rig.ReadFor(0.6f);
+	const double Start = FPlatformTime::Seconds();
+	Rig.Manager->Pause(Rig.Id);
+	EXPECT_LT(FPlatformTime::Seconds() - Start, 0.2) << "the game thread waited for the save";
+	EXPECT_EQ(Rig.RecordState(), "downloading") << "replaced while it was being read";
+	Rig.Manager->FlushSaves();
+	EXPECT_GE(FPlatformTime::Seconds() - Start, 0.5);
+	EXPECT_EQ(Rig.RecordState(), "paused");
+	Reader.join();
+
+	// A cancel while the record is read: the saves still waiting behind the one under way (started, paused) are
+	// dropped, and the record goes once that one is in and the reader has let go.
+	Reader = Rig.ReadFor(0.6f);
+	Rig.Manager->Resume(Rig.Id);
+	ASSERT_EQ(Rig.Manager->FindJob(Rig.Id)->State, EKolvexDownloadState::Downloading);
+	Rig.Manager->Pause(Rig.Id);
+	Rig.Manager->Cancel(Rig.Id);
+	Rig.Manager->FlushSaves();
+	Reader.join();
+	EXPECT_FALSE(IFileManager::Get().FileExists(*Rig.RecordPath()));
+	EXPECT_FALSE(IFileManager::Get().FileExists(*Rig.Manager->GetPartPath(Rig.Id)));
+}
+
+// Closing the manager waits for the saves still queued: the record holds the last state asked for.
+TEST(KolvexRecordSaves, ShutDownWaitsForQueuedSaves)
+{
+	FRecordRig Rig;
+	std::thread Reader = Rig.ReadFor(0.5f);
+	Rig.Manager->Pause(Rig.Id);
+	Rig.Manager.Reset();
+	EXPECT_EQ(Rig.RecordState(), "paused");
+	Reader.join();
+}
