@@ -31,6 +31,7 @@ set(KolvexPrivateModules
 	Json
 	HTTP
 	HTTPServer
+	MainFrame
 	Projects
 	Settings
 	Slate

@@ -72,4 +72,18 @@ TEST(KolvexControllerItemState, CurrentItemFollowsThePhasePriority)
 		Controller.SetItemState(FGuid::NewGuid(), MakeItem(Step.Phase, Step.Name));
 		EXPECT_EQ(Controller.GetCurrentItemState().Name, Step.ExpectedPick) << ToStd(Step.Name);
 	}
+
+	// An install that waits for another editor's install is the running install: above an import, equal to installing.
+	FControllerHarness Other;
+	Other.Controller = Other.Make();
+	const FStep Waiting[] = {
+		{ EKolvexInstallPhase::Importing, TEXT("import"), TEXT("import") },
+		{ EKolvexInstallPhase::WaitingForOtherInstall, TEXT("waiting"), TEXT("waiting") },
+		{ EKolvexInstallPhase::Installing, TEXT("install"), TEXT("waiting") },
+	};
+	for (const FStep& Step : Waiting)
+	{
+		Other.Controller->SetItemState(FGuid::NewGuid(), MakeItem(Step.Phase, Step.Name));
+		EXPECT_EQ(Other.Controller->GetCurrentItemState().Name, Step.ExpectedPick) << ToStd(Step.Name);
+	}
 }

@@ -445,6 +445,8 @@ TEST(KolvexDownloadsPanel, RowShowsStatusFractionAndButtonsByStateAndPhase)
 		{ "installing 1 of 1", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing, 1, 1), TEXT("Installing (1/1)"), 1.0f, "" },
 		{ "installing past its count", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Installing, 7, 5), TEXT("Installing (7/5)"), 1.0f, "" },
 		{ "importing", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::Importing, 0, 3), TEXT("Importing..."), Marquee, "" },
+		{ "waiting for another editor's install", EKolvexDownloadState::Completed, TEXT(""), 1000, 1000, 0.0, MakeItem(EKolvexInstallPhase::WaitingForOtherInstall),
+			TEXT("Waiting for another install into this project"), Marquee, "" },
 	};
 
 	Test.SetUpController();
@@ -494,6 +496,7 @@ TEST(KolvexDownloadsPanel, RowTextsFollowTheLanguage)
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::ReadyToInstall), "等待确认", "", "受限下载" },
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::WaitingToInstall), "排队安装中", "", "受限下载" },
 		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::Installing), "正在安装…", "", "受限下载" },
+		{ TEXT("zh"), EKolvexDownloadState::Completed, MakeItem(EKolvexInstallPhase::WaitingForOtherInstall), "等待本工程的另一项安装结束", "", "受限下载" },
 		{ TEXT("en"), EKolvexDownloadState::Queued, MakeItem(EKolvexInstallPhase::None), "Waiting", "Pause,Cancel", "Limited speed" },
 	};
 

@@ -8,10 +8,12 @@
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
 #include "Misc/CoreDelegates.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
+#include "Standin/StandinMainFrame.h"
 #include "Standin/StandinMessageDialog.h"
 #include "Standin/StandinModules.h"
 #include "Standin/StandinProjects.h"
@@ -196,6 +198,7 @@ protected:
 		StandinSettings::Reset();
 		StandinUnrealEdMisc::Reset();
 		StandinLaunch::ClearRecords();
+		StandinMainFrame::Reset();
 	}
 
 	FKolvexModule& Load()
@@ -399,9 +402,9 @@ TEST_F(KolvexModuleStartup, StartupRemovesSelfUpdateLeftoversAnywhereInThePlugin
 	}
 }
 
-// Start-up finishes what an interrupted install left before anything else runs, and tells the user once per
-// journal: the project restored, the backup folder kept (and named) when an original could not go back, or a journal
-// that cannot be read or that this user's editor did not write (left where it is). Each case logs one warning.
+// Start-up finishes what an interrupted install left before anything else runs, and tells the user once the main
+// window exists: the project restored, the backup folder kept (and named) when an original could not go back, or a
+// journal that cannot be read or that this user's editor did not write (left where it is). Each case logs one warning.
 TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 {
 	struct FCase
@@ -472,6 +475,8 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		Load();
 		StandinLog::RemoveListener(Listener);
 		StandinFileFaults::Reset();
+		EXPECT_EQ(StandinSlate::GetNotifications().Num(), 0) << "told once the main window exists";
+		StandinMainFrame::CreateMainFrame(FText::FromString(TEXT("Project - Unreal Editor")));
 
 		ASSERT_EQ(StandinSlate::GetNotifications().Num(), 1);
 		const TSharedRef<SNotificationItem> Toast = StandinSlate::GetNotifications()[0];
@@ -498,6 +503,85 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		Unload();
 		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
 		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Content")), false, true);
+	}
+	FPaths::SetProjectFilePath(FString());
+}
+
+// However many journals start-up found, the user gets one notification, and only once the editor's main window
+// exists: not from start-up itself, not again when the main frame is made anew, not at all when the module goes
+// before the main window comes (the automation checks have none) and at once for a module started after it.
+TEST_F(KolvexModuleStartup, RecoveryIsOneNotificationShownWhenTheMainWindowExists)
+{
+	const FString Project = Temp.Path("Project");
+	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
+	const FString JournalDir = KolvexInstallJournal::GetJournalDir(Project);
+	const auto WriteJournals = [&JournalDir]()
+	{
+		for (const TCHAR* Name : {TEXT("a.json"), TEXT("b.json"), TEXT("c.json")})
+		{
+			ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("{\"targetDir\": "), *(JournalDir / Name)));
+		}
+	};
+	const auto Texts = []()
+	{
+		TArray<FString> Result;
+		for (const TSharedRef<SNotificationItem>& Item : StandinSlate::GetNotifications())
+		{
+			Result.Add(Item->GetText().ToString());
+		}
+		return Result;
+	};
+
+	struct FCase
+	{
+		const char* Name;
+		bool bMainFrameBeforeLoad;
+		bool bUnloadBeforeMainFrame;
+		int32 Expected;
+	};
+	const FCase Cases[] = {
+		{"main window made after start-up", false, false, 1},
+		{"module started in an editor whose main window exists", true, false, 1},
+		{"no main window while the module ran", false, true, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		ResetEditorModel();
+		WriteJournals();
+		if (Case.bMainFrameBeforeLoad)
+		{
+			StandinMainFrame::CreateMainFrame(FText::FromString(TEXT("Project - Unreal Editor")));
+		}
+		Load();
+		if (!Case.bMainFrameBeforeLoad)
+		{
+			EXPECT_TRUE(Texts().IsEmpty()) << "nothing before the main window";
+		}
+		if (Case.bUnloadBeforeMainFrame)
+		{
+			Unload();
+		}
+		StandinMainFrame::CreateMainFrame(FText::FromString(TEXT("Project - Unreal Editor")));
+		// The editor can make its main frame again (a reset layout): the notice was for the start, not for each.
+		StandinMainFrame::Reset();
+		StandinMainFrame::CreateMainFrame(FText::FromString(TEXT("Project - Unreal Editor")));
+
+		const TArray<FString> Shown = Texts();
+		ASSERT_EQ(Shown.Num(), Case.Expected);
+		if (Case.Expected == 1)
+		{
+			for (const TCHAR* Name : {TEXT("a.json"), TEXT("b.json"), TEXT("c.json")})
+			{
+				EXPECT_TRUE(Shown[0].Contains(JournalDir / Name)) << ToStd(Shown[0]);
+			}
+			EXPECT_EQ(StandinSlate::GetNotifications()[0]->GetCompletionState(), SNotificationItem::CS_Fail);
+		}
+		if (!Case.bUnloadBeforeMainFrame)
+		{
+			Unload();
+		}
+		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
 	}
 	FPaths::SetProjectFilePath(FString());
 }
@@ -717,6 +801,7 @@ TEST_F(KolvexModuleNotifications, JobProgressTextFollowsThePhaseAndTheLanguage)
 		{ TEXT("en"), EKolvexInstallPhase::Installing, 2, 0, "Installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::Installing, 0, -1, "Installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::Importing, 0, 3, "Importing Rock {0} Pack..." },
+		{ TEXT("en"), EKolvexInstallPhase::WaitingForOtherInstall, 0, 0, "Waiting for another install into this project before installing Rock {0} Pack..." },
 		{ TEXT("en"), EKolvexInstallPhase::None, 0, 0, "" },
 		{ TEXT("en"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
 		{ TEXT("en"), (EKolvexInstallPhase)42, 0, 0, "" },
@@ -726,6 +811,7 @@ TEST_F(KolvexModuleNotifications, JobProgressTextFollowsThePhaseAndTheLanguage)
 		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 5, "正在安装「Rock {0} Pack」(2/5)…" },
 		{ TEXT("zh"), EKolvexInstallPhase::Installing, 2, 0, "正在安装「Rock {0} Pack」…" },
 		{ TEXT("zh"), EKolvexInstallPhase::Importing, 0, 0, "正在导入「Rock {0} Pack」…" },
+		{ TEXT("zh"), EKolvexInstallPhase::WaitingForOtherInstall, 0, 0, "等待本工程的另一项安装结束后再安装「Rock {0} Pack」…" },
 		{ TEXT("zh"), EKolvexInstallPhase::ReadyToInstall, 0, 0, "" },
 	};
 	for (const FCase& Case : Cases)

@@ -512,6 +512,8 @@ TEST_F(KolvexStoreTab, StatusRowFollowsTheCurrentItemInBothLanguages)
 		{ MakeItem(EKolvexInstallPhase::Installing, TEXT("Oak Pack"), 7, 5), "Installing Oak Pack (7/5)...", "正在安装「Oak Pack」(7/5)…", 1.0f },
 		{ MakeItem(EKolvexInstallPhase::Installing, TEXT("Oak Pack"), 3, 0), "Installing Oak Pack...", "正在安装「Oak Pack」…", TOptional<float>() },
 		{ MakeItem(EKolvexInstallPhase::Importing, TEXT("{1} Oak")), "Importing {1} Oak...", "正在导入「{1} Oak」…", TOptional<float>() },
+		{ MakeItem(EKolvexInstallPhase::WaitingForOtherInstall, TEXT("Oak Pack")), "Waiting for another install into this project before installing Oak Pack...",
+			"等待本工程的另一项安装结束后再安装「Oak Pack」…", TOptional<float>() },
 	};
 	const FControllerPtr Controller = MakeController();
 	const TSharedRef<SKolvexTab> Tab = MakeTab(Controller);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -455,50 +456,117 @@ TEST_F(KolvexInstallExecution, CancelDuringThePreCheckWritesNothing)
 	EXPECT_EQ(After, Before) << "only the run's lock folder (empty) is new";
 }
 
-// Another run holds the project's install lock: this run waits for it, and one still held after the limit ends the
-// run with the record error before anything is looked at or written.
-TEST_F(KolvexInstallExecution, RunWaitsForTheInstallLockAndGivesUpAtItsLimit)
+// How the project's install lock decides a run, before anything is looked at or written: another editor's run makes
+// it wait (and the caller hears when the wait starts and ends) until it lets go, its limit passes or a cancel ends it;
+// a lock that nobody can hold (a read-only lock file, a Saved/Kolvex that cannot be a folder) is no other editor, so
+// the run fails at once and names the folder that cannot be written.
+TEST_F(KolvexInstallExecution, TheInstallLockMakesARunWaitOrSaysWhyItCannot)
 {
 	const FString LockPath = Root.Path("proj/Saved/Kolvex/install.lock");
 	const FKolvexInstallPlan Plan = MakePlan({{"Readme.txt", "Content/Readme.txt"}});
-	TUniquePtr<FKolvexFileLock> OtherRun = FKolvexFileLock::Acquire(LockPath, 0.0);
-	ASSERT_TRUE(OtherRun.IsValid());
-	std::thread Clock([]()
+	enum class EAfter
 	{
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-		StandinTime::AddOffsetSeconds(KolvexInstall::InstallLockWaitSeconds + 1.0);
-	});
-	const FKolvexExecuteResult TimedOut = Run(Plan);
-	Clock.join();
-	StandinTime::AddOffsetSeconds(-(KolvexInstall::InstallLockWaitSeconds + 1.0));
-	EXPECT_FALSE(TimedOut.bOk);
-	EXPECT_EQ(ToStd(TimedOut.Error), "cannot write the install record");
-	EXPECT_FALSE(Root.Exists("proj/Content/Readme.txt"));
-	EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/installed.json"));
+		Nothing,
+		PassTheLimit,
+		LetGo,
+		Cancel,
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::function<void()> Arrange;
+		EAfter After;
+		EKolvexExecuteFailure Failure;
+		std::string Error;
+		std::string Waits;
+	};
+	TUniquePtr<FKolvexFileLock> OtherRun;
+	const auto HoldLock = [&OtherRun, &LockPath]()
+	{
+		OtherRun = FKolvexFileLock::Acquire(LockPath, 0.0);
+		ASSERT_TRUE(OtherRun.IsValid());
+	};
+	const std::string KolvexDir = ToStd(Root.Path("proj/Saved/Kolvex"));
+	const FCase Cases[] = {
+		{"another editor's run holds it past the limit", HoldLock, EAfter::PassTheLimit, EKolvexExecuteFailure::OtherInstallRunning,
+			"another editor is installing into this project", "wait"},
+		{"another editor's run lets go during the wait", HoldLock, EAfter::LetGo, EKolvexExecuteFailure::None, "", "wait|go"},
+		{"the editor shuts down during the wait", HoldLock, EAfter::Cancel, EKolvexExecuteFailure::Cancelled, "cancelled", "wait"},
+		{"a read-only lock file",
+			[this]()
+			{
+				Root.Write("proj/Saved/Kolvex/install.lock", "");
+				std::filesystem::permissions(ToStd(Root.Path("proj/Saved/Kolvex/install.lock")), std::filesystem::perms::owner_read);
+			},
+			EAfter::Nothing, EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
+		{"Saved/Kolvex is a file", [this]() { Root.Write("proj/Saved/Kolvex", "not a folder"); }, EAfter::Nothing,
+			EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		std::filesystem::remove_all(ToStd(Root.Path("proj/Saved")));
+		std::filesystem::remove_all(ToStd(Root.Path("proj/Content/Readme.txt")));
+		Case.Arrange();
+		const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
 
-	// A cancel during the wait (the editor shutting down) ends it at once.
-	const FKolvexStopFlag Flag;
-	std::thread Cancel([Flag]()
-	{
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
-		Flag.Raise();
-	});
-	const auto CancelStart = std::chrono::steady_clock::now();
-	const FKolvexExecuteResult Cancelled = Run(Plan, {}, Flag);
-	Cancel.join();
-	EXPECT_TRUE(Cancelled.bCancelled);
-	EXPECT_EQ(ToStd(Cancelled.Error), "cancelled");
-	EXPECT_LT(std::chrono::steady_clock::now() - CancelStart, std::chrono::seconds(5));
-
-	std::thread Release([&OtherRun]()
-	{
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		const FKolvexStopFlag Flag;
+		std::thread Other([&Case, &OtherRun, Flag]()
+		{
+			if (Case.After == EAfter::Nothing)
+			{
+				return;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(150));
+			if (Case.After == EAfter::PassTheLimit)
+			{
+				// The limit is measured on the engine's clock: moved past it, the wait ends without 10 s of real time.
+				StandinTime::AddOffsetSeconds(KolvexInstall::InstallLockWaitSeconds + 1.0);
+			}
+			else if (Case.After == EAfter::LetGo)
+			{
+				OtherRun.Reset();
+			}
+			else
+			{
+				Flag.Raise();
+			}
+		});
+		TArray<FString> Waits;
+		const auto Start = std::chrono::steady_clock::now();
+		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, {}, FKolvexInstallOrigin{TEXT("forest-pack"), TEXT("1.4.0")}, nullptr,
+			Flag, Plan.ProjectDir, [&Waits](bool bWaiting) { Waits.Add(bWaiting ? TEXT("wait") : TEXT("go")); });
+		Other.join();
+		if (Case.After == EAfter::PassTheLimit)
+		{
+			StandinTime::AddOffsetSeconds(-(KolvexInstall::InstallLockWaitSeconds + 1.0));
+		}
 		OtherRun.Reset();
-	});
-	const FKolvexExecuteResult Waited = Run(Plan);
-	Release.join();
-	EXPECT_TRUE(Waited.bOk) << ToStd(Waited.Error);
-	EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "read me");
+		EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+
+		EXPECT_EQ(Result.Failure, Case.Failure);
+		EXPECT_EQ(ToStd(Result.Error), Case.Error);
+		EXPECT_EQ(Joined(Waits), Case.Waits);
+		if (Case.Failure == EKolvexExecuteFailure::CannotWriteTo)
+		{
+			EXPECT_EQ(ToStd(Result.FailedDest), KolvexDir);
+		}
+		if (Case.Failure == EKolvexExecuteFailure::None)
+		{
+			EXPECT_TRUE(Result.bOk) << ToStd(Result.Error);
+			EXPECT_EQ(Root.Read("proj/Content/Readme.txt"), "read me");
+			continue;
+		}
+		EXPECT_FALSE(Result.bOk);
+		EXPECT_EQ(Result.bCancelled, Case.Failure == EKolvexExecuteFailure::Cancelled);
+		std::map<std::string, std::string> Expected = Before;
+		if (Case.After != EAfter::Nothing)
+		{
+			// The other run's lock file went with it.
+			Expected.erase("Saved/Kolvex/install.lock");
+		}
+		EXPECT_EQ(SnapshotTree(Root, "proj"), Expected) << "nothing written, a read-only lock file left as it was";
+	}
 }
 
 // A link in a package folder on disk is never followed: the item fails as a copy does, and the run is undone.

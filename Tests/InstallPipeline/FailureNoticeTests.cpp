@@ -10,12 +10,17 @@
 #include "Install/KolvexInstallExecutor.h"
 #include "Common/KolvexText.h"
 #include "Standin/StandinFileFaults.h"
+#include "Standin/StandinFrame.h"
+#include "KolvexModule.h"
+#include "Standin/StandinTime.h"
+#include "Common/KolvexFileLock.h"
 #include "UI/KolvexInstallDialog.h"
 #include "UI/KolvexInstallFailureNotice.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -80,6 +85,20 @@ namespace
 			return KolvexInstall::Execute(Plan, Choices, FKolvexInstallOrigin{TEXT("big-pack"), TEXT("1")}, nullptr, FKolvexStopFlag());
 		}
 
+		FKolvexPackageReport MakeReport(const TArray<TPair<FString, FString>>& Items) const
+		{
+			FKolvexPackageReport Report;
+			Report.Plan = MakePlan(Items);
+			return Report;
+		}
+
+		/** The install of a confirmed package as the install worker runs it. */
+		FKolvexExecuteResult RunConfirmed(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices) const
+		{
+			return KolvexInstallDialog::InstallWithChoices(Report, Choices, FKolvexInstallOrigin{TEXT("big-pack"), TEXT("1")},
+				FEngineVersion::Current(), nullptr, FKolvexStopFlag()).Execute;
+		}
+
 		FTempFolder Root{"kolvex-notice"};
 	};
 }
@@ -122,23 +141,32 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 		{"a destination made after the window opened",
 			[this]()
 			{
-				const FKolvexInstallPlan Plan = MakePlan({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}});
-				const TArray<FString> Seen = KolvexInstall::FindConflicts(Plan);
-				EXPECT_TRUE(Seen.IsEmpty());
+				const FKolvexPackageReport Report = MakeReport({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}});
+				const FKolvexInstallChoices Confirmed = KolvexInstallDialog::MakeDefaultChoices(Report);
 				Root.Write("proj/Content/Big/Other.uasset", "made meanwhile");
-				return Run(Plan);
+				return RunConfirmed(Report, Confirmed);
 			},
-			"conflicts without a choice:\nContent/Big", "以下内容在工程中已存在，但未选择如何处理：\nContent/Big"},
+			"the project changed after you confirmed; these now exist:\nContent/Big", "确认安装后工程已有改动，以下内容现已存在：\nContent/Big"},
 		{"two confirmed packages that write the same file",
 			[this]()
 			{
-				const FKolvexInstallPlan First = MakePlan({{TEXT("Small.txt"), TEXT("Content/Small.txt")}});
-				const FKolvexInstallPlan Second = MakePlan({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}});
-				EXPECT_TRUE(KolvexInstall::FindConflicts(Second).IsEmpty()) << "both were confirmed before either ran";
-				EXPECT_TRUE(Run(First).bOk);
-				return Run(Second);
+				const FKolvexPackageReport First = MakeReport({{TEXT("Small.txt"), TEXT("Content/Small.txt")}});
+				const FKolvexPackageReport Second = MakeReport({{TEXT("Big"), TEXT("Content/Big")}, {TEXT("Small.txt"), TEXT("Content/Small.txt")}});
+				// Both were confirmed before either ran.
+				const FKolvexInstallChoices FirstChoices = KolvexInstallDialog::MakeDefaultChoices(First);
+				const FKolvexInstallChoices SecondChoices = KolvexInstallDialog::MakeDefaultChoices(Second);
+				EXPECT_TRUE(RunConfirmed(First, FirstChoices).bOk);
+				return RunConfirmed(Second, SecondChoices);
 			},
-			"conflicts without a choice:\nContent/Small.txt", "以下内容在工程中已存在，但未选择如何处理：\nContent/Small.txt"},
+			"the project changed after you confirmed; these now exist:\nContent/Small.txt", "确认安装后工程已有改动，以下内容现已存在：\nContent/Small.txt"},
+		{"a read-only install lock in the project's Saved/Kolvex",
+			[this]()
+			{
+				Root.Write("proj/Saved/Kolvex/install.lock", "");
+				std::filesystem::permissions(ToStd(Root.Path("proj/Saved/Kolvex/install.lock")), std::filesystem::perms::owner_read);
+				return Run(MakePlan({{TEXT("Big"), TEXT("Content/Big")}}));
+			},
+			"cannot write to <kolvex>", "无法写入：<kolvex>"},
 		{"a roll-back that cannot put the user's files back",
 			[this]()
 			{
@@ -169,6 +197,11 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 				ASSERT_FALSE(Backup.empty());
 				Expected.replace(Slot, 8, Backup);
 			}
+			const size_t KolvexSlot = Expected.find("<kolvex>");
+			if (KolvexSlot != std::string::npos)
+			{
+				Expected.replace(KolvexSlot, 8, ToStd(Root.Path("proj/Saved/Kolvex")));
+			}
 			const FText Message = KolvexText::ErrorText(TEXT("install_problems"));
 			EXPECT_EQ(ToStd(KolvexInstallFailureNotice::MakeExecuteNotice(Message, Result).ToString()),
 				ToStd(Message.ToString()) + "\n" + Expected);
@@ -180,7 +213,6 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 TEST_F(KolvexFailureNotice, ListsAtMostAsManyLinesAsThePlanProblemNotice)
 {
 	FKolvexExecuteResult Refused;
-	Refused.Failure = EKolvexExecuteFailure::Conflicts;
 	TArray<FString> Problems;
 	for (int32 Index = 0; Index < 52; ++Index)
 	{
@@ -189,11 +221,15 @@ TEST_F(KolvexFailureNotice, ListsAtMostAsManyLinesAsThePlanProblemNotice)
 	}
 	FNoticeLanguage Language;
 	Language.Use(TEXT("en"));
-	TArray<FString> Lines = KolvexInstallFailureNotice::DescribeFailure(Refused);
-	ASSERT_EQ(Lines.Num(), 52);
-	EXPECT_EQ(Lines[1], TEXT("Content/F00.txt"));
-	EXPECT_EQ(Lines[50], TEXT("Content/F49.txt"));
-	EXPECT_EQ(Lines[51], TEXT("\u2026 +2"));
+	for (const EKolvexExecuteFailure Failure : {EKolvexExecuteFailure::Conflicts, EKolvexExecuteFailure::ProjectChanged})
+	{
+		Refused.Failure = Failure;
+		TArray<FString> Lines = KolvexInstallFailureNotice::DescribeFailure(Refused);
+		ASSERT_EQ(Lines.Num(), 52) << int(Failure);
+		EXPECT_EQ(Lines[1], TEXT("Content/F00.txt"));
+		EXPECT_EQ(Lines[50], TEXT("Content/F49.txt"));
+		EXPECT_EQ(Lines[51], TEXT("\u2026 +2"));
+	}
 	TArray<FString> PlanNotice;
 	KolvexInstallFailureNotice::MakeListNotice(FText::FromString(TEXT("M")), Problems).ToString().ParseIntoArray(PlanNotice, TEXT("\n"), false);
 	ASSERT_EQ(PlanNotice.Num(), 52);
@@ -215,6 +251,9 @@ TEST_F(KolvexFailureNotice, ListsAtMostAsManyLinesAsThePlanProblemNotice)
 		{EKolvexExecuteFailure::ReadOnly, "read-only:\nContent/Locked.txt", "以下文件为只读：\nContent/Locked.txt"},
 		{EKolvexExecuteFailure::PathTooLong, "path too long:\nC:/Long/Path.txt", "以下路径过长：\nC:/Long/Path.txt"},
 		{EKolvexExecuteFailure::CannotMoveToBackup, "cannot move to the backup: ../Up.txt", "无法移入备份：../Up.txt"},
+		{EKolvexExecuteFailure::OtherInstallRunning, "Another editor is installing into this project. Try again when it has finished.",
+			"另一个编辑器正在向本工程安装资源，请等其完成后再试。"},
+		{EKolvexExecuteFailure::CannotWriteTo, "cannot write to ../Up.txt", "无法写入：../Up.txt"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -234,8 +273,8 @@ TEST_F(KolvexFailureNotice, ListsAtMostAsManyLinesAsThePlanProblemNotice)
 	EXPECT_TRUE(KolvexInstallFailureNotice::DescribeFailure(FKolvexExecuteResult()).IsEmpty());
 }
 
-// Through the pipeline: a destination that appeared while the window was open fails the install; the notice says
-// which, the page gets only the code.
+// Through the pipeline: a destination that appeared while the window was open fails the install; the notice says the
+// project changed and names it, the page gets only the code, and the install window is not offered again.
 TEST(KolvexFailureNoticePipeline, TheNoticeNamesTheConflictThePageOnlyTheCode)
 {
 	FNoticeLanguage Language;
@@ -255,6 +294,129 @@ TEST(KolvexFailureNoticePipeline, TheNoticeNamesTheConflictThePageOnlyTheCode)
 	EXPECT_EQ(Rig.Events(TEXT("installFailed")), TArray<FString>{TEXT("{\"slug\":\"forest-pack\",\"code\":\"install_problems\"}")});
 	ASSERT_EQ(Rig.Notices.Num(), 1);
 	EXPECT_EQ(ToStd(Rig.Notices[0]),
-		"This package cannot be installed automatically:\nconflicts without a choice:\nContent/Alpha");
+		"This package cannot be installed automatically:\nthe project changed after you confirmed; these now exist:\nContent/Alpha");
 	EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Alpha/Other.txt"), "made meanwhile");
+	StandinFrame::RunUntil([]() { return false; }, 0.3);
+	EXPECT_EQ(Rig.ConfirmedJobs.Num(), 1) << "no second confirmation";
+	EXPECT_TRUE(Rig.Controller().GetCurrentItemState().Phase == EKolvexInstallPhase::None);
+}
+
+// Two editors on one project: while the other editor's install holds the project's install lock, this editor's install
+// shows that it waits for it (job notice, and the same state the tab and the downloads panel read); when the other
+// lets go it installs, and when the other still holds the lock after 10 s it fails with its own text, the project as
+// it was and the page told only the code. A read-only lock file is no other editor: it fails at once, naming the
+// folder that cannot be written.
+TEST(KolvexFailureNoticePipeline, AnInstallBesideAnotherEditorsWaitsOrSaysWhyItCannot)
+{
+	enum class EOther
+	{
+		HoldsPastTheLimit,
+		LetsGo,
+		ReadOnlyLockFile,
+	};
+	struct FCase
+	{
+		const char* Name;
+		EOther Other;
+		bool bWaits;
+		std::string English;
+		std::string Chinese;
+	};
+	const FCase Cases[] = {
+		{"the other editor's install outlasts the wait", EOther::HoldsPastTheLimit, true,
+			"This package cannot be installed automatically:\nAnother editor is installing into this project. Try again when it has finished.",
+			"该资源无法自动安装：\n另一个编辑器正在向本工程安装资源，请等其完成后再试。"},
+		{"the other editor's install ends during the wait", EOther::LetsGo, true, "", ""},
+		{"the project's Saved/Kolvex cannot be written", EOther::ReadOnlyLockFile, false,
+			"This package cannot be installed automatically:\ncannot write to <kolvex>", "该资源无法自动安装：\n无法写入：<kolvex>"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FNoticeLanguage Language;
+		Language.Use(TEXT("en"));
+		FPipelineRig Rig;
+		Rig.Start();
+		const FString LockPath = Rig.Harness.ProjectDir / TEXT("Saved/Kolvex/install.lock");
+		TUniquePtr<FKolvexFileLock> OtherEditor;
+		if (Case.Other == EOther::ReadOnlyLockFile)
+		{
+			Rig.Harness.Temp.Write("Project/Saved/Kolvex/install.lock", "");
+			std::filesystem::permissions(ToStd(LockPath), std::filesystem::perms::owner_read);
+		}
+		else
+		{
+			OtherEditor = FKolvexFileLock::Acquire(LockPath, 0.0);
+			ASSERT_TRUE(OtherEditor.IsValid());
+		}
+
+		const auto T0 = std::chrono::steady_clock::now();
+		const FGuid Id = Rig.Request(TEXT("forest-pack"), Rig.Zip({{"Pack/Content/Alpha/Rock.txt", "rock"}}));
+		if (Case.bWaits)
+		{
+			ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig, &Id]() { return Rig.Controller().GetItemState(Id).Phase == EKolvexInstallPhase::WaitingForOtherInstall; }));
+			const FKolvexItemState Waiting = Rig.Controller().GetCurrentItemState();
+			EXPECT_EQ(Waiting.Phase, EKolvexInstallPhase::WaitingForOtherInstall) << "the running install is the item shown";
+			EXPECT_EQ(ToStd(MakeJobProgressText(Waiting).ToString()), "Waiting for another install into this project before installing Pack...");
+			Language.Use(TEXT("zh"));
+			EXPECT_EQ(ToStd(MakeJobProgressText(Waiting).ToString()), "等待本工程的另一项安装结束后再安装「Pack」…");
+			Language.Use(TEXT("en"));
+			EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content/Alpha"));
+			if (Case.Other == EOther::HoldsPastTheLimit)
+			{
+				// The wait is measured on the engine's clock, so moving it on ends the wait without 10 s of real time.
+				StandinTime::AddOffsetSeconds(KolvexInstall::InstallLockWaitSeconds + 1.0);
+			}
+			else
+			{
+				OtherEditor.Reset();
+			}
+		}
+		const bool bFinished = Rig.WaitFinished(1);
+		EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(5)) << "no real 10 s wait";
+		if (Case.Other == EOther::HoldsPastTheLimit)
+		{
+			StandinTime::AddOffsetSeconds(-(KolvexInstall::InstallLockWaitSeconds + 1.0));
+		}
+		ASSERT_TRUE(bFinished);
+
+		// Waiting, then (once the lock was had) installing again: the job's phases in order, without repeats.
+		TArray<EKolvexInstallPhase> Phases;
+		for (const TPair<FGuid, FKolvexItemState>& Change : Rig.States)
+		{
+			if (Change.Key == Id && (Phases.Num() == 0 || Phases.Last() != Change.Value.Phase))
+			{
+				Phases.Add(Change.Value.Phase);
+			}
+		}
+		const int32 WaitAt = Phases.Find(EKolvexInstallPhase::WaitingForOtherInstall);
+		EXPECT_EQ(WaitAt != INDEX_NONE, Case.bWaits);
+		if (WaitAt != INDEX_NONE)
+		{
+			EXPECT_EQ(Phases[WaitAt - 1], EKolvexInstallPhase::Installing);
+			EXPECT_EQ(Phases[WaitAt + 1], Case.Other == EOther::LetsGo ? EKolvexInstallPhase::Installing : EKolvexInstallPhase::None);
+		}
+		EXPECT_EQ(Rig.Controller().GetItemState(Id).Phase, EKolvexInstallPhase::None);
+
+		if (Case.English.empty())
+		{
+			EXPECT_TRUE(Rig.Finished[0].bOk);
+			EXPECT_EQ(Rig.Harness.Temp.Read("Project/Content/Alpha/Rock.txt"), "rock");
+			continue;
+		}
+		EXPECT_FALSE(Rig.Finished[0].bOk);
+		EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content/Alpha"));
+		EXPECT_EQ(Rig.Events(TEXT("installFailed")), TArray<FString>{TEXT("{\"slug\":\"forest-pack\",\"code\":\"install_problems\"}")});
+		const std::string KolvexDir = ToStd(Rig.Harness.ProjectDir / TEXT("Saved/Kolvex"));
+		const auto WithFolder = [&KolvexDir](std::string Text)
+		{
+			const size_t Slot = Text.find("<kolvex>");
+			return Slot == std::string::npos ? Text : Text.replace(Slot, 8, KolvexDir);
+		};
+		ASSERT_EQ(Rig.Notices.Num(), 1);
+		EXPECT_EQ(ToStd(Rig.Notices[0]), WithFolder(Case.English));
+		Language.Use(TEXT("zh"));
+		EXPECT_EQ(ToStd(KolvexInstallFailureNotice::MakeExecuteNotice(KolvexText::ErrorText(Rig.Finished[0].Code), Rig.Finished[0].Execute).ToString()),
+			WithFolder(Case.Chinese));
+	}
 }

@@ -179,3 +179,18 @@ TEST_F(KolvexTextTest, UnknownAndEmptyCodesGiveTheGeneralMessage)
 		EXPECT_EQ(ToStd(KolvexText::ErrorText(Code)), FallbackChinese);
 	}
 }
+
+// The start-up notice of an install that cannot be undone while the project's Saved/Kolvex cannot be written: the
+// resource in its place and the folder in its own, in both languages (a name or path that looks like a format argument
+// stays as it is).
+TEST_F(KolvexTextTest, InterruptedInstallThatWaitsForAWritableFolderNamesBoth)
+{
+	const FString Name = TEXT("Rock {1} Pack");
+	const FString Folder = TEXT("C:/Projects/Game {0}/Saved/Kolvex");
+	Use(TEXT("en"), TEXT("en"));
+	EXPECT_EQ(ToStd(KolvexText::InterruptedInstallNotWritable(Name, Folder)),
+		"An interrupted install of Rock {1} Pack cannot be undone until C:/Projects/Game {0}/Saved/Kolvex can be written. Kolvex tries again at the next start.");
+	Use(TEXT("zh"), TEXT("en"));
+	EXPECT_EQ(ToStd(KolvexText::InterruptedInstallNotWritable(Name, Folder)),
+		"要等 C:/Projects/Game {0}/Saved/Kolvex 可以写入后，才能撤销「Rock {1} Pack」被中断的安装。Kolvex 会在下次启动时重试。");
+}

@@ -15,6 +15,7 @@
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinLaunch.h"
 #include "Standin/StandinLog.h"
+#include "Standin/StandinMainFrame.h"
 #include "Standin/StandinProcess.h"
 #include "Standin/StandinSlate.h"
 #include "Standin/StandinToolMenus.h"
@@ -120,6 +121,9 @@ namespace
 		if (!CommandLine.HasAutomationCommand())
 		{
 			FCoreDelegates::OnFEngineLoopInitComplete.Broadcast();
+			// The editor makes its main window once the engine loop is up, so modules that started with the editor
+			// show their start-up notices then. The checks run without one, as they run without the engine-ready step.
+			StandinMainFrame::CreateMainFrame(FText::FromString(ProjectName + TEXT(" - Unreal Editor")));
 		}
 		return true;
 	}

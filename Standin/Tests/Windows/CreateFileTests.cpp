@@ -82,6 +82,44 @@ TEST_F(FCreateFileTest, ShareModesBetweenHandles)
 	EXPECT_TRUE(CloseHandle(Writer));
 }
 
+// A read-only file opens for reading only: neither a writer nor a delete-on-close opener gets it, and it stays.
+TEST_F(FCreateFileTest, ReadOnlyFileOpensForReadingOnly)
+{
+	std::ofstream(Root + "/readonly.lock") << "x";
+	std::filesystem::permissions(Root + "/readonly.lock", std::filesystem::perms::owner_read);
+	const FString Path = PathOf("readonly.lock");
+	struct FCase
+	{
+		const char* Name;
+		DWORD Access;
+		DWORD Flags;
+		bool bOpens;
+	};
+	const FCase Cases[] =
+	{
+		{ "reader", GENERIC_READ, FILE_ATTRIBUTE_NORMAL, true },
+		{ "writer", GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, false },
+		{ "reader and writer, opened always", GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, false },
+		{ "reader that deletes on close", GENERIC_READ, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, false },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SetLastError(0);
+		const HANDLE Handle = CreateFileW(*Path, Case.Access, 0, nullptr, OPEN_ALWAYS, Case.Flags, nullptr);
+		EXPECT_EQ(Handle != INVALID_HANDLE_VALUE, Case.bOpens) << Case.Name;
+		if (Handle != INVALID_HANDLE_VALUE)
+		{
+			EXPECT_TRUE(CloseHandle(Handle));
+		}
+		else
+		{
+			EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << Case.Name;
+		}
+	}
+	EXPECT_EQ(ReadFile("readonly.lock"), "x");
+	std::filesystem::permissions(Root + "/readonly.lock", std::filesystem::perms::owner_all);
+}
+
 // Attributes name a link as a reparse point without following it, whatever it points to.
 TEST_F(FCreateFileTest, AttributesShowLinksWithoutFollowingThem)
 {

@@ -23,6 +23,7 @@ public class Kolvex : ModuleRules
 				"Json",
 				"HTTP",
 				"HTTPServer",
+				"MainFrame",
 				"Projects",
 				"Settings",
 				"Slate",

@@ -158,6 +158,13 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 
 	const bool bRead = (DesiredAccess & GENERIC_READ) != 0;
 	const bool bWrite = (DesiredAccess & GENERIC_WRITE) != 0;
+	// A read-only file opens for reading only: Windows refuses a writer and a delete-on-close opener, administrators
+	// included. Root ignores permission bits, so the refusal is made here.
+	const bool bReadOnlyFile = bExisted && S_ISREG(Info.st_mode) && (Info.st_mode & S_IWUSR) == 0;
+	if (bReadOnlyFile && (bWrite || (FlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0))
+	{
+		return FailHandle(ERROR_ACCESS_DENIED);
+	}
 	const int Flags = O_CLOEXEC | (bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY) | (CreationDisposition == OPEN_ALWAYS ? O_CREAT : 0);
 
 	FHandleTable& Table = GetHandleTable();

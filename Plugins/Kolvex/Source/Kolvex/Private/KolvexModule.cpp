@@ -5,6 +5,7 @@
 #include "Brushes/SlateImageBrush.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
+#include "Interfaces/IMainFrameModule.h"
 #include "Interfaces/IPluginManager.h"
 #include "ISettingsModule.h"
 #include "Service/KolvexPlatform.h"
@@ -70,8 +71,22 @@ void FKolvexModule::StartupModule()
 
 	const FKolvexControllerConfig Config = MakeControllerConfig();
 	// Before anything else looks at the project: an install that an earlier editor left half done is finished or
-	// undone here, so the project is whole again when the editor starts using it.
-	ReportInstallRecovery(KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir));
+	// undone here, so the project is whole again when the editor starts using it. The user hears of it once the
+	// editor's main window exists: the editor makes that window after the modules that start with it, and a
+	// notification added before then is gone before anyone can read it.
+	PendingRecovery = KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir);
+	if (IMainFrameModule* const MainFrame = FModuleManager::LoadModulePtr<IMainFrameModule>(TEXT("MainFrame")))
+	{
+		if (MainFrame->IsWindowInitialized())
+		{
+			// Started after the main window was made (enabled or reloaded in a running editor).
+			HandleMainFrameCreated(nullptr, false);
+		}
+		else
+		{
+			MainFrameHandle = MainFrame->OnMainFrameCreationFinished().AddRaw(this, &FKolvexModule::HandleMainFrameCreated);
+		}
+	}
 	if (!Config.PluginBaseDir.IsEmpty())
 	{
 		// Files set aside by an earlier self-update were in use then; nothing holds them any more.
@@ -105,6 +120,17 @@ void FKolvexModule::ShutdownModule()
 		FCoreDelegates::OnFEngineLoopInitComplete.Remove(EngineReadyHandle);
 		EngineReadyHandle.Reset();
 	}
+
+	if (MainFrameHandle.IsValid())
+	{
+		if (IMainFrameModule* const MainFrame = FModuleManager::GetModulePtr<IMainFrameModule>(TEXT("MainFrame")))
+		{
+			MainFrame->OnMainFrameCreationFinished().Remove(MainFrameHandle);
+		}
+		MainFrameHandle.Reset();
+	}
+	// Never shown (no main window came): the recovery's log lines stay its account.
+	PendingRecovery.Reset();
 
 	UToolMenus::UnRegisterStartupCallback(this);
 	UToolMenus::UnregisterOwner(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Install/KolvexInstallRecovery.h"
 #include "KolvexLog.h"
 #include "Misc/Guid.h"
 #include "Modules/ModuleInterface.h"
@@ -10,8 +11,8 @@ class FKolvexController;
 class FSlateStyleSet;
 class FSpawnTabArgs;
 class SDockTab;
+class SWindow;
 struct FKolvexControllerConfig;
-struct FKolvexInstallRecovery;
 struct FKolvexInstallResult;
 struct FKolvexItemState;
 
@@ -23,10 +24,23 @@ extern const FName KolvexTabId;
 
 /**
  * The text of a job's progress notification for its install phase, in the current language: extracting, checking,
- * waiting, installing (with the step counts when the total is known) or importing. Empty for a phase that shows no
- * notification (none, ready to install). Game thread.
+ * waiting, installing (with the step counts when the total is known), importing, or waiting for another editor's
+ * install into this project. Empty for a phase that shows no notification (none, ready to install). Game thread.
  */
 FText MakeJobProgressText(const FKolvexItemState& State);
+
+/** The one notification of a start-up's install recovery: its text, and whether something in it needs the user. */
+struct FKolvexRecoveryNotice
+{
+	/** Empty when the recovery has nothing to tell. */
+	FText Text;
+
+	/** Something could not be undone or read, or a backup folder holds the user's files: shown as a failure. */
+	bool bNeedsAttention = false;
+};
+
+/** What start-up's install recovery did, as one notification in the current language. Game thread. */
+FKolvexRecoveryNotice MakeInstallRecoveryNotice(const FKolvexInstallRecovery& Recovery);
 
 /**
  * The Kolvex editor module. Start-up registers the style set, the settings section, the store tab's spawner and the
@@ -64,10 +78,16 @@ public:
 	void HandleSelfUpdated(const FString& Version);
 
 	/**
-	 * Tells the user about each install that start-up rolled back (naming a kept backup folder) and each journal that
-	 * could not be read; a run that had finished needs no word.
+	 * Tells the user in one notification what start-up's install recovery did (MakeInstallRecoveryNotice); nothing
+	 * when it has nothing to tell. Dropped while Slate is down.
 	 */
-	void ReportInstallRecovery(const FKolvexInstallRecovery& Recovery);
+	void ShowInstallRecovery(const FKolvexInstallRecovery& Recovery);
+
+	/**
+	 * The editor's main window exists: the start-up notice kept since StartupModule goes out now, once. The main
+	 * frame's later creations (the editor can make it again) show nothing.
+	 */
+	void HandleMainFrameCreated(TSharedPtr<SWindow> RootWindow, bool bIsNewProjectWindow);
 
 	/** Fades out every job notification still on screen and forgets them all. */
 	void ExpireJobNotifications();
@@ -100,11 +120,20 @@ private:
 	/** The progress notification of every job that shows one. */
 	TMap<FGuid, TSharedPtr<SNotificationItem>> JobNotifications;
 
+	/** The binding to the engine-loop-initialised event. */
+	FDelegateHandle EngineReadyHandle;
+
 	/** The store tab this module spawned, while it is open; shut-down closes it. */
 	TWeakPtr<SDockTab> StoreTab;
 
-	/** The binding to the engine-loop-initialised event. */
-	FDelegateHandle EngineReadyHandle;
+	/** The binding to the main frame's creation, which shows the start-up notice. */
+	FDelegateHandle MainFrameHandle;
+
+	/**
+	 * What start-up's install recovery did, kept until the main window exists to show it. Without a main window (the
+	 * automation checks, a commandlet) it is never shown: the recovery's log lines are its only account then.
+	 */
+	TOptional<FKolvexInstallRecovery> PendingRecovery;
 
 	friend class FKolvexModuleTestAccess;
 };

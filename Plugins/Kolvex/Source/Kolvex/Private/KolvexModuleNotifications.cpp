@@ -30,6 +30,8 @@ FText MakeJobProgressText(const FKolvexItemState& State)
 		return FText::Format(KolvexText::Get(TEXT("Installing {0}..."), TEXT("正在安装「{0}」…")), Name);
 	case EKolvexInstallPhase::Importing:
 		return FText::Format(KolvexText::Get(TEXT("Importing {0}..."), TEXT("正在导入「{0}」…")), Name);
+	case EKolvexInstallPhase::WaitingForOtherInstall:
+		return KolvexText::WaitingForOtherInstall(State.Name);
 	default:
 		// None and ReadyToInstall show nothing: the install dialog or the result speaks for the job then.
 		return FText::GetEmpty();
@@ -53,21 +55,49 @@ void FKolvexModule::ShowToast(const FText& Text, SNotificationItem::ECompletionS
 	}
 }
 
-void FKolvexModule::ReportInstallRecovery(const FKolvexInstallRecovery& Recovery)
+FKolvexRecoveryNotice MakeInstallRecoveryNotice(const FKolvexInstallRecovery& Recovery)
 {
+	TArray<FString> Lines;
+	FKolvexRecoveryNotice Notice;
 	for (const FKolvexRecoveredInstall& Install : Recovery.Installs)
 	{
 		if (!Install.bReadable)
 		{
-			ShowToast(KolvexText::InterruptedInstallUnreadable(Install.JournalPath), SNotificationItem::CS_Fail);
+			Lines.Add(KolvexText::InterruptedInstallUnreadable(Install.JournalPath).ToString());
+			Notice.bNeedsAttention = true;
 		}
 		else if (!Install.bFinished)
 		{
-			// A kept backup holds the user's only copy of what could not go back: that notice is a failure.
-			ShowToast(KolvexText::InterruptedInstallUndone(Install.ResourceId, Install.KeptBackupDir),
-				Install.KeptBackupDir.IsEmpty() ? SNotificationItem::CS_Success : SNotificationItem::CS_Fail);
+			// A kept backup holds the user's only copy of what could not go back.
+			Lines.Add(KolvexText::InterruptedInstallUndone(Install.ResourceId, Install.KeptBackupDir).ToString());
+			Notice.bNeedsAttention |= !Install.KeptBackupDir.IsEmpty();
 		}
 	}
+	if (Lines.Num() > 0)
+	{
+		Notice.Text = FText::AsCultureInvariant(FString::Join(Lines, TEXT("\n")));
+	}
+	return Notice;
+}
+
+void FKolvexModule::ShowInstallRecovery(const FKolvexInstallRecovery& Recovery)
+{
+	const FKolvexRecoveryNotice Notice = MakeInstallRecoveryNotice(Recovery);
+	if (!Notice.Text.IsEmpty())
+	{
+		ShowToast(Notice.Text, Notice.bNeedsAttention ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success);
+	}
+}
+
+void FKolvexModule::HandleMainFrameCreated(TSharedPtr<SWindow> RootWindow, bool bIsNewProjectWindow)
+{
+	if (!PendingRecovery.IsSet())
+	{
+		return;
+	}
+	const FKolvexInstallRecovery Recovery = MoveTemp(PendingRecovery.GetValue());
+	PendingRecovery.Reset();
+	ShowInstallRecovery(Recovery);
 }
 
 void FKolvexModule::UpdateJobNotification(const FGuid& JobId, const FKolvexItemState& State)

@@ -4,6 +4,22 @@
 #include "Common/KolvexStopFlag.h"
 #include "Templates/UniquePtr.h"
 
+/** How a try to take a lock ended. */
+enum class EKolvexFileLockStatus : uint8
+{
+	/** The lock is this caller's now. */
+	Acquired,
+	/** Someone else holds it (another editor, or another part of this one). */
+	Held,
+	/**
+	 * The lock file cannot be opened at all, so nobody can hold it: its folder cannot be made or written, or the file
+	 * is read-only. Waiting does not help; the folder needs the user.
+	 */
+	CannotOpen,
+	/** The stop flag ended the wait while someone else held the lock. */
+	Stopped,
+};
+
 /**
  * A lock that every editor process of this user respects: a lock file opened exclusively, held while this object
  * lives and removed when it is released. The system closes the file when the process dies, so a crashed editor never
@@ -19,6 +35,14 @@ public:
 	 * on the game thread with a long wait.
 	 */
 	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag = FKolvexStopFlag());
+
+	/**
+	 * Acquire, telling in OutStatus how it ended: Acquired with the lock; Held when someone else still held it at the
+	 * end of the wait; Stopped when StopFlag ended the wait; CannotOpen, without waiting, when the file could not be
+	 * opened for another reason on two tries in a row (the second lets a holder's delete-on-close finish, which
+	 * refuses openers for that moment; it follows a retry interval only when WaitSeconds allows waiting).
+	 */
+	static TUniquePtr<FKolvexFileLock> Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag, EKolvexFileLockStatus& OutStatus);
 
 	/**
 	 * Whether nobody holds the lock of Path at this moment: true when the file does not exist, else whether one try

@@ -132,6 +132,19 @@ FText KolvexText::InterruptedInstallUnreadable(const FString& JournalPath)
 	return FText::AsCultureInvariant(Unreadable.ToString() + TEXT("\n") + JournalPath);
 }
 
+FText KolvexText::InterruptedInstallNotWritable(const FString& Name, const FString& Folder)
+{
+	return FText::Format(Get(TEXT("An interrupted install of {0} cannot be undone until {1} can be written. Kolvex tries again at the next start."),
+							 TEXT("要等 {1} 可以写入后，才能撤销「{0}」被中断的安装。Kolvex 会在下次启动时重试。")),
+		FText::AsCultureInvariant(Name), FText::AsCultureInvariant(Folder));
+}
+
+FText KolvexText::WaitingForOtherInstall(const FString& Name)
+{
+	return FText::Format(Get(TEXT("Waiting for another install into this project before installing {0}..."), TEXT("等待本工程的另一项安装结束后再安装「{0}」…")),
+		FText::AsCultureInvariant(Name));
+}
+
 bool KolvexText::IsKnownError(const FString& Code)
 {
 	return GetErrorTable().Contains(Code);

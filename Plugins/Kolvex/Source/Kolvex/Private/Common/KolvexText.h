@@ -39,6 +39,15 @@ namespace KolvexText
 	/** The notice for an interrupted install whose journal (JournalPath) cannot be read: nothing was changed. */
 	FText InterruptedInstallUnreadable(const FString& JournalPath);
 
+	/**
+	 * The notice for an interrupted install of Name that start-up cannot undo yet because Folder (the project's
+	 * Saved/Kolvex, where the install lock is made) cannot be written; its journal stays for the next start.
+	 */
+	FText InterruptedInstallNotWritable(const FString& Name, const FString& Folder);
+
+	/** The phase of an install of Name that waits for another editor's install into this project to end. */
+	FText WaitingForOtherInstall(const FString& Name);
+
 	/** Whether the error table holds the code (ignoring case). */
 	bool IsKnownError(const FString& Code);
 }

@@ -232,6 +232,18 @@ private:
 	/** Every known job, by id. */
 	TMap<FGuid, FKolvexDownloadJob> Jobs;
 
+	/** Queue order: the order of Enqueue and LoadJobs. */
+	TArray<FGuid> Order;
+
+	/** The jobs that hold a slot; their number is what the slot limit counts. */
+	TMap<FGuid, FKolvexActiveDownload> Active;
+
+	/** The scheduler's guard against running nested. */
+	bool bPumping = false;
+	bool bPumpAgain = false;
+
+	FDelegateHandle TickerHandle;
+
 	/**
 	 * The job lock of every job whose transfer this editor started: taken at the first byte, held until the job is
 	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
@@ -242,23 +254,11 @@ private:
 	/** See SetStagingRoot. */
 	FString StagingRoot;
 
-	/** Queue order: the order of Enqueue and LoadJobs. */
-	TArray<FGuid> Order;
-
-	/** The jobs that hold a slot; their number is what the slot limit counts. */
-	TMap<FGuid, FKolvexActiveDownload> Active;
-
 	/** What each job's transfer remembers between its starts: cached ticket, failure counts, retry time. */
 	TMap<FGuid, FKolvexTransferState> Transfers;
 
-	/** The scheduler's guard against running nested. */
-	bool bPumping = false;
-	bool bPumpAgain = false;
-
 	/** Source of slot serials. */
 	uint64 NextSerial = 1;
-
-	FDelegateHandle TickerHandle;
 
 	// The part file's workers: the range writes and the running hash.
 

@@ -23,6 +23,12 @@ enum class EKolvexExecuteFailure : uint8
 	/** FailedDest could not be copied (a missing source, a link, a full disk, a folder that cannot be written). */
 	CannotCopy,
 	CannotWriteRecord,
+	/** Another editor held the project's install lock for the whole wait. */
+	OtherInstallRunning,
+	/** FailedDest, a folder of the project's own (its Saved/Kolvex), cannot be written: the install lock cannot be made there. */
+	CannotWriteTo,
+	/** Conflicts lists destinations that appeared after the user confirmed the install (set by the application of the choices). */
+	ProjectChanged,
 };
 
 /**
@@ -40,18 +46,6 @@ struct FKolvexExecuteResult
 	/** Empty on success, else an English sentence saying why the run was refused or failed. */
 	FString Error;
 
-	/** The kind of that reason, for texts in the user's language. */
-	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
-
-	/** The plan item's Dest that the failure names (outside the project, cannot move to the backup, cannot copy). */
-	FString FailedDest;
-
-	/** The plan's problems when the run was refused for them. */
-	TArray<FString> Problems;
-
-	/** The roll-back could not move every replaced item back: BackupDir holds the only copy of them now. */
-	bool bBackupKept = false;
-
 	/** Destinations (relative to the project) that already exist and have no entry in the choices. */
 	TArray<FString> Conflicts;
 
@@ -66,4 +60,19 @@ struct FKolvexExecuteResult
 
 	/** Project-relative paths of every file the run wrote, in copy order. */
 	TArray<FString> Files;
+
+	/** The kind of the reason that Error gives, for texts in the user's language. */
+	EKolvexExecuteFailure Failure = EKolvexExecuteFailure::None;
+
+	/**
+	 * The path that the failure names: the plan item's Dest (outside the project, cannot move to the backup, cannot
+	 * copy), or the absolute folder that cannot be written.
+	 */
+	FString FailedDest;
+
+	/** The plan's problems when the run was refused for them. */
+	TArray<FString> Problems;
+
+	/** The roll-back could not move every replaced item back: BackupDir holds the only copy of them now. */
+	bool bBackupKept = false;
 };

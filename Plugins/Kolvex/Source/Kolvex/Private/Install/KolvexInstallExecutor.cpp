@@ -4,6 +4,7 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformTime.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Install/KolvexInstallJournal.h"
 #include "Install/KolvexJournalTrust.h"
@@ -129,10 +130,11 @@ namespace KolvexInstallExecutor
 	class FRun
 	{
 	public:
-		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const FKolvexStopFlag& InCancelFlag)
+		FRun(FKolvexExecuteResult& InResult, const FKolvexInstallProgress& InProgress, const FKolvexStopFlag& InCancelFlag, const FKolvexInstallLockWait& InOnLockWait)
 			: Result(InResult)
 			, Progress(InProgress)
 			, CancelFlag(InCancelFlag)
+			, OnLockWait(InOnLockWait)
 		{
 		}
 
@@ -144,6 +146,7 @@ namespace KolvexInstallExecutor
 		FKolvexExecuteResult& Result;
 		const FKolvexInstallProgress& Progress;
 		const FKolvexStopFlag CancelFlag;
+		const FKolvexInstallLockWait& OnLockWait;
 
 		FString ProjectDir;
 		/** The package folder, absolute and normalised; empty when the plan names none. */
@@ -484,18 +487,42 @@ namespace KolvexInstallExecutor
 			{
 				return true;
 			}
-			// A shut-down during the wait stops it: the editor must not hang on another editor's install.
-			InstallLock = FKolvexFileLock::Acquire(KolvexInstallJournal::GetInstallLockPath(HostDir), KolvexInstall::InstallLockWaitSeconds, CancelFlag);
+			const FString LockPath = KolvexInstallJournal::GetInstallLockPath(HostDir);
+			EKolvexFileLockStatus Status = EKolvexFileLockStatus::Held;
+			InstallLock = FKolvexFileLock::Acquire(LockPath, 0.0, CancelFlag, Status);
+			if (Status == EKolvexFileLockStatus::Held)
+			{
+				// The user sees why nothing happens meanwhile; the wait is measured from that moment on. A shut-down
+				// during the wait stops it: the editor must not hang on another editor's install.
+				const double WaitEnd = FPlatformTime::Seconds() + KolvexInstall::InstallLockWaitSeconds;
+				if (OnLockWait)
+				{
+					OnLockWait(true);
+				}
+				InstallLock = FKolvexFileLock::Acquire(LockPath, FMath::Max(0.0, WaitEnd - FPlatformTime::Seconds()), CancelFlag, Status);
+				if (InstallLock.IsValid() && OnLockWait)
+				{
+					OnLockWait(false);
+				}
+			}
 			if (InstallLock.IsValid())
 			{
 				return true;
 			}
-			if (IsCancelled())
+			if (IsCancelled() || Status == EKolvexFileLockStatus::Stopped)
 			{
 				return FailUnchangedCancelled();
 			}
+			const FString LockDir = FPaths::GetPath(LockPath);
+			if (Status == EKolvexFileLockStatus::CannotOpen)
+			{
+				// Not another editor: nobody can hold a lock that cannot be made, and waiting would not change that.
+				UE_LOG(LogKolvex, Warning, TEXT("The install lock cannot be made in %s: the folder cannot be written"), *LockDir);
+				Result.FailedDest = LockDir;
+				return FailUnchanged(EKolvexExecuteFailure::CannotWriteTo, TEXT("cannot write to ") + LockDir);
+			}
 			UE_LOG(LogKolvex, Warning, TEXT("Another install into %s did not end within %.0f s"), *HostDir, KolvexInstall::InstallLockWaitSeconds);
-			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+			return FailUnchanged(EKolvexExecuteFailure::OtherInstallRunning, TEXT("another editor is installing into this project"));
 		}
 
 		/** One operation per item that is written; every existing target needs a choice, and those without one are listed. */
@@ -753,12 +780,13 @@ namespace KolvexInstall
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
 		const FKolvexStopFlag& CancelFlag,
-		const FString& HostProjectDir)
+		const FString& HostProjectDir,
+		const FKolvexInstallLockWait& OnLockWait)
 	{
 		using namespace KolvexInstallExecutor;
 
 		FKolvexExecuteResult Result;
-		FRun Run(Result, Progress, CancelFlag);
+		FRun Run(Result, Progress, CancelFlag, OnLockWait);
 		// The run holds the install lock from LockHost on and lets it go when it ends here.
 		Result.bOk = Run.CheckPlan(Plan)
 			&& Run.LockHost(HostProjectDir)

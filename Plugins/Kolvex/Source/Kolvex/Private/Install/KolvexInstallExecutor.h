@@ -11,6 +11,12 @@
 typedef TFunction<void(int32, int32)> FKolvexInstallProgress;
 
 /**
+ * Told on the executing thread when a run has to wait for another run's install lock (true), and when it got the lock
+ * after that wait (false). A run that gets the lock at once, or never, hears only the first or nothing.
+ */
+typedef TFunction<void(bool /*bWaiting*/)> FKolvexInstallLockWait;
+
+/**
  * The install executor: carries a plan out in its project, backing up what it replaces and undoing everything when
  * it fails or is cancelled. Keeps no state between calls.
  */
@@ -33,10 +39,12 @@ namespace KolvexInstall
 	/**
 	 * Execute for the editor whose open project is HostProjectDir (the plan's own folder, or the project beside which
 	 * a new project is made). The run holds HostProjectDir's install lock from its first look at the target to its
-	 * end (waiting up to 10 s for another run; failing that, "cannot write the install record"), and keeps a journal
-	 * in HostProjectDir's journal folder from its first change until its record is written or its roll-back is done,
-	 * so an interrupted run can be finished or undone at the next start. The five-argument form uses the plan's
-	 * project folder when it exists, and runs without lock or journal when it does not.
+	 * end: while another run holds it, this one waits up to 10 s (OnLockWait hears when the wait starts and ends) and
+	 * then fails as OtherInstallRunning; a lock file that cannot be made or opened fails it at once as CannotWriteTo,
+	 * naming HostProjectDir's Saved/Kolvex. It keeps a journal in HostProjectDir's journal folder from its first
+	 * change until its record is written or its roll-back is done, so an interrupted run can be finished or undone at
+	 * the next start. The five-argument form uses the plan's project folder when it exists, and runs without lock or
+	 * journal when it does not.
 	 */
 	FKolvexExecuteResult Execute(
 		const FKolvexInstallPlan& Plan,
@@ -44,7 +52,8 @@ namespace KolvexInstall
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
 		const FKolvexStopFlag& CancelFlag,
-		const FString& HostProjectDir);
+		const FString& HostProjectDir,
+		const FKolvexInstallLockWait& OnLockWait = FKolvexInstallLockWait());
 
 	/** How long a run waits for another run's install lock. */
 	constexpr double InstallLockWaitSeconds = 10.0;

@@ -320,6 +320,7 @@ private:
 	static void ReportInstallProgress(const FWeakController& WeakThis, const FGuid& Id, const FString& Name,
 		const TSharedRef<double, ESPMode::ThreadSafe>& LastPostTime, int32 Done, int32 Total);
 	void ApplyInstallProgress(const FGuid& Id, const FString& Name, int32 Done, int32 Total);
+	void ApplyInstallLockWait(const FGuid& Id, const FString& Name, bool bWaiting);
 	static void CleanUpAfterImport(FKolvexImportCleanUpTask Task);
 	void FinishInstall(const FKolvexPendingInstall& Pending, const FKolvexInstallResult& Result);
 	void ReportInstallFailed(const FString& Slug, const FString& Code, const FText& Message);

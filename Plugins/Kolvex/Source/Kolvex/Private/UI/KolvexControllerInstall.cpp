@@ -352,6 +352,17 @@ void FKolvexController::RunNextInstall()
 		{
 			ReportInstallProgress(WeakThis, Id, Name, LastPostTime, Done, Total);
 		};
+		// Posted in order with the progress: the end of a wait reaches the game thread before the first step.
+		Task.LockWait = [WeakThis, Id, Name](bool bWaiting)
+		{
+			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Name, bWaiting]()
+				{
+					if (const TSharedPtr<FKolvexController, ESPMode::ThreadSafe> This = WeakThis.Pin())
+					{
+						This->ApplyInstallLockWait(Id, Name, bWaiting);
+					}
+				});
+		};
 		Task.bKeepArchive = Config.bKeepArchives;
 		CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
 			{
@@ -382,7 +393,7 @@ void FKolvexController::InstallOffThread(FKolvexInstallTask Task)
 	FKolvexPendingInstall& Pending = Task.Pending;
 	const FKolvexInstallOrigin Origin{ Pending.Job.Slug, Pending.Job.Version };
 	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin,
-		Task.Engine, Task.Progress, Task.StopFlag);
+		Task.Engine, Task.Progress, Task.StopFlag, Task.LockWait);
 	const double T1 = FPlatformTime::Seconds();
 
 	// After a shut-down the staging folder stays: nothing may be deleted while the editor is going away.
@@ -432,6 +443,17 @@ void FKolvexController::ApplyInstallProgress(const FGuid& Id, const FString& Nam
 	if (State && State->Phase == EKolvexInstallPhase::Installing)
 	{
 		SetItemState(Id, FKolvexItemState{ EKolvexInstallPhase::Installing, Name, Done, Total });
+	}
+}
+
+void FKolvexController::ApplyInstallLockWait(const FGuid& Id, const FString& Name, bool bWaiting)
+{
+	// Only the install that is still running changes phase: a late post for a finished one finds no entry.
+	const FKolvexItemState* State = ItemStates.Find(Id);
+	const EKolvexInstallPhase From = bWaiting ? EKolvexInstallPhase::Installing : EKolvexInstallPhase::WaitingForOtherInstall;
+	if (State && State->Phase == From)
+	{
+		SetItemState(Id, FKolvexItemState{ bWaiting ? EKolvexInstallPhase::WaitingForOtherInstall : EKolvexInstallPhase::Installing, Name, 0, 0 });
 	}
 }
 

@@ -18,6 +18,8 @@ namespace KolvexItemStatePriority
 		case EKolvexInstallPhase::WaitingToInstall:
 			return 4;
 		case EKolvexInstallPhase::Installing:
+		case EKolvexInstallPhase::WaitingForOtherInstall:
+			// The running install, waiting or not: one at a time, so the two never compete.
 			return 6;
 		case EKolvexInstallPhase::Importing:
 			return 5;

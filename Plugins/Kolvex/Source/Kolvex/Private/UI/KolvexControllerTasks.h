@@ -61,6 +61,9 @@ struct FKolvexInstallTask
 	/** Called on the worker after each step: (done, total). */
 	TFunction<void(int32, int32)> Progress;
 
+	/** Called on the worker when the install starts and ends waiting for another editor's install. */
+	TFunction<void(bool)> LockWait;
+
 	/** The archive stays after a successful install. */
 	bool bKeepArchive = false;
 };

@@ -161,6 +161,8 @@ FText GetInstallPhaseLabel(const FKolvexItemState& Item, bool bChinese)
 		return FText::Format(FTextFormat(KolvexText::Choose(TEXT("Installing ({0}/{1})"), TEXT("正在安装 ({0}/{1})"), bChinese)), Item.Done, Item.Total);
 	case EKolvexInstallPhase::Importing:
 		return KolvexText::Choose(TEXT("Importing..."), TEXT("正在导入…"), bChinese);
+	case EKolvexInstallPhase::WaitingForOtherInstall:
+		return KolvexText::Choose(TEXT("Waiting for another install into this project"), TEXT("等待本工程的另一项安装结束"), bChinese);
 	default:
 		return FText::GetEmpty();
 	}

@@ -11,6 +11,23 @@
 #include "Install/KolvexSourceImport.h"
 #include "Misc/Paths.h"
 
+namespace KolvexInstallChoicesPrivate
+{
+	/**
+	 * The confirmation answered every destination that existed when the install window opened (its choices start
+	 * from them), so one that exists now without a choice was made since: the project changed under the confirmed
+	 * install. The user is told so, with those paths, rather than asked again about a project that may go on changing.
+	 */
+	void NameChangesAfterConfirmation(FKolvexExecuteResult& Execute)
+	{
+		if (Execute.Failure == EKolvexExecuteFailure::Conflicts)
+		{
+			Execute.Failure = EKolvexExecuteFailure::ProjectChanged;
+			Execute.Error = TEXT("the project changed after the confirmation: ") + FString::Join(Execute.Conflicts, TEXT(", "));
+		}
+	}
+}
+
 namespace KolvexInstallDialog
 {
 	FKolvexInstallChoices MakeDefaultChoices(const FKolvexPackageReport& Report)
@@ -32,7 +49,8 @@ namespace KolvexInstallDialog
 
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag)
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag,
+		const FKolvexInstallLockWait& OnLockWait)
 	{
 		FKolvexInstallResult Result;
 		if (Choices.bCancelled || CancelFlag.IsRaised())
@@ -55,7 +73,8 @@ namespace KolvexInstallDialog
 			const FKolvexInstallPlan NewPlan = KolvexInstall::ClassifyAsNewProject(Plan, Choices.ProjectFolder);
 			// A new folder has nothing to conflict with, so no item choice applies.
 			// The open project keeps the lock and the journal of the run, since the new folder does not exist yet.
-			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, Plan.ProjectDir);
+			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, Plan.ProjectDir, OnLockWait);
+			KolvexInstallChoicesPrivate::NameChangesAfterConfirmation(Result.Execute);
 			if (Result.Execute.bCancelled)
 			{
 				Result.bCancelled = true;
@@ -76,7 +95,8 @@ namespace KolvexInstallDialog
 			return Result;
 		}
 
-		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, Plan.ProjectDir);
+		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, Plan.ProjectDir, OnLockWait);
+		KolvexInstallChoicesPrivate::NameChangesAfterConfirmation(Result.Execute);
 		if (Result.Execute.bCancelled)
 		{
 			Result.bCancelled = true;

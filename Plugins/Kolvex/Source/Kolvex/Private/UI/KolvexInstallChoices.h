@@ -4,6 +4,7 @@
 #include "Install/KolvexConflictChoice.h"
 #include "Install/KolvexExecuteResult.h"
 #include "Install/KolvexImportResult.h"
+#include "Install/KolvexInstallExecutor.h"
 #include "Misc/EngineVersion.h"
 #include "Common/KolvexStopFlag.h"
 
@@ -94,12 +95,15 @@ namespace KolvexInstallDialog
 
 	/**
 	 * Installs the report's package as Choices say: into this project, or a complete project as a project of its own
-	 * beside the open one. Touches only the file system; any thread. Progress, when bound, is called on this thread;
-	 * a raised CancelFlag stops the run.
+	 * beside the open one. Touches only the file system; any thread. Progress and OnLockWait (the wait for another
+	 * editor's install), when bound, are called on this thread; a raised CancelFlag stops the run. Choices are the
+	 * user's confirmed answer: a destination that exists now without a choice appeared after the confirmation, and
+	 * the run fails as ProjectChanged, naming them.
 	 */
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag);
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag,
+		const FKolvexInstallLockWait& OnLockWait = FKolvexInstallLockWait());
 
 	/**
 	 * After a successful install into this project: enables the plugins the package needs when the user asked for it,

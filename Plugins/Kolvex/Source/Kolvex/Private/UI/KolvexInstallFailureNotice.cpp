@@ -82,6 +82,17 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 	case EKolvexExecuteFailure::CannotWriteRecord:
 		Lines.Add(Plain(TEXT("cannot write the install record"), TEXT("无法写入安装记录")));
 		break;
+	case EKolvexExecuteFailure::OtherInstallRunning:
+		Lines.Add(Plain(TEXT("Another editor is installing into this project. Try again when it has finished."),
+			TEXT("另一个编辑器正在向本工程安装资源，请等其完成后再试。")));
+		break;
+	case EKolvexExecuteFailure::CannotWriteTo:
+		Lines.Add(WithPath(TEXT("cannot write to {0}"), TEXT("无法写入：{0}"), Dest));
+		break;
+	case EKolvexExecuteFailure::ProjectChanged:
+		Lines.Add(Plain(TEXT("the project changed after you confirmed; these now exist:"), TEXT("确认安装后工程已有改动，以下内容现已存在：")));
+		AppendListed(Lines, Result.Conflicts);
+		break;
 	default:
 		break;
 	}

@@ -18,8 +18,8 @@ namespace KolvexInstallFailureNotice
 
 	/**
 	 * The executor's reason for a failed or refused run as lines in the current language: the reason (with the path
-	 * it names) on the first, the paths of a listing reason (conflicts, read-only files, paths too long, the plan's
-	 * problems) one a line after it, at most MaxListedLines of them and the overflow line, and the kept backup
+	 * it names) on the first, the paths of a listing reason (conflicts, destinations that appeared after the user
+	 * confirmed, read-only files, paths too long, the plan's problems) one a line after it, at most MaxListedLines of them and the overflow line, and the kept backup
 	 * folder on a last line of its own. No lines for a success or a run without a reason.
 	 */
 	TArray<FString> DescribeFailure(const FKolvexExecuteResult& Result);

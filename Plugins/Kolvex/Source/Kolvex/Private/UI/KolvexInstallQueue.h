@@ -23,6 +23,8 @@ enum class EKolvexInstallPhase : uint8
 	Installing = 5,
 	/** Loose source media are being imported. */
 	Importing = 6,
+	/** The install is under way but waits for another editor's install into this project to end. */
+	WaitingForOtherInstall = 7,
 };
 
 /** The install phase of one job as the downloads panel, the tab and the notifications show it. A plain value. */

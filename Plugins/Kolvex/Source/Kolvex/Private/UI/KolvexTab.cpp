@@ -604,6 +604,8 @@ FText MakeItemStatusText(const FKolvexItemState& State)
 		return FText::Format(KolvexText::Get(TEXT("Installing {0}..."), TEXT("正在安装「{0}」…")), Name);
 	case EKolvexInstallPhase::Importing:
 		return FText::Format(KolvexText::Get(TEXT("Importing {0}..."), TEXT("正在导入「{0}」…")), Name);
+	case EKolvexInstallPhase::WaitingForOtherInstall:
+		return KolvexText::WaitingForOtherInstall(State.Name);
 	default:
 		return FText::GetEmpty();
 	}
