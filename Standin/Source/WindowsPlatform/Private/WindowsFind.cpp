@@ -185,7 +185,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData)
 	}
 	std::string Path;
 	DWORD PathError = 0;
-	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_FILENAME_EXCED_RANGE, Path, PathError))
+	if (!StandinWindowsPaths::ToLinux(FileName, Path, PathError))
 	{
 		return FailFind(PathError);
 	}
