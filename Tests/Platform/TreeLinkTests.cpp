@@ -40,6 +40,8 @@ namespace
 		FileLink,
 		CloudPlaceholders,
 		DedupFile,
+		DeepPlain,
+		DeepJunction,
 	};
 
 	struct FShape
@@ -47,8 +49,11 @@ namespace
 		const char* Name;
 		EShape Shape;
 		/** Where the link is, below the tree; empty for a tree without one. */
-		const char* Link;
+		std::string Link;
 	};
+
+	/** Two folders whose names take a path inside any of the trees past MAX_PATH, where Windows stops plain paths. */
+	const std::string DeepFolders = std::string(120, 'p') + "/" + std::string(120, 'q');
 
 	const FShape Shapes[] = {
 		{ "plain", EShape::Plain, "" },
@@ -57,6 +62,8 @@ namespace
 		{ "file link", EShape::FileLink, "a/file-link" },
 		{ "cloud placeholders", EShape::CloudPlaceholders, "" },
 		{ "de-duplicated file", EShape::DedupFile, "" },
+		{ "deep tree past MAX_PATH", EShape::DeepPlain, "" },
+		{ "junction past MAX_PATH", EShape::DeepJunction, DeepFolders + "/deep" },
 	};
 
 	/** Warning lines of the plugin's log, from any thread. */
@@ -153,6 +160,17 @@ namespace
 					ASSERT_TRUE(StandinReparsePoints::MarkPlaceholder(FString(UTF8_TO_TCHAR((Tree + "/a/Dedup.bin").c_str())), IO_REPARSE_TAG_DEDUP));
 				}
 				break;
+			case EShape::DeepPlain:
+				std::filesystem::create_directories(Tree + "/" + DeepFolders + "/r");
+				if (!bFoldersOnly)
+				{
+					Write(Tree + "/" + DeepFolders + "/r/Deep.uasset");
+				}
+				break;
+			case EShape::DeepJunction:
+				std::filesystem::create_directories(Tree + "/" + DeepFolders);
+				std::filesystem::create_directory_symlink(Outside, Tree + "/" + Shape.Link);
+				break;
 			}
 		}
 
@@ -165,7 +183,7 @@ namespace
 		{
 			EXPECT_EQ(Root.Read("outside/keep.txt"), "precious") << "the linked folder's files are the user's";
 			EXPECT_EQ(Root.Read("outside/nested/more.txt"), "precious too");
-			const bool bHoldsLink = Shape.Link[0] != 0;
+			const bool bHoldsLink = !Shape.Link.empty();
 			EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(Tree)), bHoldsLink)
 				<< (bHoldsLink ? "a tree holding a link stays" : "a tree without a link goes, reparse points and all");
 			if (bHoldsLink)
@@ -206,7 +224,7 @@ namespace
 		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 		while (std::chrono::steady_clock::now() < Deadline
 			&& std::filesystem::exists(std::filesystem::symlink_status(Test.Tree))
-			&& !(Shape.Link[0] != 0 && Warnings.Mentions(Test.Tree + "/" + Shape.Link)))
+			&& !(!Shape.Link.empty() && Warnings.Mentions(Test.Tree + "/" + Shape.Link)))
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}

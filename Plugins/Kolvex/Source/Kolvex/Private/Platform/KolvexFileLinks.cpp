@@ -28,7 +28,7 @@ namespace KolvexFileLinksPrivate
 	{
 		/** The folder was listed to its end. */
 		Done,
-		/** The folder is gone (or was never there). */
+		/** Windows found no such folder: gone, never there, or a path it could not take. */
 		Missing,
 		/** The folder could not be listed. */
 		Failed,
@@ -101,7 +101,10 @@ bool KolvexFileLinks::FindLink(const FString& Path, FString& OutLink)
 	while (Folders.Num() > 0)
 	{
 		const FString Folder = Folders.Pop(false);
-		if (ListFolder(Folder, Folders, OutLink) == EListing::Failed)
+		const EListing Listing = ListFolder(Folder, Folders, OutLink);
+		// Windows answers "path not found" for a path it cannot take as well (one too long for the plain form), so a
+		// folder counts as missing only when the engine's own file layer, which takes any path, finds none either.
+		if (Listing == EListing::Failed || (Listing == EListing::Missing && IFileManager::Get().DirectoryExists(*Folder)))
 		{
 			return false;
 		}
