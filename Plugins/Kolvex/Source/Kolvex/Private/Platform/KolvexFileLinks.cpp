@@ -129,5 +129,6 @@ bool KolvexFileLinks::DeleteTreeUnlessLinked(const FString& Path)
 		UE_LOG(LogKolvex, Warning, TEXT("Kept %s: it holds the link %s, and deleting the folder would delete what the link points to"), *Path, *Link);
 		return false;
 	}
+	// A link made from here on is followed (see the header): the engine's deletion cannot be told to stop at one.
 	return IFileManager::Get().DeleteDirectory(*Path, false, true);
 }

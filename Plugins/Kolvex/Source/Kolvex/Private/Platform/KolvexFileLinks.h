@@ -28,6 +28,11 @@ namespace KolvexFileLinks
 	 * it, or a folder below it cannot be looked through: such a tree stays whole and a Warning names the link. For
 	 * every tree the plugin did not just make itself, which the user or another program may have put a link into.
 	 * True when nothing is left at Path (nothing there before included). Any thread; the walk reads every folder.
+	 *
+	 * The look and the deletion are two steps: a link made in the tree after the look and before the engine's
+	 * deletion reaches it is still followed. That window is accepted: the links this guards against are the ones a
+	 * user set up beforehand (a shared folder linked into a project), which the look finds. Making one in that
+	 * moment takes a program that already runs with the user's rights and could delete the same files itself.
 	 */
 	bool DeleteTreeUnlessLinked(const FString& Path);
 }
