@@ -86,6 +86,7 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INVALID_NAME 123L
+#define ERROR_DIRECTORY 267L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NOT_FOUND 1168L
@@ -178,7 +179,8 @@ WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);
  * carries the attributes GetFileAttributesW gives, the size, the write time and, for a reparse point, its tag in
  * dwReserved0: IO_REPARSE_TAG_MOUNT_POINT for a link to a folder (a junction), IO_REPARSE_TAG_SYMLINK for any other
  * link, a placeholder's own tag. Paths as above (a plain path too long fails with ERROR_PATH_NOT_FOUND). Fails
- * with INVALID_HANDLE_VALUE and ERROR_PATH_NOT_FOUND (no such folder) or ERROR_FILE_NOT_FOUND (nothing matches).
+ * with INVALID_HANDLE_VALUE and ERROR_PATH_NOT_FOUND (no such folder), ERROR_DIRECTORY (the folder before a pattern
+ * is a file) or ERROR_FILE_NOT_FOUND (nothing matches).
  * The handle is closed with FindClose. Any thread.
  */
 WINDOWSPLATFORM_API HANDLE WINAPI FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData);
