@@ -28,7 +28,7 @@ namespace KolvexFileLinksPrivate
 	{
 		/** The folder was listed to its end. */
 		Done,
-		/** Windows found no such folder: gone, never there, or a path it could not take. */
+		/** Windows found no such folder: gone, never there, a file, or a path it could not take. */
 		Missing,
 		/** The folder could not be listed. */
 		Failed,
@@ -44,8 +44,10 @@ namespace KolvexFileLinksPrivate
 		const HANDLE Find = FindFirstFileW(*KolvexLongPath::ToWin32(Folder / TEXT("*")), &Data);
 		if (Find == INVALID_HANDLE_VALUE)
 		{
+			// ERROR_DIRECTORY: Folder is a file, so nothing is below it.
 			const DWORD Error = GetLastError();
-			return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ? EListing::Missing : EListing::Failed;
+			const bool bNoFolder = Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND || Error == ERROR_DIRECTORY;
+			return bNoFolder ? EListing::Missing : EListing::Failed;
 		}
 		do
 		{
