@@ -6,12 +6,14 @@
 
 #include "Archive/KolvexArchiveExtractor.h"
 #include "ExtractionTestSupport.h"
+#include "InstallPipelineTestSupport.h"
 #include "KolvexControllerHarness.h"
 #include "KolvexTestSupport.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Install/KolvexInstallJournal.h"
 #include "Install/KolvexInstallRecovery.h"
 #include "Install/KolvexJournalTrust.h"
+#include "UI/KolvexInstallChoices.h"
 #include "Platform/KolvexFileLinks.h"
 #include "Standin/StandinLog.h"
 #include "Standin/StandinReparsePoints.h"
@@ -40,6 +42,8 @@ namespace
 		FileLink,
 		CloudPlaceholders,
 		DedupFile,
+		DeepPlain,
+		DeepJunction,
 	};
 
 	struct FShape
@@ -47,8 +51,11 @@ namespace
 		const char* Name;
 		EShape Shape;
 		/** Where the link is, below the tree; empty for a tree without one. */
-		const char* Link;
+		std::string Link;
 	};
+
+	/** Two folders whose names take a path inside any of the trees past MAX_PATH, where Windows stops plain paths. */
+	const std::string DeepFolders = std::string(120, 'p') + "/" + std::string(120, 'q');
 
 	const FShape Shapes[] = {
 		{ "plain", EShape::Plain, "" },
@@ -57,6 +64,8 @@ namespace
 		{ "file link", EShape::FileLink, "a/file-link" },
 		{ "cloud placeholders", EShape::CloudPlaceholders, "" },
 		{ "de-duplicated file", EShape::DedupFile, "" },
+		{ "deep tree past MAX_PATH", EShape::DeepPlain, "" },
+		{ "junction past MAX_PATH", EShape::DeepJunction, DeepFolders + "/deep" },
 	};
 
 	/** Warning lines of the plugin's log, from any thread. */
@@ -111,12 +120,12 @@ namespace
 		}
 
 		/**
-		 * Lays the tree out at TreeRelative. With bFoldersOnly the tree holds no plain file (for a call site that deletes
-		 * only folders without files).
+		 * Lays the tree out at TreeAt (a folder already there is added to). With bFoldersOnly the tree holds no plain
+		 * file (for a call site that deletes only folders without files).
 		 */
-		void LayOut(const FShape& Shape, const std::string& TreeRelative, bool bFoldersOnly)
+		void LayOut(const FShape& Shape, const std::string& TreeAt, bool bFoldersOnly)
 		{
-			Tree = ToStd(Root.Path(TreeRelative));
+			Tree = TreeAt;
 			const std::string Outside = ToStd(Root.Path("outside"));
 			std::filesystem::create_directories(Tree + "/a/b");
 			if (!bFoldersOnly)
@@ -153,6 +162,17 @@ namespace
 					ASSERT_TRUE(StandinReparsePoints::MarkPlaceholder(FString(UTF8_TO_TCHAR((Tree + "/a/Dedup.bin").c_str())), IO_REPARSE_TAG_DEDUP));
 				}
 				break;
+			case EShape::DeepPlain:
+				std::filesystem::create_directories(Tree + "/" + DeepFolders + "/r");
+				if (!bFoldersOnly)
+				{
+					Write(Tree + "/" + DeepFolders + "/r/Deep.uasset");
+				}
+				break;
+			case EShape::DeepJunction:
+				std::filesystem::create_directories(Tree + "/" + DeepFolders);
+				std::filesystem::create_directory_symlink(Outside, Tree + "/" + Shape.Link);
+				break;
 			}
 		}
 
@@ -161,11 +181,12 @@ namespace
 		 * bLinksAreFiles: the call site deletes only folders without files, and a file link is a file to it, so it
 		 * never tries such a tree.
 		 */
-		void ExpectOutcome(const FShape& Shape, bool bLinksAreFiles, const FWarnings& Warnings) const
+		void ExpectOutcome(const FShape& Shape, bool bLinksAreFiles, const FWarnings& Warnings)
 		{
+			bOutcomeChecked = true;
 			EXPECT_EQ(Root.Read("outside/keep.txt"), "precious") << "the linked folder's files are the user's";
 			EXPECT_EQ(Root.Read("outside/nested/more.txt"), "precious too");
-			const bool bHoldsLink = Shape.Link[0] != 0;
+			const bool bHoldsLink = !Shape.Link.empty();
 			EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(Tree)), bHoldsLink)
 				<< (bHoldsLink ? "a tree holding a link stays" : "a tree without a link goes, reparse points and all");
 			if (bHoldsLink)
@@ -180,6 +201,8 @@ namespace
 
 		FTempFolder Root{ "kolvex-tree-links" };
 		std::string Tree;
+		/** Whether a call site checked the outcome itself, before a folder of its own went away with the tree. */
+		bool bOutcomeChecked = false;
 
 	private:
 		static void Write(const std::string& Path)
@@ -192,7 +215,7 @@ namespace
 	struct FCallSite
 	{
 		const char* Name;
-		/** Where the tree is, below the test's folder. */
+		/** Where the tree is, below the test's folder; empty when Run lays it out itself, at the moment it must. */
 		std::string TreeRelative;
 		/** The call site deletes only folders that hold no file. */
 		bool bFoldersOnly;
@@ -206,7 +229,7 @@ namespace
 		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 		while (std::chrono::steady_clock::now() < Deadline
 			&& std::filesystem::exists(std::filesystem::symlink_status(Test.Tree))
-			&& !(Shape.Link[0] != 0 && Warnings.Mentions(Test.Tree + "/" + Shape.Link)))
+			&& !(!Shape.Link.empty() && Warnings.Mentions(Test.Tree + "/" + Shape.Link)))
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
@@ -257,6 +280,36 @@ namespace
 					const FString Outer = MakeArchive(Test.Root, TEXT("outer.zip"), EFormat::Zip, { FileFrom(TEXT("pack.zip"), Inner) });
 					FKolvexArchiveExtractor::Extract({ Outer }, Test.Root.Path("stage"), 0);
 				} },
+			{ "a staging folder after its install", "", false,
+				[&Shape](FTreeLinkTest& Test, const FWarnings& Warnings)
+				{
+					FPipelineRig Rig;
+					Rig.Start();
+					// The stage has waited for the user's answer: a link may have been put into it meanwhile.
+					Rig.Confirm = [&Shape, &Test, &Rig](const FKolvexPackageReport& Report, const FKolvexDownloadJob& Job, FPipelineRig::FDone Done)
+					{
+						Test.LayOut(Shape, ToStd(Rig.StageOf(Job.Id)), false);
+						Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+					};
+					Rig.Request(TEXT("stage-pack"), Rig.Zip({ { "Pack/Content/Alpha/Rock.txt", "rock" } }));
+					ASSERT_TRUE(Rig.WaitFinished(1));
+					WaitForDeletion(Test, Shape, Warnings);
+					// The rig's folders go with it.
+					Test.ExpectOutcome(Shape, false, Warnings);
+				} },
+			{ "an earlier attempt's staging folder, before the extraction", "", false,
+				[&Shape](FTreeLinkTest& Test, const FWarnings& Warnings)
+				{
+					FPipelineRig Rig;
+					Rig.Start();
+					// Laid out before any frame runs, so before the download completes and its preparation starts.
+					const FGuid Id = Rig.Request(TEXT("retry-pack"), Rig.Zip({ { "Pack/Content/Alpha/Rock.txt", "rock" } }));
+					Test.LayOut(Shape, ToStd(Rig.StageOf(Id)), false);
+					// A kept folder makes the extraction refuse it; a cleared one lets the install run to its end.
+					ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return Rig.Finished.Num() > 0 || Rig.Events(TEXT("installFailed")).Num() > 0; }));
+					WaitForDeletion(Test, Shape, Warnings);
+					Test.ExpectOutcome(Shape, false, Warnings);
+				} },
 			{ "empty folders after a self-update", "plugin/Empty", true,
 				[](FTreeLinkTest& Test, const FWarnings&)
 				{
@@ -276,10 +329,16 @@ TEST(KolvexTreeLinks, TreesHoldingLinksAreKeptWhereverThePluginDeletes)
 		{
 			SCOPED_TRACE(std::string(Site.Name) + ", " + Shape.Name);
 			FTreeLinkTest Test;
-			Test.LayOut(Shape, Site.TreeRelative, Site.bFoldersOnly);
+			if (!Site.TreeRelative.empty())
+			{
+				Test.LayOut(Shape, ToStd(Test.Root.Path(Site.TreeRelative)), Site.bFoldersOnly);
+			}
 			const FWarnings Warnings;
 			Site.Run(Test, Warnings);
-			Test.ExpectOutcome(Shape, Site.bFoldersOnly, Warnings);
+			if (!Test.bOutcomeChecked)
+			{
+				Test.ExpectOutcome(Shape, Site.bFoldersOnly, Warnings);
+			}
 		}
 	}
 }

@@ -9,9 +9,16 @@
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFileFaults.h"
 #include "Standin/StandinFileHolds.h"
+#include "Standin/StandinLog.h"
 #include "Windows/WindowsHWrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using KolvexTestUtil::FTempFolder;
 using KolvexTestUtil::ToStd;
@@ -287,5 +294,108 @@ TEST(KolvexSelfUpdateFiles, HeldLeftoverOfAnEarlierUpdateIsLeftAlone)
 		Release = []() {};
 		KolvexSelfUpdate::RemoveLeftovers(Fixture.PluginDir);
 		EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/" + std::string(Leftover))) << Case.Name;
+	}
+}
+
+// A link in the plugin folder leads to the user's files, and the engine's walks go through it as through a folder:
+// no step of a self-update may back them up, set them aside or delete them as the plugin's. An update of a folder
+// holding a link is refused untouched (the user updates by hand from the page that answer opens); the plugin folder
+// itself may be a link (a plugin linked into the project), as the walks follow the folder they start at.
+TEST(KolvexSelfUpdateFiles, LinksInThePluginFolderAreNotWalkedThrough)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** Where the link is made, below "Plugins/Kolvex/"; empty for a plugin folder that is itself the link. */
+		const char* Link;
+		/** A link to the user's file rather than to the user's folder. */
+		bool bFileLink;
+		/** Runs the step; the update's error code, or nothing for a step without one. */
+		TFunction<TOptional<FString>(const FSelfUpdateFixture&)> Run;
+		/** The update's expected error code. */
+		const char* Error;
+	};
+	const auto Update = [](const FSelfUpdateFixture& Fixture) -> TOptional<FString>
+	{
+		return Fixture.Apply().Error;
+	};
+	const FCase Cases[] = {
+		{ "update, a folder link inside", "Content/Shared", false, Update, "update_not_writable" },
+		{ "update, a link deep inside", "Content/A/B/Shared", false, Update, "update_not_writable" },
+		{ "update, a file link inside", "Config/User.ini", true, Update, "update_not_writable" },
+		{ "update of a plugin folder that is a link", "", false, Update, "" },
+		{ "leftovers at start-up, a folder link inside", "Content/Shared", false, [](const FSelfUpdateFixture& Fixture) -> TOptional<FString>
+			{
+				KolvexSelfUpdate::RemoveLeftovers(Fixture.PluginDir);
+				return TOptional<FString>();
+			},
+			"" },
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FSelfUpdateFixture Fixture({{"Binaries/Win64/UnrealEditor-Kolvex.dll.kolvex-old", "module of 0.9.0"}}, {});
+		Fixture.Temp.Write("Shared/notes.txt", "mine");
+		Fixture.Temp.Write("Shared/Docs/draft.txt.kolvex-old", "mine too");
+		const bool bPluginIsLink = Case.Link[0] == 0;
+		std::string LinkPath = ToStd(Fixture.PluginDir) + "/" + Case.Link;
+		if (bPluginIsLink)
+		{
+			// The plugin's files live elsewhere; the project's plugin folder links to them.
+			LinkPath = ToStd(Fixture.PluginDir);
+			std::filesystem::rename(LinkPath, ToStd(Fixture.Temp.Path("Shared/Kolvex")));
+			std::filesystem::create_directory_symlink(ToStd(Fixture.Temp.Path("Shared/Kolvex")), LinkPath);
+		}
+		else
+		{
+			std::filesystem::create_directories(std::filesystem::path(LinkPath).parent_path());
+			if (Case.bFileLink)
+			{
+				std::filesystem::create_symlink(ToStd(Fixture.Temp.Path("Shared/notes.txt")), LinkPath);
+			}
+			else
+			{
+				std::filesystem::create_directory_symlink(ToStd(Fixture.Temp.Path("Shared")), LinkPath);
+			}
+		}
+		std::vector<std::string> Warnings;
+		std::mutex WarningsMutex;
+		const int32 Listener = StandinLog::AddListener([&Warnings, &WarningsMutex](const TCHAR*, ELogVerbosity::Type Verbosity, const FString& Message)
+			{
+				if (Verbosity == ELogVerbosity::Warning)
+				{
+					std::lock_guard<std::mutex> Lock(WarningsMutex);
+					Warnings.push_back(ToStd(Message));
+				}
+			});
+		const TOptional<FString> Error = Case.Run(Fixture);
+		StandinLog::RemoveListener(Listener);
+
+		if (Error.IsSet())
+		{
+			EXPECT_EQ(ToStd(Error.GetValue()), Case.Error);
+		}
+		EXPECT_EQ(Fixture.Temp.Read("Shared/notes.txt"), "mine") << "the user's files stay";
+		EXPECT_EQ(Fixture.Temp.Read("Shared/Docs/draft.txt.kolvex-old"), "mine too") << "whatever their names";
+		EXPECT_TRUE(std::filesystem::is_symlink(LinkPath)) << "the link itself stays";
+		if (std::string(Case.Error) == "update_not_writable")
+		{
+			EXPECT_EQ(Fixture.Plugin("Kolvex.uplugin"), "{\"VersionName\": \"1.0.0\", \"EngineVersion\": \"5.8.0\"}") << "the plugin is left as it was";
+			EXPECT_EQ(Fixture.Plugin("Binaries/Win64/UnrealEditor-Kolvex.dll"), "old module");
+			EXPECT_TRUE(std::any_of(Warnings.begin(), Warnings.end(), [&LinkPath](const std::string& Line)
+				{
+					return Line.find("the link " + LinkPath) != std::string::npos;
+				}))
+				<< "the log names the link";
+		}
+		else if (!Error.IsSet())
+		{
+			EXPECT_FALSE(Fixture.Temp.Exists("Plugins/Kolvex/Binaries/Win64/UnrealEditor-Kolvex.dll.kolvex-old")) << "the plugin's own leftover goes";
+		}
+		else
+		{
+			EXPECT_EQ(Fixture.Temp.Read("Shared/Kolvex/Kolvex.uplugin"), "{\"VersionName\": \"1.1.0\", \"EngineVersion\": \"5.8.0\"}")
+				<< "the linked plugin's files are the plugin's";
+		}
 	}
 }

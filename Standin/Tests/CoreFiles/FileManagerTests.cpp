@@ -152,7 +152,7 @@ TEST_F(FCoreFilesTest, FindFilesMatchesWildcardsIgnoringCaseAndAppends)
 	EXPECT_EQ(ToUtf8(ByExtension), (std::vector<std::string>{ "a.zip", "B.ZIP" }));
 }
 
-TEST_F(FCoreFilesTest, FindFilesRecursiveWalksFoldersInOrderAndHonoursAFolderPart)
+TEST_F(FCoreFilesTest, FindFilesRecursiveWalksFoldersAndFolderLinksInOrderAndHonoursAFolderPart)
 {
 	WriteBytes("tree/a.zip", "");
 	WriteBytes("tree/downloads/x.zip", "");
@@ -167,15 +167,25 @@ TEST_F(FCoreFilesTest, FindFilesRecursiveWalksFoldersInOrderAndHonoursAFolderPar
 
 	const std::string Tree = Root + "/tree";
 	TArray<FString> Found;
+	// A link to a folder is searched as a folder, as the engine searches through a junction.
 	FileManager().FindFilesRecursive(Found, *Path("tree"), TEXT("*.zip"), true, false);
-	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/a.zip", "/downloads/x.zip", "/downloads/Y.ZIP", "/sub/b.zip", "/sub/deeper/c.zip", "/sub/downloads/z.zip" }));
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/a.zip", "/downloads/x.zip", "/downloads/Y.ZIP", "/linked/o.zip", "/linked/downloads/od.zip",
+		"/sub/b.zip", "/sub/deeper/c.zip", "/sub/downloads/z.zip" }));
 
 	FileManager().FindFilesRecursive(Found, *Path("tree"), TEXT("downloads/*.zip"), true, false);
-	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads/x.zip", "/downloads/Y.ZIP", "/sub/downloads/z.zip" }));
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads/x.zip", "/downloads/Y.ZIP", "/linked/downloads/od.zip", "/sub/downloads/z.zip" }));
 
 	// The start folder is used as given: a trailing "/" still gives one separator.
 	FileManager().FindFilesRecursive(Found, *Path("tree/"), TEXT("*"), false, true);
-	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads", "/linked", "/sub", "/sub/deeper", "/sub/downloads" }));
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/downloads", "/linked", "/sub", "/linked/downloads", "/sub/deeper", "/sub/downloads" }));
+
+	// A link back up is entered once; the search stops where the loop closes (the engine's would go round until the
+	// path grew too long for Windows).
+	std::filesystem::create_directory_symlink(Native("tree"), Native("tree/sub/up"));
+	FileManager().FindFilesRecursive(Found, *Path("tree/sub"), TEXT("*.zip"), true, false);
+	EXPECT_EQ(ToUtf8(Found), Joined(Tree, { "/sub/b.zip", "/sub/deeper/c.zip", "/sub/downloads/z.zip", "/sub/up/a.zip", "/sub/up/downloads/x.zip",
+		"/sub/up/downloads/Y.ZIP", "/sub/up/linked/o.zip", "/sub/up/linked/downloads/od.zip" }));
+	std::filesystem::remove(Native("tree/sub/up"));
 
 	Found.Reset();
 	Found.Add(TEXT("kept"));

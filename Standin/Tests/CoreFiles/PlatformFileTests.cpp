@@ -103,7 +103,8 @@ TEST_F(FCoreFilesTest, ReadHandleFailsOnAShortReadAndWriteHandleOnAFullDevice)
 	EXPECT_FALSE(WriteText(*Writer, "no room"));
 }
 
-TEST_F(FCoreFilesTest, RecursiveIterationIsDepthFirstSortedAndStaysInsideTheTree)
+// As on Windows, a link to a folder (a junction there) is listed as a folder and walked into.
+TEST_F(FCoreFilesTest, RecursiveIterationIsDepthFirstSortedAndEntersFolderLinks)
 {
 	WriteBytes("tree/b.txt", "");
 	WriteBytes("tree/A/z.txt", "");
@@ -120,6 +121,7 @@ TEST_F(FCoreFilesTest, RecursiveIterationIsDepthFirstSortedAndStaysInsideTheTree
 		Tree + "/A/Inner [dir]",
 		Tree + "/A/Inner/deep.txt",
 		Tree + "/A/link [dir]",
+		Tree + "/A/link/secret.txt",
 		Tree + "/A/z.txt",
 		Tree + "/b.txt",
 		Tree + "/c [dir]",
@@ -140,6 +142,13 @@ TEST_F(FCoreFilesTest, RecursiveIterationIsDepthFirstSortedAndStaysInsideTheTree
 		return true;
 	}));
 	EXPECT_EQ(ThroughLink, std::vector<std::string>{ Tree + "/A/link/secret.txt" });
+
+	// A link back up is walked into once; the walk stops where the loop closes (the engine's would go round until the
+	// path grew too long for Windows).
+	std::filesystem::create_directory_symlink(Native("tree/c"), Native("tree/c/again"));
+	FRecordingVisitor Looped;
+	EXPECT_TRUE(PlatformFile().IterateDirectoryRecursively(*Path("tree/c"), Looped));
+	EXPECT_EQ(Looped.Visits, (std::vector<std::string>{ Tree + "/c/again [dir]", Tree + "/c/file" }));
 
 	EXPECT_FALSE(PlatformFile().IterateDirectory(*Path("missing"), Visitor));
 }

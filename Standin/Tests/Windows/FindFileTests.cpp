@@ -127,7 +127,8 @@ TEST_F(FFindFileTest, FailuresAndMarks)
 	};
 	const FCase Cases[] = {
 		{ "nofolder/*", ERROR_PATH_NOT_FOUND },
-		{ "list/b-file.txt/*", ERROR_PATH_NOT_FOUND },
+		{ "list/b-file.txt/*", ERROR_DIRECTORY },
+		{ "list/b-file.txt/sub/*", ERROR_PATH_NOT_FOUND },
 		{ "list/*.none", ERROR_FILE_NOT_FOUND },
 		{ "list/missing.txt", ERROR_FILE_NOT_FOUND },
 		{ "nofolder/missing.txt", ERROR_PATH_NOT_FOUND },

@@ -20,28 +20,26 @@ namespace
 	struct FCall
 	{
 		const char* Name;
-		/** The error Windows gives for a plain path that is too long. */
-		DWORD TooLongError;
 		std::function<bool(const FString& Path)> Run;
 	};
 
 	const FCall Calls[] = {
-		{ "GetFileAttributesW", ERROR_FILENAME_EXCED_RANGE, [](const FString& Path)
+		{ "GetFileAttributesW", [](const FString& Path)
 			{
 				return GetFileAttributesW(*Path) != INVALID_FILE_ATTRIBUTES;
 			} },
-		{ "CreateFileW", ERROR_PATH_NOT_FOUND, [](const FString& Path)
+		{ "CreateFileW", [](const FString& Path)
 			{
 				const HANDLE Handle = CreateFileW(*Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 				return Handle != INVALID_HANDLE_VALUE && CloseHandle(Handle);
 			} },
-		{ "FindFirstFileW", ERROR_FILENAME_EXCED_RANGE, [](const FString& Path)
+		{ "FindFirstFileW", [](const FString& Path)
 			{
 				WIN32_FIND_DATAW Data;
 				const HANDLE Find = FindFirstFileW(*Path, &Data);
 				return Find != INVALID_HANDLE_VALUE && FindClose(Find);
 			} },
-		{ "MoveFileExW", ERROR_PATH_NOT_FOUND, [](const FString& Path)
+		{ "MoveFileExW", [](const FString& Path)
 			{
 				// There and back under a short name beside it, so the file stays for the next call.
 				int32 Separator = INDEX_NONE;
@@ -52,8 +50,9 @@ namespace
 	};
 }
 
-// Without the long-path opt-in Windows refuses a plain path from MAX_PATH characters on and takes the "\\?\" form
-// of any length, as written.
+// Without the long-path opt-in Windows refuses a plain path from MAX_PATH characters on, with the code of a missing
+// folder (so a caller that reads that code as "nothing there" is misled), and takes the "\\?\" form of any length,
+// as written.
 TEST_F(FWindowsFileTest, PlainPathsStopAtMaxPathAndTheLongFormDoesNot)
 {
 	// A file whose path is exactly 259 characters, and one of 260 beside it.
@@ -76,7 +75,7 @@ TEST_F(FWindowsFileTest, PlainPathsStopAtMaxPathAndTheLongFormDoesNot)
 		EXPECT_TRUE(Call.Run(FString(UTF8_TO_TCHAR(Fits.c_str())))) << Call.Name << " 259 characters";
 		SetLastError(0);
 		EXPECT_FALSE(Call.Run(FString(UTF8_TO_TCHAR(TooLong.c_str())))) << Call.Name << " 260 characters";
-		EXPECT_EQ(GetLastError(), Call.TooLongError) << Call.Name;
+		EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << Call.Name;
 		EXPECT_TRUE(Call.Run(LongForm(TooLong))) << Call.Name << " long form";
 		EXPECT_TRUE(Call.Run(LongForm(Deep + "/deep.txt"))) << Call.Name << " long form, deep";
 

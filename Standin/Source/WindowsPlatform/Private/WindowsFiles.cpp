@@ -108,7 +108,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR FileName)
 	}
 	std::string Path;
 	DWORD PathError = 0;
-	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_FILENAME_EXCED_RANGE, Path, PathError))
+	if (!StandinWindowsPaths::ToLinux(FileName, Path, PathError))
 	{
 		SetLastError(PathError);
 		return INVALID_FILE_ATTRIBUTES;
@@ -136,7 +136,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR FileName, DWORD DesiredAccess, DWORD ShareMode
 
 	std::string Path;
 	DWORD PathError = 0;
-	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_PATH_NOT_FOUND, Path, PathError))
+	if (!StandinWindowsPaths::ToLinux(FileName, Path, PathError))
 	{
 		return FailHandle(PathError);
 	}
@@ -247,8 +247,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR NewFileName, DWORD Fla
 	std::string From;
 	std::string To;
 	DWORD PathError = 0;
-	if (!StandinWindowsPaths::ToLinux(ExistingFileName, ERROR_PATH_NOT_FOUND, From, PathError)
-		|| !StandinWindowsPaths::ToLinux(NewFileName, ERROR_PATH_NOT_FOUND, To, PathError))
+	if (!StandinWindowsPaths::ToLinux(ExistingFileName, From, PathError)
+		|| !StandinWindowsPaths::ToLinux(NewFileName, To, PathError))
 	{
 		return Fail(PathError);
 	}

@@ -149,7 +149,13 @@ namespace
 		DIR* const Dir = opendir(Folder.c_str());
 		if (Dir == nullptr)
 		{
-			return (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+			if (errno != ENOENT && errno != ENOTDIR)
+			{
+				return ERROR_ACCESS_DENIED;
+			}
+			// Windows tells a listing of a file ("file\*") from a path that goes through one or through nothing.
+			struct stat Info;
+			return (errno == ENOTDIR && stat(Folder.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode)) ? DWORD(ERROR_DIRECTORY) : DWORD(ERROR_PATH_NOT_FOUND);
 		}
 		std::vector<FFindEntry> Dots;
 		for (;;)
@@ -185,7 +191,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData)
 	}
 	std::string Path;
 	DWORD PathError = 0;
-	if (!StandinWindowsPaths::ToLinux(FileName, ERROR_FILENAME_EXCED_RANGE, Path, PathError))
+	if (!StandinWindowsPaths::ToLinux(FileName, Path, PathError))
 	{
 		return FailFind(PathError);
 	}

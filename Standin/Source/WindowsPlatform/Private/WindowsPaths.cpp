@@ -61,7 +61,7 @@ namespace
 
 namespace StandinWindowsPaths
 {
-	bool ToLinux(LPCWSTR FileName, DWORD TooLongError, std::string& OutPath, DWORD& OutError)
+	bool ToLinux(LPCWSTR FileName, std::string& OutPath, DWORD& OutError)
 	{
 		const std::u16string Text(FileName);
 		const std::u16string LongPrefix = u"\\\\?\\";
@@ -86,7 +86,7 @@ namespace StandinWindowsPaths
 		const size_t FullLength = Text.size() + (bRelative ? WorkingFolderLength() + 1 : 0);
 		if (FullLength >= MAX_PATH)
 		{
-			OutError = TooLongError;
+			OutError = ERROR_PATH_NOT_FOUND;
 			return false;
 		}
 		OutPath = ToUtf8WithSlashes(Text);

@@ -10,10 +10,11 @@ namespace StandinWindowsPaths
 {
 	/**
 	 * The Linux path of FileName by the rules at the top of windows.h. False, with the Windows error in OutError, for a
-	 * refused path: TooLongError for a plain path of MAX_PATH characters or more, ERROR_INVALID_NAME for a long form
-	 * that Windows would not read as written.
+	 * refused path: ERROR_PATH_NOT_FOUND for a plain path of MAX_PATH characters or more (Windows cannot make an NT
+	 * path of it, and every file call says so alike), ERROR_INVALID_NAME for a long form that Windows would not read
+	 * as written.
 	 */
-	bool ToLinux(LPCWSTR FileName, DWORD TooLongError, std::string& OutPath, DWORD& OutError);
+	bool ToLinux(LPCWSTR FileName, std::string& OutPath, DWORD& OutError);
 
 	/** ENOENT means a missing file when its folder exists, otherwise a missing path. */
 	DWORD MissingError(const std::string& Path);

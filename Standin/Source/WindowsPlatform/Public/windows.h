@@ -11,9 +11,10 @@
 // CreateDirectory, ...).
 //
 // Paths: "\" reads as "/". As on Windows without the long-path opt-in, a plain path of MAX_PATH (260) characters or
-// more (a relative one counted with the working folder) is refused; the long form "\\?\<absolute path>" (or
-// "\\?\UNC\server\share\...") is accepted at any length and, as Windows does with it, taken literally: a "/" or
-// a "." or ".." segment in it fails with ERROR_INVALID_NAME. On Linux the absolute path after the prefix is the Linux
+// more (a relative one counted with the working folder) is refused by every call with ERROR_PATH_NOT_FOUND, the code
+// of a missing folder; the long form "\\?\<absolute path>" (or "\\?\UNC\server\share\...") is accepted at any
+// length and, as Windows does with it, taken literally: a "/" or a "." or ".." segment in it fails with
+// ERROR_INVALID_NAME. On Linux the absolute path after the prefix is the Linux
 // one with backslashes ("\\?\\tmp\x" is /tmp/x).
 
 typedef int32 BOOL;
@@ -85,8 +86,8 @@ typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, 
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INVALID_NAME 123L
+#define ERROR_DIRECTORY 267L
 #define ERROR_ALREADY_EXISTS 183L
-#define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_INVALID_FLAGS 1004L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_NO_SUCH_LOGON_SESSION 1312L
@@ -166,7 +167,7 @@ WINDOWSPLATFORM_API BOOL WINAPI MoveFileExW(LPCWSTR ExistingFileName, LPCWSTR Ne
  * FILE_ATTRIBUTE_REPARSE_POINT (with FILE_ATTRIBUTE_DIRECTORY when it points to a folder, as a Windows folder link
  * does); a folder FILE_ATTRIBUTE_DIRECTORY; a file FILE_ATTRIBUTE_READONLY when no one may write it, else
  * FILE_ATTRIBUTE_NORMAL. A file or folder a test marked as a placeholder (Standin/StandinReparsePoints.h) carries
- * FILE_ATTRIBUTE_REPARSE_POINT too. Paths as above (a plain path too long fails with ERROR_FILENAME_EXCED_RANGE).
+ * FILE_ATTRIBUTE_REPARSE_POINT too. Paths as above (a plain path too long fails with ERROR_PATH_NOT_FOUND).
  * INVALID_FILE_ATTRIBUTES with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when nothing is there. Any thread.
  */
 WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);
@@ -177,8 +178,9 @@ WINDOWSPLATFORM_API DWORD WINAPI GetFileAttributesW(LPCWSTR FileName);
  * first, then the others in case-folded name order; nothing is followed, so a link is listed as itself. Each entry
  * carries the attributes GetFileAttributesW gives, the size, the write time and, for a reparse point, its tag in
  * dwReserved0: IO_REPARSE_TAG_MOUNT_POINT for a link to a folder (a junction), IO_REPARSE_TAG_SYMLINK for any other
- * link, a placeholder's own tag. Paths as above (a plain path too long fails with ERROR_FILENAME_EXCED_RANGE). Fails
- * with INVALID_HANDLE_VALUE and ERROR_PATH_NOT_FOUND (no such folder) or ERROR_FILE_NOT_FOUND (nothing matches).
+ * link, a placeholder's own tag. Paths as above (a plain path too long fails with ERROR_PATH_NOT_FOUND). Fails
+ * with INVALID_HANDLE_VALUE and ERROR_PATH_NOT_FOUND (no such folder), ERROR_DIRECTORY (the folder before a pattern
+ * is a file) or ERROR_FILE_NOT_FOUND (nothing matches).
  * The handle is closed with FindClose. Any thread.
  */
 WINDOWSPLATFORM_API HANDLE WINAPI FindFirstFileW(LPCWSTR FileName, LPWIN32_FIND_DATAW FindFileData);

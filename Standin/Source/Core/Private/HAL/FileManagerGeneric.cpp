@@ -52,6 +52,7 @@ namespace
 		FString Wildcard;
 		bool bFiles;
 		bool bDirectories;
+		FWalkPath Walk;
 
 		void Search(int DirFd, const FString& DirText)
 		{
@@ -74,14 +75,16 @@ namespace
 					AddMatches(Out, MatchEntries, DirText / FolderPart, Wildcard, bFiles, bDirectories);
 				}
 			}
+			// A link to a folder is entered as the engine enters a junction (a loop is cut where it closes).
 			for (const FDirectoryEntry& Entry : Entries)
 			{
-				if (Entry.bIsDirectory && !Entry.bIsLink)
+				if (Entry.bIsDirectory)
 				{
-					const FScopedFd SubFd(OpenDirectoryAt(DirFd, Entry.NativeName, false));
-					if (SubFd.IsValid())
+					const FScopedFd SubFd(OpenDirectoryAt(DirFd, Entry.NativeName, true));
+					if (SubFd.IsValid() && Walk.Enter(SubFd.Get()))
 					{
 						Search(SubFd.Get(), DirText / Entry.Name);
+						Walk.Leave();
 					}
 				}
 			}
@@ -420,14 +423,14 @@ void FFileManagerGeneric::FindFilesRecursive(TArray<FString>& FileNames, const T
 		FolderPart = FolderPart.RightChop(1);
 	}
 
-	FRecursiveSearch Search{ FileNames, FolderPart, std::string(TCHAR_TO_UTF8(*FolderPart)), FPaths::GetCleanFilename(Pattern), Files, Directories };
+	FRecursiveSearch Search{ FileNames, FolderPart, std::string(TCHAR_TO_UTF8(*FolderPart)), FPaths::GetCleanFilename(Pattern), Files, Directories, FWalkPath() };
 	if (Search.Wildcard.Len() == 0)
 	{
 		return;
 	}
-	// The starting folder is followed when it is a link; links below it are not.
+	// The starting folder is followed when it is a link, and so is every link to a folder below it.
 	const FScopedFd RootFd(OpenDirectory(ToNative(StartDirectory)));
-	if (RootFd.IsValid())
+	if (RootFd.IsValid() && Search.Walk.Enter(RootFd.Get()))
 	{
 		Search.Search(RootFd.Get(), FString(StartDirectory));
 	}

@@ -303,6 +303,27 @@ namespace StandinFileSystem
 		return chmod(Native.c_str(), Mode & 07777) == 0;
 	}
 
+	bool FWalkPath::Enter(int Fd)
+	{
+		struct stat Stat;
+		if (fstat(Fd, &Stat) != 0)
+		{
+			return false;
+		}
+		const std::pair<uint64, uint64> Id(uint64(Stat.st_dev), uint64(Stat.st_ino));
+		if (std::find(Folders.begin(), Folders.end(), Id) != Folders.end())
+		{
+			return false;
+		}
+		Folders.push_back(Id);
+		return true;
+	}
+
+	void FWalkPath::Leave()
+	{
+		Folders.pop_back();
+	}
+
 	int OpenDirectory(const std::string& Native)
 	{
 		if (Native.empty())

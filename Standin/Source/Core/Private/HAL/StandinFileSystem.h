@@ -5,15 +5,16 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct FCopyProgress;
 
 /**
  * The POSIX layer under FPaths, IPlatformFile and IFileManager. Native paths are absolute UTF-8 without a trailing
- * "/". Every function is thread-safe, keeps no state and never changes the working directory. A walk never descends
- * a symbolic link (its starting folder is the only link followed); deleting a tree does, as the engine's does on
- * Windows with junctions and folder links (DeleteTree).
+ * "/". Every function is thread-safe, keeps no state and never changes the working directory. Walks and tree deletion
+ * enter a symbolic link to a folder as the engine's do on Windows with junctions and folder links, which Windows lists
+ * as folders (FWalkPath, DeleteTree).
  */
 namespace StandinFileSystem
 {
@@ -64,8 +65,26 @@ namespace StandinFileSystem
 		std::string NativeName;
 		/** A folder, or a link to one. */
 		bool bIsDirectory = false;
-		/** A symbolic link (never descended into). */
+		/** A symbolic link (a walk enters one to a folder, as Windows lists a junction as a folder). */
 		bool bIsLink = false;
+	};
+
+	/**
+	 * The folders a walk is inside, from its start down. The engine's walks enter a junction as a folder, so one that
+	 * points back up goes round until the path grows too long for Windows, listing the same files again each time;
+	 * here a walk does not enter a folder it is already inside, and stops where the loop closes.
+	 */
+	class FWalkPath
+	{
+	public:
+		/** Enters the folder open on Fd; false, entering nothing, when the walk is inside it already. */
+		bool Enter(int Fd);
+
+		/** Leaves the folder entered last. */
+		void Leave();
+
+	private:
+		std::vector<std::pair<uint64, uint64>> Folders;
 	};
 
 	/** Opens a folder for listing, following links; -1 on failure. The caller owns the descriptor. */

@@ -15,8 +15,11 @@ using namespace StandinFileSystem;
 
 namespace
 {
-	/** Depth-first walk below DirFd: each folder's entries sorted, a folder before its contents, links not entered. */
-	bool WalkDirectory(int DirFd, const FString& DirText, IPlatformFile::FDirectoryVisitor& Visitor)
+	/**
+	 * Depth-first walk below DirFd: each folder's entries sorted, a folder before its contents. A link to a folder is
+	 * listed as a folder and entered, as the engine enters a junction (a loop is cut where it closes, see FWalkPath).
+	 */
+	bool WalkDirectory(int DirFd, const FString& DirText, IPlatformFile::FDirectoryVisitor& Visitor, FWalkPath& Walk)
 	{
 		std::vector<FDirectoryEntry> Entries;
 		if (!ReadDirectory(DirFd, Entries))
@@ -30,13 +33,18 @@ namespace
 			{
 				return false;
 			}
-			if (Entry.bIsDirectory && !Entry.bIsLink)
+			if (Entry.bIsDirectory)
 			{
 				// The visitor may have removed or replaced the folder; a folder that cannot be opened is skipped.
-				const FScopedFd SubFd(OpenDirectoryAt(DirFd, Entry.NativeName, false));
-				if (SubFd.IsValid() && !WalkDirectory(SubFd.Get(), Path, Visitor))
+				const FScopedFd SubFd(OpenDirectoryAt(DirFd, Entry.NativeName, true));
+				if (SubFd.IsValid() && Walk.Enter(SubFd.Get()))
 				{
-					return false;
+					const bool bWalked = WalkDirectory(SubFd.Get(), Path, Visitor, Walk);
+					Walk.Leave();
+					if (!bWalked)
+					{
+						return false;
+					}
 				}
 			}
 		}
@@ -171,11 +179,13 @@ bool FStandinPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVi
 
 bool FStandinPlatformFile::IterateDirectoryRecursively(const TCHAR* Directory, FDirectoryVisitor& Visitor)
 {
-	// The starting folder is followed when it is a link (a project copy's linked plugin folder).
+	// The starting folder is followed when it is a link (a project copy's linked plugin folder), and so is every link
+	// to a folder below it.
 	const std::string Native = ToNative(Directory);
 	NotifyWalkStart(Native);
 	const FScopedFd DirFd(OpenDirectory(Native));
-	return DirFd.IsValid() && WalkDirectory(DirFd.Get(), FString(Directory), Visitor);
+	FWalkPath Walk;
+	return DirFd.IsValid() && Walk.Enter(DirFd.Get()) && WalkDirectory(DirFd.Get(), FString(Directory), Visitor, Walk);
 }
 
 bool FStandinPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)

@@ -69,7 +69,9 @@ public:
 
 		/**
 		 * Called once per entry with the walked folder joined by one "/" to the entry's relative path. A symbolic
-		 * link is reported by what it points to and never descended into. Return false to stop the walk.
+		 * link is reported by what it points to, and a recursive walk enters a link to a folder as a folder, as the
+		 * engine's walk enters a junction on Windows (a link back to a folder the walk is inside is reported but not
+		 * entered again). Return false to stop the walk.
 		 */
 		virtual bool Visit(const TCHAR* FilenameOrDirectory, bool bIsDirectory) = 0;
 	};

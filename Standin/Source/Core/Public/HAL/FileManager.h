@@ -122,7 +122,8 @@ public:
 	/**
 	 * Finds matches of Filename (a wildcard, optionally after a folder part: "*.zip" below "downloads") in StartDirectory
 	 * and every folder below it. Results are StartDirectory as given, one "/", then the path below it; in each folder
-	 * its own matches come first, then each subfolder's, both sorted. Links inside the tree are not descended into.
+	 * its own matches come first, then each subfolder's, both sorted. A link to a folder is searched as a folder, as
+	 * the engine searches through a junction (one back to a folder the search is inside is not entered again).
 	 */
 	virtual void FindFilesRecursive(TArray<FString>& FileNames, const TCHAR* StartDirectory, const TCHAR* Filename, bool Files, bool Directories, bool bClearFileNames = true) = 0;
 

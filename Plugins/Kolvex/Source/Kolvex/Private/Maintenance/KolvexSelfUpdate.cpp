@@ -357,6 +357,16 @@ FKolvexSelfUpdateResult KolvexSelfUpdate::Apply(const FString& ArchivePath, cons
 	{
 		return MakeResult(TEXT("update_not_writable"));
 	}
+	// A link in the plugin folder was put there by hand (a folder shared with other projects, say): its files are the
+	// user's, and the engine's walks below would back them up, set them aside and replace them as the plugin's. The
+	// folder is left as it is, and the download page, which this answer opens, lets the user update by hand.
+	FString Link;
+	if (!KolvexFileLinks::FindLinkBelow(PluginDir, Link) || !Link.IsEmpty())
+	{
+		UE_LOG(LogKolvex, Warning, TEXT("Self-update refused: %s holds %s, whose files an update would set aside and replace; update the plugin by hand"),
+			*PluginDir, Link.IsEmpty() ? TEXT("a folder that cannot be listed") : *FString::Printf(TEXT("the link %s"), *Link));
+		return MakeResult(TEXT("update_not_writable"));
+	}
 
 	// Leftovers of an earlier update are neither backed up nor set aside again, as Rollback leaves them: the module
 	// that update replaced may still be loaded (here or in another editor), and such a file can be renamed at best,
@@ -482,19 +492,21 @@ bool KolvexSelfUpdate::Rollback(const FString& PluginDir, const FString& BackupD
 
 void KolvexSelfUpdate::RemoveEmptyFolders(const FString& Root)
 {
-	IFileManager& FileManager = IFileManager::Get();
-	TArray<FString> Folders;
-	FileManager.FindFilesRecursive(Folders, *Root, TEXT("*"), false, true);
-	Folders.StableSort([](const FString& A, const FString& B)
+	// The plugin folder is the user's too: its links are not walked through, so a linked folder's files neither keep a
+	// folder here nor are seen as this plugin's; a folder holding a link is kept by the deletion itself.
+	FKolvexTreeListing Listing = KolvexFileLinks::ListTree(Root);
+	Listing.Folders.StableSort([](const FString& A, const FString& B)
 		{
 			return A.Len() > B.Len();
 		});
-	for (const FString& Folder : Folders)
+	for (const FString& Folder : Listing.Folders)
 	{
-		TArray<FString> Files;
-		FileManager.FindFilesRecursive(Files, *Folder, TEXT("*"), true, false);
-		// The plugin folder is the user's too: a folder without files may still hold a link to a folder with some.
-		if (Files.Num() == 0)
+		const FString Prefix = Folder / TEXT("");
+		const bool bHoldsFile = Listing.Files.ContainsByPredicate([&Prefix](const FString& File)
+			{
+				return File.StartsWith(Prefix);
+			});
+		if (!bHoldsFile)
 		{
 			KolvexFileLinks::DeleteTreeUnlessLinked(Folder);
 		}
@@ -529,11 +541,14 @@ void KolvexSelfUpdate::RemoveLeftovers(const FString& PluginDir)
 	{
 		return;
 	}
-	TArray<FString> Leftovers;
-	IFileManager::Get().FindFilesRecursive(Leftovers, *PluginDir, *(FString(TEXT("*")) + KolvexSelfUpdatePrivate::AsideSuffix + TEXT("*")), true, false);
-	for (const FString& Leftover : Leftovers)
+	// A linked folder's files are not this plugin's leftovers, whatever their names: links are not walked through.
+	const FString Wildcard = FString(TEXT("*")) + KolvexSelfUpdatePrivate::AsideSuffix + TEXT("*");
+	for (const FString& File : KolvexFileLinks::ListTree(PluginDir).Files)
 	{
-		IFileManager::Get().Delete(*Leftover, false, true, true);
+		if (FPaths::GetCleanFilename(File).MatchesWildcard(Wildcard))
+		{
+			IFileManager::Get().Delete(*File, false, true, true);
+		}
 	}
 }
 

@@ -119,7 +119,9 @@ namespace KolvexSelfUpdate
 	 * extracts it into a new run folder below RunsDir, checks the staged plugin against Release, Engine and Platform,
 	 * probes that PluginDir can be written, backs every plugin file up, sets aside the files the release no longer
 	 * ships and copies the release in, setting aside each file it replaces (a loaded module can be renamed but not
-	 * overwritten). A failure after the backup puts the old files back. Error is "", "update_corrupt",
+	 * overwritten). A plugin folder that holds a link below it (or a folder that cannot be listed) is left untouched
+	 * with "update_not_writable" and a Warning naming the link: the update would treat the linked files as the
+	 * plugin's. A failure after the backup puts the old files back. Error is "", "update_corrupt",
 	 * "update_mismatch", "update_not_writable", "update_failed" or, when the old files could not all be put back,
 	 * "update_rollback_failed" (BackupDir then holds them). The stage is gone on return. Blocks; any thread.
 	 */
@@ -152,7 +154,8 @@ namespace KolvexSelfUpdate
 
 	/**
 	 * Deletes every folder below Root that holds no file at any depth, deepest first; never Root itself, and never a
-	 * folder that is or holds a link (a Warning names it): deleting it would delete what the link points to.
+	 * folder that is or holds a link (a Warning names it): deleting it would delete what the link points to. Links are
+	 * not walked through.
 	 */
 	void RemoveEmptyFolders(const FString& Root);
 
@@ -162,7 +165,10 @@ namespace KolvexSelfUpdate
 	/** The JSON object a file holds; null when it cannot be read or holds no JSON object. */
 	TSharedPtr<FJsonObject> ReadJsonFile(const FString& Path);
 
-	/** Deletes, quietly and read-only ones too, every file below PluginDir whose name matches "*.kolvex-old*". */
+	/**
+	 * Deletes, quietly and read-only ones too, every file below PluginDir whose name matches "*.kolvex-old*"; links are
+	 * not walked through, so a linked folder's files stay whatever their names.
+	 */
 	void RemoveLeftovers(const FString& PluginDir);
 
 	/**

@@ -28,25 +28,31 @@ namespace KolvexFileLinksPrivate
 	{
 		/** The folder was listed to its end. */
 		Done,
-		/** The folder is gone (or was never there). */
+		/** Windows found no such folder: gone, never there, a file, or a path it could not take. */
 		Missing,
 		/** The folder could not be listed. */
 		Failed,
 	};
 
 	/**
-	 * Lists Folder without following anything: a link found stops the listing (OutLink), folders go to OutFolders.
-	 * The reparse tag comes with each entry, so no entry is opened, and a placeholder is never fetched from its cloud.
+	 * Lists Folder without following anything: folders go to OutFolders, plain files to OutFiles (when given), links
+	 * (to a file or a folder) to OutLinks; with bStopAtLink the first link ends the listing. The reparse tag comes with
+	 * each entry, so no entry is opened, and a placeholder is never fetched from its cloud.
 	 */
-	EListing ListFolder(const FString& Folder, TArray<FString>& OutFolders, FString& OutLink)
+	EListing ListFolder(const FString& Folder, TArray<FString>& OutFolders, TArray<FString>* OutFiles, TArray<FString>& OutLinks, bool bStopAtLink)
 	{
 		WIN32_FIND_DATAW Data;
 		const HANDLE Find = FindFirstFileW(*KolvexLongPath::ToWin32(Folder / TEXT("*")), &Data);
 		if (Find == INVALID_HANDLE_VALUE)
 		{
+			// ERROR_DIRECTORY: Folder is a file, so nothing is below it.
 			const DWORD Error = GetLastError();
-			return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ? EListing::Missing : EListing::Failed;
+			const bool bNoFolder = Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND || Error == ERROR_DIRECTORY;
+			// Windows answers "path not found" for a path it cannot take as well (one too long for the plain form), so
+			// a folder counts as missing only when the engine's own file layer, which takes any path, finds none either.
+			return bNoFolder && !IFileManager::Get().DirectoryExists(*Folder) ? EListing::Missing : EListing::Failed;
 		}
+		bool bStopped = false;
 		do
 		{
 			if (IsDotEntry(Data))
@@ -56,18 +62,30 @@ namespace KolvexFileLinksPrivate
 			const FString Entry = Folder / FString(Data.cFileName);
 			if (IsLinkEntry(Data))
 			{
-				OutLink = Entry;
-				break;
+				OutLinks.Add(Entry);
+				bStopped = bStopAtLink;
 			}
-			if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+			else if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
 			{
 				OutFolders.Add(Entry);
 			}
+			else if (OutFiles != nullptr)
+			{
+				OutFiles->Add(Entry);
+			}
 		}
-		while (FindNextFileW(Find, &Data) != 0);
-		const bool bEnded = !OutLink.IsEmpty() || GetLastError() == ERROR_NO_MORE_FILES;
+		while (!bStopped && FindNextFileW(Find, &Data) != 0);
+		const bool bEnded = bStopped || GetLastError() == ERROR_NO_MORE_FILES;
 		FindClose(Find);
 		return bEnded ? EListing::Done : EListing::Failed;
+	}
+
+	/** Path without a trailing separator, as the walks join names to it. */
+	FString RootOf(const FString& Path)
+	{
+		FString Root = Path;
+		FPaths::NormalizeDirectoryName(Root);
+		return Root;
 	}
 }
 
@@ -86,31 +104,57 @@ bool KolvexFileLinks::IsLink(const FString& Path)
 
 bool KolvexFileLinks::FindLink(const FString& Path, FString& OutLink)
 {
-	using namespace KolvexFileLinksPrivate;
-	OutLink.Reset();
-	FString Root = Path;
-	FPaths::NormalizeDirectoryName(Root);
+	const FString Root = KolvexFileLinksPrivate::RootOf(Path);
 	if (IsLink(Root))
 	{
 		OutLink = Root;
 		return true;
 	}
+	return FindLinkBelow(Root, OutLink);
+}
+
+bool KolvexFileLinks::FindLinkBelow(const FString& Path, FString& OutLink)
+{
+	using namespace KolvexFileLinksPrivate;
+	OutLink.Reset();
 	// Depth first with a stack of its own: a deep tree costs memory for its folder names, never stack frames.
 	TArray<FString> Folders;
-	Folders.Add(Root);
+	Folders.Add(RootOf(Path));
+	TArray<FString> Links;
 	while (Folders.Num() > 0)
 	{
 		const FString Folder = Folders.Pop(false);
-		if (ListFolder(Folder, Folders, OutLink) == EListing::Failed)
+		if (ListFolder(Folder, Folders, nullptr, Links, true) == EListing::Failed)
 		{
 			return false;
 		}
-		if (!OutLink.IsEmpty())
+		if (Links.Num() > 0)
 		{
+			OutLink = Links[0];
 			return true;
 		}
 	}
 	return true;
+}
+
+FKolvexTreeListing KolvexFileLinks::ListTree(const FString& Path)
+{
+	using namespace KolvexFileLinksPrivate;
+	FKolvexTreeListing Listing;
+	TArray<FString> Pending;
+	Pending.Add(RootOf(Path));
+	while (Pending.Num() > 0)
+	{
+		const FString Folder = Pending.Pop(false);
+		TArray<FString> Found;
+		if (ListFolder(Folder, Found, &Listing.Files, Listing.Links, false) == EListing::Failed)
+		{
+			Listing.bComplete = false;
+		}
+		Listing.Folders.Append(Found);
+		Pending.Append(Found);
+	}
+	return Listing;
 }
 
 bool KolvexFileLinks::DeleteTreeUnlessLinked(const FString& Path)
@@ -126,5 +170,6 @@ bool KolvexFileLinks::DeleteTreeUnlessLinked(const FString& Path)
 		UE_LOG(LogKolvex, Warning, TEXT("Kept %s: it holds the link %s, and deleting the folder would delete what the link points to"), *Path, *Link);
 		return false;
 	}
+	// A link made from here on is followed (see the header): the engine's deletion cannot be told to stop at one.
 	return IFileManager::Get().DeleteDirectory(*Path, false, true);
 }

@@ -2,9 +2,26 @@
 
 #include "CoreMinimal.h"
 
+/** What a look through a tree that never enters a link found below its folder. */
+struct FKolvexTreeListing
+{
+	/** Plain files, placeholders and de-duplicated files included; never a link. */
+	TArray<FString> Files;
+
+	/** Folders, never a link to one. */
+	TArray<FString> Folders;
+
+	/** Links to files or folders (or to nothing), listed but not followed. */
+	TArray<FString> Links;
+
+	/** False when a folder of the tree could not be listed, so what it holds is missing here. */
+	bool bComplete = true;
+};
+
 /**
  * Links in the file system, which the engine's file layer does not tell apart from what they point to: its tree
- * deletion enters a junction or a folder link and deletes what it points to, the user's files anywhere on the disk.
+ * deletion and its walks (IterateDirectoryRecursively, FindFilesRecursive) enter a junction or a folder link as a
+ * folder, so they read, and its deletion deletes, what it points to: the user's files anywhere on the disk.
  */
 namespace KolvexFileLinks
 {
@@ -24,10 +41,28 @@ namespace KolvexFileLinks
 	bool FindLink(const FString& Path, FString& OutLink);
 
 	/**
+	 * FindLink for what is below Path only: Path itself may be a link, which is followed, as the engine's walks
+	 * follow the folder they start at (a plugin folder linked into a project is that project's plugin). Any thread.
+	 */
+	bool FindLinkBelow(const FString& Path, FString& OutLink);
+
+	/**
+	 * Every file, folder and link below Path at any depth, never entering a link: the walk for a tree whose links may
+	 * lead anywhere. Paths are Path joined with the names below it; nothing at Path gives an empty, complete listing.
+	 * Any thread; blocks for the walk.
+	 */
+	FKolvexTreeListing ListTree(const FString& Path);
+
+	/**
 	 * Deletes the folder at Path with everything in it (the engine's tree deletion) unless a link is there or below
 	 * it, or a folder below it cannot be looked through: such a tree stays whole and a Warning names the link. For
 	 * every tree the plugin did not just make itself, which the user or another program may have put a link into.
 	 * True when nothing is left at Path (nothing there before included). Any thread; the walk reads every folder.
+	 *
+	 * The look and the deletion are two steps: a link made in the tree after the look and before the engine's
+	 * deletion reaches it is still followed. That window is accepted: the links this guards against are the ones a
+	 * user set up beforehand (a shared folder linked into a project), which the look finds. Making one in that
+	 * moment takes a program that already runs with the user's rights and could delete the same files itself.
 	 */
 	bool DeleteTreeUnlessLinked(const FString& Path);
 }

@@ -14,10 +14,11 @@ namespace KolvexLongPath
 
 	/**
 	 * Path in the form a Win32 file call takes: absolute (a relative path against the engine's base folder, as the
-	 * engine's file layer reads it), "." and ".." resolved, doubled separators dropped, "\" as the separator. From
+	 * engine's file layer reads it), "." and ".." resolved ("C:/.." is "C:\" and "//server/share/.." is
+	 * "\\server\share", as Windows resolves them), doubled separators dropped, "\" as the separator. From
 	 * PlainLimit characters on, the long form: "\\?\" in front, or "\\?\UNC\server\share\..." for a network path;
 	 * Windows takes that form as written, which is why everything is resolved first. A path already in a "\\?\" or
-	 * "\\.\" form is returned as it is. Any thread.
+	 * "\\.\" form, and a bare drive ("C:", that drive's current folder), are returned as they are. Any thread.
 	 */
 	FString ToWin32(const FString& Path);
 }
