@@ -4,7 +4,8 @@
 #   kolvex_third_party_includes_test(<Name> <folder>): every third-party include under the folder stands between
 #     THIRD_PARTY_INCLUDES_START and THIRD_PARTY_INCLUDES_END (Tools/buildrules/third_party_includes.py).
 #   kolvex_include_layers_test(<Name> <module folder>): the module's includes point down its layers and form no cycle
-#     between its units (Tools/buildrules/include_layers.py, which gives the layer order).
+#     between its units, and only Platform/ includes Windows headers (Tools/buildrules/include_layers.py, which gives
+#     the layer order).
 #   kolvex_win64_syntax_test(<Target> <module folder>): the module's sources compile for Win64 (syntax only, MinGW-w64)
 #     against the real Windows headers and the stand-in's engine headers (Tools/buildrules/win64_syntax.py).
 include_guard(GLOBAL)

@@ -8,12 +8,15 @@ The layers, lowest first:
 A file may include a header of its own layer or of a layer below it, never one above. Public/ counts as Common (the
 settings class, which every layer reads); Platform/ and KolvexLog.h may be included from any layer. A unit is a header
 together with its sources (a source without a header of its own name belongs to the first plugin header it includes);
-no chain of includes may lead from a unit back to itself.
+no chain of includes may lead from a unit back to itself. Windows is called only from Platform/: no other file
+includes a Windows header (the engine's Windows/ wrappers, windows.h, wincred.h), except the automation checks in
+Tests/, which drive Windows themselves to set up their cases.
 
-    include_layers.py <module folder>             check both rules
+    include_layers.py <module folder>             check the three rules
     include_layers.py <module folder> --units     also print the unit graph, one unit and what it includes a line
 
-Exit status 0 when both rules hold; 1, with each broken include (file, line, the two layers) or cycle named.
+Exit status 0 when the rules hold; 1, with each broken include (file, line, the two layers), cycle or Windows header
+named.
 """
 
 import os
@@ -25,7 +28,11 @@ LAYERS = ["Common", "Service", "Download", "Archive", "Package", "Install", "Mai
 # Folders and files that any layer may include.
 ANY_LAYER = {"Platform", "KolvexLog.h"}
 
+# Where Windows headers may be included.
+WINDOWS_FOLDERS = {"Platform", "Tests"}
+
 _INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+_WINDOWS_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Windows/[^>"]+)|windows\.h|wincred\.h)[>"]', re.IGNORECASE)
 
 
 def layer_of(relative):
@@ -87,6 +94,21 @@ def layer_problems(includes):
             problems.append(f"{includer}:{number}: a file any layer may include includes {target} ({theirs})")
         elif own is not None and theirs is not None and LAYERS.index(theirs) > LAYERS.index(own):
             problems.append(f"{includer}:{number}: layer {own} includes {target} of the higher layer {theirs}")
+    return problems
+
+
+def windows_problems(module):
+    """Includes of a Windows header outside the folders that may call Windows."""
+    problems = []
+    for relative in module_files(module):
+        parts = relative.split("/")
+        if parts[0] == "Private" and len(parts) > 2 and parts[1] in WINDOWS_FOLDERS:
+            continue
+        with open(os.path.join(module, relative), encoding="utf-8") as source:
+            for number, line in enumerate(source, 1):
+                match = _WINDOWS_INCLUDE.match(line)
+                if match:
+                    problems.append(f"{relative}:{number}: includes the Windows header {match.group(1)} outside Platform/")
     return problems
 
 
@@ -163,7 +185,7 @@ def main(arguments):
     if "--units" in arguments[1:]:
         for unit in sorted(graph):
             print(f"{unit} -> {', '.join(sorted(graph[unit])) or '-'}")
-    problems = layer_problems(includes)
+    problems = layer_problems(includes) + windows_problems(module)
     for group in cycles(graph):
         problems.append(f"include cycle between {len(group)} units: {', '.join(group)}")
     for problem in problems:

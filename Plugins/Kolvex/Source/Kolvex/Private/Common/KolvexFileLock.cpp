@@ -6,41 +6,12 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
-#include "Platform/KolvexLongPath.h"
-
-#include "Windows/AllowWindowsPlatformTypes.h"
-#include "Windows/WindowsHWrapper.h"
-#include "Windows/HideWindowsPlatformTypes.h"
+#include "Platform/KolvexPlatformFiles.h"
 
 namespace KolvexFileLockPrivate
 {
 	/** Between two tries: short against a 10 s limit, long enough not to spin. */
 	const float RetryInterval = 0.05f;
-
-	/** One try: the file opened for writing and shared with nobody, or how the open failed. */
-	struct FLockTry
-	{
-		void* Handle = nullptr;
-		/** Someone holds the file open (only meaningful without a handle). */
-		bool bHeld = false;
-	};
-
-	/**
-	 * One try: the file opened for writing and shared with nobody. The file goes when its holder lets go, so a free
-	 * lock leaves nothing in the project.
-	 */
-	FLockTry TryOpen(const FString& Path)
-	{
-		FLockTry Try;
-		const HANDLE Handle = CreateFileW(*KolvexLongPath::ToWin32(Path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-		if (Handle != INVALID_HANDLE_VALUE)
-		{
-			Try.Handle = Handle;
-			return Try;
-		}
-		Try.bHeld = GetLastError() == ERROR_SHARING_VIOLATION;
-		return Try;
-	}
 }
 
 FKolvexFileLock::FKolvexFileLock(const FString& InPath, void* InHandle)
@@ -51,7 +22,7 @@ FKolvexFileLock::FKolvexFileLock(const FString& InPath, void* InHandle)
 
 FKolvexFileLock::~FKolvexFileLock()
 {
-	CloseHandle(Handle);
+	KolvexPlatformFiles::CloseLockFile(Handle);
 }
 
 TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double WaitSeconds, const FKolvexStopFlag& StopFlag)
@@ -67,13 +38,15 @@ TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double
 	bool bRetryingOpenFailure = false;
 	for (;;)
 	{
-		const KolvexFileLockPrivate::FLockTry Try = KolvexFileLockPrivate::TryOpen(Path);
-		if (Try.Handle != nullptr)
+		void* LockHandle = nullptr;
+		const EKolvexLockFileOpen Open = KolvexPlatformFiles::OpenLockFile(Path, LockHandle);
+		if (Open == EKolvexLockFileOpen::Opened)
 		{
 			OutStatus = EKolvexFileLockStatus::Acquired;
-			return TUniquePtr<FKolvexFileLock>(new FKolvexFileLock(Path, Try.Handle));
+			return TUniquePtr<FKolvexFileLock>(new FKolvexFileLock(Path, LockHandle));
 		}
-		if (!Try.bHeld && bRetryingOpenFailure)
+		const bool bHeld = Open == EKolvexLockFileOpen::InUse;
+		if (!bHeld && bRetryingOpenFailure)
 		{
 			OutStatus = EKolvexFileLockStatus::CannotOpen;
 			return nullptr;
@@ -81,7 +54,7 @@ TUniquePtr<FKolvexFileLock> FKolvexFileLock::Acquire(const FString& Path, double
 		// A holder letting go removes the file, and for that moment an opener is refused as if it could not write:
 		// one more try tells that from a folder or file that really cannot be written. A caller that may wait gives
 		// the holder a retry interval for it; one that only tries (the game thread's) tries again at once.
-		bRetryingOpenFailure = !Try.bHeld;
+		bRetryingOpenFailure = !bHeld;
 		if (StopFlag.IsRaised())
 		{
 			OutStatus = EKolvexFileLockStatus::Stopped;
@@ -110,11 +83,11 @@ bool FKolvexFileLock::IsFree(const FString& Path)
 	{
 		return true;
 	}
-	const KolvexFileLockPrivate::FLockTry Try = KolvexFileLockPrivate::TryOpen(Path);
-	if (Try.Handle == nullptr)
+	void* LockHandle = nullptr;
+	if (KolvexPlatformFiles::OpenLockFile(Path, LockHandle) != EKolvexLockFileOpen::Opened)
 	{
 		return false;
 	}
-	CloseHandle(Try.Handle);
+	KolvexPlatformFiles::CloseLockFile(LockHandle);
 	return true;
 }

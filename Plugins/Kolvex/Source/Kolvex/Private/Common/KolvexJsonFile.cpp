@@ -10,52 +10,16 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
-#include "Platform/KolvexLongPath.h"
+#include "Platform/KolvexPlatformFiles.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 
-#include "Windows/AllowWindowsPlatformTypes.h"
-#include "Windows/WindowsHWrapper.h"
-#include "Windows/HideWindowsPlatformTypes.h"
-// Windows BOOL results are compared with 0: the bracket above takes TRUE and FALSE away again in the engine.
-
 namespace
 {
-	/**
-	 * Writes the file's cached data to the disk. The rename does not: without this a power cut soon after the rename
-	 * can leave the new name on a file whose content never reached the disk, in place of the old file.
-	 */
-	bool FlushTempFileToDisk(const FString& FullPath)
-	{
-		const HANDLE File = CreateFileW(*FullPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-		if (File == INVALID_HANDLE_VALUE)
-		{
-			return false;
-		}
-		const bool bFlushed = FlushFileBuffers(File) != 0;
-		CloseHandle(File);
-		return bFlushed;
-	}
-
 	/** How long a replace or delete off the game thread waits for whoever has the file open, and how often it tries. */
 	constexpr double OpenElsewhereWaitSeconds = 2.0;
 	constexpr float OpenElsewhereRetrySeconds = 0.2f;
-
-	/**
-	 * Whether a refused replace may go through once another program closes the target: a reader that does not share
-	 * deletion gives a sharing violation, one that does gives access denied, as a read-only target or a folder does
-	 * for good.
-	 */
-	bool IsTargetOpenElsewhere(const FString& FullPath, DWORD Error)
-	{
-		if (Error == ERROR_SHARING_VIOLATION)
-		{
-			return true;
-		}
-		const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? GetFileAttributesW(*FullPath) : INVALID_FILE_ATTRIBUTES;
-		return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-	}
 
 	/**
 	 * Runs Attempt until it succeeds. Another editor, a virus scanner or a load on another thread may have the file
@@ -82,16 +46,13 @@ namespace
 	}
 
 	/** Renames the temporary file over the target in one step. */
-	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
+	bool RenameOverTarget(const FString& TempPath, const FString& Path)
 	{
-		return RetryWhileOpenElsewhere([&FullTempPath, &FullPath](bool& bOutOpenElsewhere)
+		return RetryWhileOpenElsewhere([&TempPath, &Path](bool& bOutOpenElsewhere)
 			{
-				if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
-				{
-					return true;
-				}
-				bOutOpenElsewhere = IsTargetOpenElsewhere(FullPath, GetLastError());
-				return false;
+				const EKolvexFileReplace Replace = KolvexPlatformFiles::ReplaceFileByRename(TempPath, Path);
+				bOutOpenElsewhere = Replace == EKolvexFileReplace::OpenElsewhere;
+				return Replace == EKolvexFileReplace::Replaced;
 			});
 	}
 }
@@ -128,13 +89,10 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path,
 {
 	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetFixedTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
-	// The engine's file layer reads relative paths from the base folder and takes long paths; Windows needs both spelt out.
-	const FString FullTempPath = KolvexLongPath::ToWin32(TempPath);
-	const FString FullPath = KolvexLongPath::ToWin32(Path);
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
-		&& FlushTempFileToDisk(FullTempPath)
-		&& RenameOverTarget(FullTempPath, FullPath))
+		&& KolvexPlatformFiles::FlushFileToDisk(TempPath)
+		&& RenameOverTarget(TempPath, Path))
 	{
 		return true;
 	}

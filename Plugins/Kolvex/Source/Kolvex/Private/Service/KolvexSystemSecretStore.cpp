@@ -2,15 +2,8 @@
 
 #include "Service/KolvexSystemSecretStore.h"
 
+#include "Platform/KolvexCredentials.h"
 #include "Service/KolvexHttp.h"
-
-#include "Windows/AllowWindowsPlatformTypes.h"
-#include "Windows/WindowsHWrapper.h"
-THIRD_PARTY_INCLUDES_START
-#include <wincred.h>
-THIRD_PARTY_INCLUDES_END
-#include "Windows/HideWindowsPlatformTypes.h"
-// Windows BOOL results are compared with 0: the bracket above takes TRUE and FALSE away again in the engine.
 
 namespace
 {
@@ -107,45 +100,30 @@ FString FKolvexSystemSecretStore::TargetNameForSite(const FString& SiteBaseUrl)
 bool FKolvexSystemSecretStore::Save(const FString& Token)
 {
 	const FTCHARToUTF8 Utf8(*Token, Token.Len());
-
-	CREDENTIALW Credential = {};
-	Credential.Flags = 0;
-	Credential.Type = CRED_TYPE_GENERIC;
-	Credential.TargetName = const_cast<LPWSTR>(*TargetName);
-	Credential.Comment = nullptr;
-	Credential.CredentialBlobSize = static_cast<DWORD>(Utf8.Length());
-	Credential.CredentialBlob = Utf8.Length() > 0 ? reinterpret_cast<LPBYTE>(const_cast<ANSICHAR*>(Utf8.Get())) : nullptr;
-	Credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
-	Credential.AttributeCount = 0;
-	Credential.Attributes = nullptr;
-	Credential.TargetAlias = nullptr;
-	Credential.UserName = const_cast<LPWSTR>(CredentialUserName);
-
-	return CredWriteW(&Credential, 0) != 0;
+	return KolvexCredentials::WriteGeneric(TargetName, CredentialUserName, reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
 }
 
 bool FKolvexSystemSecretStore::Load(FString& OutToken)
 {
-	PCREDENTIALW Credential = nullptr;
-	if (!CredReadW(*TargetName, CRED_TYPE_GENERIC, 0, &Credential) || Credential == nullptr)
+	TArray<uint8> Blob;
+	if (!KolvexCredentials::ReadGeneric(TargetName, Blob))
 	{
 		return false;
 	}
 
-	int32 Size = static_cast<int32>(Credential->CredentialBlobSize);
-	const uint8* Blob = Credential->CredentialBlob;
+	int32 Size = Blob.Num();
 	// Other writers store the text with its terminating zero byte.
-	if (Size >= 1 && Blob != nullptr && Blob[Size - 1] == 0)
+	if (Size >= 1 && Blob[Size - 1] == 0)
 	{
 		--Size;
 	}
 
 	FString Token;
-	if (Size > 0 && Blob != nullptr)
+	if (Size > 0)
 	{
 		// A conversion given a length is not zero-terminated: copy exactly its length, then end the text at its
 		// first zero character, as a C string would.
-		const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Blob), Size);
+		const FUTF8ToTCHAR Text(reinterpret_cast<const ANSICHAR*>(Blob.GetData()), Size);
 		Token = FString(Text.Length(), Text.Get());
 		int32 ZeroAt = INDEX_NONE;
 		if (Token.FindChar(TCHAR(0), ZeroAt))
@@ -153,7 +131,6 @@ bool FKolvexSystemSecretStore::Load(FString& OutToken)
 			Token.LeftInline(ZeroAt);
 		}
 	}
-	CredFree(Credential);
 
 	OutToken = Token;
 	return !OutToken.IsEmpty();
@@ -161,5 +138,5 @@ bool FKolvexSystemSecretStore::Load(FString& OutToken)
 
 void FKolvexSystemSecretStore::Delete()
 {
-	CredDeleteW(*TargetName, CRED_TYPE_GENERIC, 0);
+	KolvexCredentials::DeleteGeneric(TargetName);
 }

@@ -24,11 +24,11 @@ public:
 	static FString TargetNameForSite(const FString& SiteBaseUrl);
 
 	//~ Begin IKolvexSecretStore
-	/** Writes the credential with CredWriteW; on failure the Windows last-error code is left as CredWriteW set it. */
+	/** Writes the credential (KolvexCredentials::WriteGeneric); on failure the Windows last-error code is left as the write set it. */
 	virtual bool Save(const FString& Token) override;
-	/** Reads the credential with CredReadW; a missing credential answers false and leaves OutToken alone. */
+	/** Reads the credential (KolvexCredentials::ReadGeneric); a missing credential answers false and leaves OutToken alone. */
 	virtual bool Load(FString& OutToken) override;
-	/** Deletes the credential with CredDeleteW; an absent credential is not an error. */
+	/** Deletes the credential (KolvexCredentials::DeleteGeneric); an absent credential is not an error. */
 	virtual void Delete() override;
 	//~ End IKolvexSecretStore
 
