@@ -7,7 +7,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "Interfaces/IPluginManager.h"
 #include "ISettingsModule.h"
-#include "Service/KolvexPlatform.h"
+#include "Common/KolvexFolders.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Install/KolvexInstallRecovery.h"
 #include "KolvexSettings.h"
@@ -71,7 +71,7 @@ void FKolvexModule::StartupModule()
 	const FKolvexControllerConfig Config = MakeControllerConfig();
 	// Before anything else looks at the project: an install that an earlier editor left half done is finished or
 	// undone here, so the project is whole again when the editor starts using it.
-	ReportInstallRecovery(KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir));
+	ReportInstallRecovery(KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir, Config.UserDataDir));
 	if (!Config.PluginBaseDir.IsEmpty())
 	{
 		// Files set aside by an earlier self-update were in use then; nothing holds them any more.
@@ -166,9 +166,9 @@ void FKolvexModule::RegisterStyle()
 FKolvexControllerConfig FKolvexModule::MakeControllerConfig() const
 {
 	const UKolvexSettings* Settings = GetDefault<UKolvexSettings>();
-	const FString DefaultDownloadDir = KolvexPlatform::DefaultDownloadDirectory();
 	// The plugin's own data stays in the user's Kolvex folder whatever the download folder setting says.
-	const FString DataDir = FPaths::GetPath(DefaultDownloadDir);
+	const FString DataDir = KolvexFolders::GetUserDataDir();
+	const FString DefaultDownloadDir = KolvexFolders::GetDefaultDownloadDir(DataDir);
 
 	FKolvexControllerConfig Config;
 	Config.SiteBaseUrl = Settings->SiteBaseUrl;
@@ -180,6 +180,7 @@ FKolvexControllerConfig FKolvexModule::MakeControllerConfig() const
 	Config.UpdateCheckFile = FPaths::Combine(DataDir, TEXT("update-check.json"));
 	Config.UpdateDir = FPaths::Combine(DataDir, TEXT("Update"));
 	Config.bKeepArchives = Settings->bKeepArchives;
+	Config.UserDataDir = DataDir;
 
 	const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(KolvexModulePrivate::PluginName);
 	if (Plugin.IsValid())

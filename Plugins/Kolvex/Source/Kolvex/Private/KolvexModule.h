@@ -63,10 +63,7 @@ public:
 	/** Offers a restart after the plugin updated itself to Version. */
 	void HandleSelfUpdated(const FString& Version);
 
-	/**
-	 * Tells the user about each install that start-up rolled back (naming a kept backup folder) and each journal that
-	 * could not be read; a run that had finished needs no word.
-	 */
+	/** Tells the user in one notification what start-up did with interrupted installs (see MakeRecoveryNotice). */
 	void ReportInstallRecovery(const FKolvexInstallRecovery& Recovery);
 
 	/** Fades out every job notification still on screen and forgets them all. */

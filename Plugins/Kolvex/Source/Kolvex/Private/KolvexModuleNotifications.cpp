@@ -6,6 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/MessageDialog.h"
 #include "Install/KolvexInstallRecovery.h"
+#include "Install/KolvexInstallRecoveryNotice.h"
 #include "Common/KolvexText.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
@@ -55,18 +56,11 @@ void FKolvexModule::ShowToast(const FText& Text, SNotificationItem::ECompletionS
 
 void FKolvexModule::ReportInstallRecovery(const FKolvexInstallRecovery& Recovery)
 {
-	for (const FKolvexRecoveredInstall& Install : Recovery.Installs)
+	// One notification however many journals there were; what needs the user (a kept backup) shows as a failure.
+	const FKolvexRecoveryNotice Notice = KolvexInstall::MakeRecoveryNotice(Recovery);
+	if (Notice.Lines.Num() > 0)
 	{
-		if (!Install.bReadable)
-		{
-			ShowToast(KolvexText::InterruptedInstallUnreadable(Install.JournalPath), SNotificationItem::CS_Fail);
-		}
-		else if (!Install.bFinished)
-		{
-			// A kept backup holds the user's only copy of what could not go back: that notice is a failure.
-			ShowToast(KolvexText::InterruptedInstallUndone(Install.ResourceId, Install.KeptBackupDir),
-				Install.KeptBackupDir.IsEmpty() ? SNotificationItem::CS_Success : SNotificationItem::CS_Fail);
-		}
+		ShowToast(FText::AsCultureInvariant(FString::Join(Notice.Lines, TEXT("\n"))), Notice.bNeedsAttention ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success);
 	}
 }
 

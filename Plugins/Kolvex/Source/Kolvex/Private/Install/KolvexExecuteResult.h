@@ -23,6 +23,8 @@ enum class EKolvexExecuteFailure : uint8
 	/** FailedDest could not be copied (a missing source, a link, a full disk, a folder that cannot be written). */
 	CannotCopy,
 	CannotWriteRecord,
+	/** The run's journal would pass its size limit (too many files for one install): refused before any change. */
+	JournalTooLarge,
 };
 
 /**

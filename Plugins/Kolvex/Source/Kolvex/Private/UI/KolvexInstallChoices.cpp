@@ -32,7 +32,7 @@ namespace KolvexInstallDialog
 
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag)
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag, const FString& UserDataDir)
 	{
 		FKolvexInstallResult Result;
 		if (Choices.bCancelled || CancelFlag.IsRaised())
@@ -53,9 +53,17 @@ namespace KolvexInstallDialog
 			}
 
 			const FKolvexInstallPlan NewPlan = KolvexInstall::ClassifyAsNewProject(Plan, Choices.ProjectFolder);
+			const FString NewProjectFile = FPaths::Combine(NewPlan.ProjectDir, FPaths::GetCleanFilename(Plan.ProjectFile));
+			// The run makes the switch after its record, and its journal keeps it for a start that completes the run.
+			FKolvexInstallFollowUp FollowUp;
+			if (Choices.bSwitchEngine && Relation == EKolvexAssociation::Older)
+			{
+				FollowUp.ProjectFile = NewProjectFile;
+				FollowUp.EngineAssociation = FString::Printf(TEXT("%d.%d"), static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
+			}
 			// A new folder has nothing to conflict with, so no item choice applies.
 			// The open project keeps the lock and the journal of the run, since the new folder does not exist yet.
-			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, Plan.ProjectDir);
+			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, FKolvexInstallHost{ Plan.ProjectDir, UserDataDir }, FollowUp);
 			if (Result.Execute.bCancelled)
 			{
 				Result.bCancelled = true;
@@ -63,11 +71,7 @@ namespace KolvexInstallDialog
 			else if (Result.Execute.bOk)
 			{
 				Result.bOk = true;
-				Result.NewProjectFile = FPaths::Combine(NewPlan.ProjectDir, FPaths::GetCleanFilename(Plan.ProjectFile));
-				if (Choices.bSwitchEngine && Relation == EKolvexAssociation::Older)
-				{
-					KolvexDetect::SetEngineAssociation(Result.NewProjectFile, Engine);
-				}
+				Result.NewProjectFile = NewProjectFile;
 			}
 			else
 			{
@@ -76,7 +80,13 @@ namespace KolvexInstallDialog
 			return Result;
 		}
 
-		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, Plan.ProjectDir);
+		// The plugins are enabled on the game thread after the run; a start that completes an interrupted run names them.
+		FKolvexInstallFollowUp FollowUp;
+		if (Choices.bEnablePlugins)
+		{
+			FollowUp.PluginsToEnable = Report.Dependencies.GetPluginsToEnable();
+		}
+		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, FKolvexInstallHost{ Plan.ProjectDir, UserDataDir }, FollowUp);
 		if (Result.Execute.bCancelled)
 		{
 			Result.bCancelled = true;

@@ -94,12 +94,13 @@ namespace KolvexInstallDialog
 
 	/**
 	 * Installs the report's package as Choices say: into this project, or a complete project as a project of its own
-	 * beside the open one. Touches only the file system; any thread. Progress, when bound, is called on this thread;
-	 * a raised CancelFlag stops the run.
+	 * beside the open one, with the engine switch the user chose. Touches only the file system; any thread. Progress,
+	 * when bound, is called on this thread; a raised CancelFlag stops the run. The run's journal goes to UserDataDir
+	 * (empty: the user's data folder), and holds the switch and the plugins to enable for a start that completes it.
 	 */
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag);
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag, const FString& UserDataDir = FString());
 
 	/**
 	 * After a successful install into this project: enables the plugins the package needs when the user asked for it,
