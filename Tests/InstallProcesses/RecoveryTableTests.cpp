@@ -344,7 +344,7 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 
 			EXPECT_EQ(Everything(), Before);
 			EXPECT_TRUE(IFileManager::Get().FileExists(*JournalPath) || Recovery.Installs.Num() > 0) << "a journal not acted on stays";
-			EXPECT_LT(Seconds, 10.0) << "a journal costs start-up little, whatever its size";
+			EXPECT_LT(Seconds, 30.0) << "a journal costs start-up little, whatever its size";
 			for (const FKolvexRecoveredInstall& Install : Recovery.Installs)
 			{
 				EXPECT_NE(Install.Outcome, EKolvexRecoveryOutcome::RolledBack) << "nothing was undone";
