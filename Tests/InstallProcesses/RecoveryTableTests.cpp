@@ -412,3 +412,36 @@ TEST_F(KolvexRecoveryTable, ALinkOnTheWayIsNeverFollowed)
 		std::filesystem::remove(Linked);
 	}
 }
+
+// A replaced item that was a link (the user's junction to another drive, whether or not it leads anywhere now) goes to
+// the backup as the link it is, and a start that undoes the run moves it back as that link.
+TEST_F(KolvexRecoveryTable, AReplacedLinkComesBackAsTheLink)
+{
+	Root.Write("pkg/Shared/x.uasset", "new x");
+	Root.Write("outside/target/mine.uasset", "precious");
+	const std::vector<std::string> Items = {"work", Path("pkg/Shared") + "=Content/Shared"};
+	for (const bool bReachable : {true, false})
+	{
+		SCOPED_TRACE(bReachable ? "a link that leads to a folder" : "a link that leads nowhere");
+		std::filesystem::remove_all(Path("work"));
+		std::filesystem::remove_all(Path("XdgData"));
+		std::filesystem::create_directories(Path("work/Content"));
+		std::filesystem::create_directory_symlink(Path(bReachable ? "outside/target" : "outside/gone"), Path("work/Content/Shared"));
+		const FTree Outside = KolvexInstallWorker::Snapshot(Path("outside"));
+		int32 Steps = 0;
+		ASSERT_EQ(Install("work", "-1", Items, &Steps), 0);
+		ASSERT_FALSE(std::filesystem::is_symlink(Path("work/Content/Shared")));
+		std::filesystem::remove_all(Path("work"));
+		std::filesystem::create_directories(Path("work/Content"));
+		std::filesystem::create_directory_symlink(Path(bReachable ? "outside/target" : "outside/gone"), Path("work/Content/Shared"));
+		// Stopped with the new folder in place and the link in the backup.
+		ASSERT_EQ(Install("work", std::to_string(Steps - 4), Items), KolvexInstallWorker::StoppedExitCode);
+		ASSERT_FALSE(std::filesystem::is_symlink(Path("work/Content/Shared")));
+
+		KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"), WorkerUserData(Root));
+
+		EXPECT_TRUE(std::filesystem::is_symlink(Path("work/Content/Shared"))) << "the link is back";
+		EXPECT_EQ(std::filesystem::read_symlink(Path("work/Content/Shared")).string(), Path(bReachable ? "outside/target" : "outside/gone"));
+		EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("outside")), Outside);
+	}
+}

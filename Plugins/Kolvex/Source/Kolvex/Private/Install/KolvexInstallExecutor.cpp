@@ -545,7 +545,9 @@ namespace KolvexInstallExecutor
 					Result.FailedDest = Item.Dest;
 					return FailUnchanged(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
 				}
-				if (KolvexInstallJournal::PathExists(Operation.Target))
+				// A link that leads nowhere is still the user's item at that place: it is replaced (moved to the backup as
+				// the link it is) or skipped, never written through.
+				if (KolvexInstallJournal::PathExists(Operation.Target) || KolvexFileLinks::IsLink(Operation.Target))
 				{
 					const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
 					if (Choice == nullptr)
@@ -900,7 +902,8 @@ namespace KolvexInstall
 		TArray<FString> Conflicts;
 		for (const FKolvexPlanItem& Item : Plan.Items)
 		{
-			if (KolvexInstallJournal::PathExists(Plan.ProjectDir + TEXT("/") + Item.Dest))
+			const FString Dest = Plan.ProjectDir + TEXT("/") + Item.Dest;
+			if (KolvexInstallJournal::PathExists(Dest) || KolvexFileLinks::IsLink(Dest))
 			{
 				Conflicts.Add(Item.Dest);
 			}
