@@ -5,6 +5,7 @@
 #include "Install/KolvexInstallRecoveryNotice.h"
 #include "KolvexSettings.h"
 #include "KolvexTestSupport.h"
+#include "UI/KolvexInstallFailureNotice.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 		{"could not finish, too large, unreadable, completed", {Incomplete, Recovered(EKolvexRecoveryOutcome::TooLarge, TEXT("")),
 			Recovered(EKolvexRecoveryOutcome::Unreadable, TEXT("x")), Completed},
 			"An interrupted install of Pack E could not be undone completely; the next start tries again.\nThe originals are kept in this backup "
-			"folder:\n/p/Saved/Kolvex/Backups/B2\nAn install progress file is larger than 16 MiB; it was not read and is kept:\n/data/Journals/h/.json\n"
+			"folder:\n/p/Saved/Kolvex/Backups/B2\nAn install journal is larger than 16 MiB; it was not read and is kept:\n/data/Journals/h/.json\n"
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n"
 			"/data/Journals/h/x.json\nAn interrupted install of Pack A was completed.\nPack A still needs these plugins enabled (Edit > Plugins): Water, Paper2D",
 			"「Pack E」被中断的安装未能完全撤销，下次启动时将再次尝试。\n原有内容保留在以下备份目录中：\n/p/Saved/Kolvex/Backups/B2\n"
@@ -105,5 +106,20 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 		EXPECT_EQ(Lines(Chinese), Row.Chinese);
 		EXPECT_EQ(English.bNeedsAttention, Row.bNeedsAttention);
 	}
+	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
+}
+
+// A run refused because its journal would pass its limit says so in the failure notice, in both languages.
+TEST(KolvexRecoveryNotice, JournalTooLargeHasItsOwnReason)
+{
+	FKolvexExecuteResult Result;
+	Result.Failure = EKolvexExecuteFailure::JournalTooLarge;
+	Result.Error = TEXT("too many files for one install");
+	const FString SavedLanguage = GetDefault<UKolvexSettings>()->Language;
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("en");
+	EXPECT_EQ(ToStd(FString::Join(KolvexInstallFailureNotice::DescribeFailure(Result), TEXT("\n"))),
+		"too many files for one install: its journal would pass 16 MiB; nothing was changed");
+	GetMutableDefault<UKolvexSettings>()->Language = TEXT("zh");
+	EXPECT_EQ(ToStd(FString::Join(KolvexInstallFailureNotice::DescribeFailure(Result), TEXT("\n"))), "一次安装的文件过多：其安装进度文件将超过 16 MiB；未做任何改动");
 	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,10 +98,38 @@ namespace
 			return Code;
 		}
 
-		/** Everything in the test's folder but the user data folders, the worker's output and the journals in Saved. */
+		/**
+		 * Everything in the test's folder but the user data folders, the worker's output and the journals in Saved
+		 * (which are not read at all: a 300 MiB one would only slow the comparison down).
+		 */
 		FTree Everything() const
 		{
-			return Without(KolvexInstallWorker::Snapshot(ToStd(Root.Path())), {"UserData", "XdgData", "worker.out", "work/Saved/Kolvex/Journal/"});
+			const std::string Base = ToStd(Root.Path()) + "/";
+			const std::vector<std::string> Skipped = {"UserData", "XdgData", "worker.out", "work/Saved/Kolvex/Journal"};
+			FTree Tree;
+			for (auto It = std::filesystem::recursive_directory_iterator(Base); It != std::filesystem::recursive_directory_iterator(); ++It)
+			{
+				const std::string Relative = It->path().string().substr(Base.size());
+				if (std::find(Skipped.begin(), Skipped.end(), Relative) != Skipped.end())
+				{
+					It.disable_recursion_pending();
+					continue;
+				}
+				if (It->is_symlink())
+				{
+					Tree[Relative] = "<link to " + std::filesystem::read_symlink(It->path()).string() + ">";
+				}
+				else if (It->is_directory())
+				{
+					Tree[Relative] = "<dir>";
+				}
+				else
+				{
+					std::ifstream Stream(It->path(), std::ios::binary);
+					Tree[Relative] = std::string(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+				}
+			}
+			return Tree;
 		}
 
 		FTempFolder Root{"kolvex-recovery-table"};

@@ -152,7 +152,7 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 			TEXT("无法完成「{0}」被中断的安装：无法写入安装记录。下次启动时将再次尝试。"), JoinTitles(Titles(NotCompleted))));
 	}
 	AddFolderGone(Lines, Of(Recovery, EKolvexRecoveryOutcome::FolderGone));
-	AddListed(Lines, TEXT("An install progress file is larger than 16 MiB; it was not read and is kept:"),
+	AddListed(Lines, TEXT("An install journal is larger than 16 MiB; it was not read and is kept:"),
 		TEXT("以下安装进度文件超过 16 MiB，未读取，予以保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
 	AddListed(Lines, TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
 		TEXT("一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Unreadable)));

@@ -72,7 +72,7 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 		Lines.Add(Plain(TEXT("cannot write the install record"), TEXT("无法写入安装记录")));
 		break;
 	case EKolvexExecuteFailure::JournalTooLarge:
-		Lines.Add(Plain(TEXT("too many files for one install: its install progress file would pass 16 MiB; nothing was changed"),
+		Lines.Add(Plain(TEXT("too many files for one install: its journal would pass 16 MiB; nothing was changed"),
 			TEXT("一次安装的文件过多：其安装进度文件将超过 16 MiB；未做任何改动")));
 		break;
 	default:
