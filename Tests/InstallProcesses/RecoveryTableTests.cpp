@@ -474,3 +474,42 @@ TEST_F(KolvexRecoveryTable, AReplacedLinkComesBackAsTheLink)
 		EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("outside")), Outside);
 	}
 }
+
+// A journal whose project folder is gone is named by the first start of any project, then kept without a word until
+// 30 days after its run began, and then removed; a journal of a project that still exists is left to that project.
+TEST_F(KolvexRecoveryTable, AJournalOfAFolderThatIsGoneIsNamedOnceAndRemovedAfterThirtyDays)
+{
+	Root.Write("open/Content/Own.uasset", "own");
+	Root.Write("elsewhere/Content/Theirs.uasset", "theirs");
+	const auto Plant = [this](const std::string& Host, double AgeDays, bool bTold)
+	{
+		FKolvexInstallJournal Journal;
+		Journal.HostDir = Root.Path(Host);
+		Journal.TargetDir = Journal.HostDir;
+		Journal.BackupDir = Journal.HostDir / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
+		Journal.ResourceId = TEXT("pack-a");
+		Journal.Title = TEXT("Pack A");
+		Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromDays(AgeDays);
+		Journal.bToldFolderGone = bTold;
+		const FString Path = KolvexInstallJournal::GetHostJournalDir(UserData(), Journal.HostDir) / TEXT("run.json");
+		EXPECT_TRUE(KolvexInstallJournal::Save(Journal, Path));
+		return Path;
+	};
+	const FString Fresh = Plant("gone", 1.0, false);
+	const FString Old = Plant("gone-long-ago", 31.0, true);
+	const FString Recent = Plant("gone-lately", 29.0, true);
+	const FString Living = Plant("elsewhere", 40.0, false);
+	const FTree Before = Everything();
+
+	const FKolvexInstallRecovery First = Recover("open");
+	ASSERT_EQ(First.Installs.Num(), 1);
+	EXPECT_EQ(First.Installs[0].Outcome, EKolvexRecoveryOutcome::FolderGone);
+	EXPECT_EQ(ToStd(First.Installs[0].TargetDir), Path("gone"));
+	EXPECT_EQ(ToStd(First.Installs[0].BackupDir), "Saved/Kolvex/Backups/20260101-120000-abcdef");
+	EXPECT_FALSE(IFileManager::Get().FileExists(*Old)) << "past 30 days";
+	EXPECT_TRUE(IFileManager::Get().FileExists(*Recent));
+	EXPECT_TRUE(IFileManager::Get().FileExists(*Living)) << "its project is there: left to it";
+	EXPECT_EQ(Recover("open").Installs.Num(), 0) << "named once";
+	EXPECT_TRUE(IFileManager::Get().FileExists(*Fresh));
+	EXPECT_EQ(Everything(), Before) << "no project folder is touched";
+}
