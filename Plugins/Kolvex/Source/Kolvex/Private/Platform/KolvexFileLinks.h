@@ -30,4 +30,12 @@ namespace KolvexFileLinks
 	 * True when nothing is left at Path (nothing there before included). Any thread; the walk reads every folder.
 	 */
 	bool DeleteTreeUnlessLinked(const FString& Path);
+
+	/**
+	 * Looks for a link on the way from BaseDir down to Path: each folder strictly below BaseDir on the way, and Path
+	 * itself. BaseDir and the folders above it are not looked at (a project moved to another drive through a junction
+	 * is still the user's project). A Path that is not below BaseDir counts as linked, so nothing outside it is acted
+	 * on. True with the link in OutLink when one is there. Any thread.
+	 */
+	bool FindLinkOnTheWay(const FString& BaseDir, const FString& Path, FString& OutLink);
 }
