@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,7 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 		const char* Language;
 		bool bTargetRefusesMoves;
 		bool bUnreadable;
+		bool bLockCannotBeMade;
 		int32 Journals;
 		std::string Expected;
 		SNotificationItem::ECompletionState State;
@@ -424,21 +426,28 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 	const FString JournalDir = KolvexInstallJournal::GetHostJournalDir(KolvexFolders::GetUserDataDir(), Project);
 	const std::string BackupText = ToStd(Backup);
 	const std::vector<FCase> Cases = {
-		{"restored", "en", false, false, 1, "An interrupted install of Pack A was undone.", SNotificationItem::CS_Success},
-		{"restored, in Chinese", "zh", false, false, 1, "已撤销「Pack A」被中断的安装。", SNotificationItem::CS_Success},
-		{"three restored, one notification", "en", false, false, 3, "An interrupted install of Pack A, Pack B, Pack C was undone.",
+		{"restored", "en", false, false, false, 1, "An interrupted install of Pack A was undone.", SNotificationItem::CS_Success},
+		{"restored, in Chinese", "zh", false, false, false, 1, "已撤销「Pack A」被中断的安装。", SNotificationItem::CS_Success},
+		{"three restored, one notification", "en", false, false, false, 3, "An interrupted install of Pack A, Pack B, Pack C was undone.",
 			SNotificationItem::CS_Success},
-		{"three restored, in Chinese", "zh", false, false, 3, "已撤销「Pack A」、「Pack B」、「Pack C」被中断的安装。", SNotificationItem::CS_Success},
-		{"original cannot go back", "en", true, false, 1,
+		{"three restored, in Chinese", "zh", false, false, false, 3, "已撤销「Pack A」、「Pack B」、「Pack C」被中断的安装。", SNotificationItem::CS_Success},
+		{"original cannot go back", "en", true, false, false, 1,
 			"An interrupted install of Pack A could not be undone completely; the next start tries again.\nThe originals are kept in this backup folder:\n" + BackupText,
 			SNotificationItem::CS_Fail},
-		{"original cannot go back, in Chinese", "zh", true, false, 1,
+		{"original cannot go back, in Chinese", "zh", true, false, false, 1,
 			"「Pack A」被中断的安装未能完全撤销，下次启动时将再次尝试。\n原有内容保留在以下备份目录中：\n" + BackupText, SNotificationItem::CS_Fail},
-		{"unreadable journal", "en", false, true, 1,
+		{"unreadable journal", "en", false, true, false, 1,
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalDir / TEXT("run-0.json")),
 			SNotificationItem::CS_Fail},
-		{"unreadable journal, in Chinese", "zh", false, true, 1,
+		{"unreadable journal, in Chinese", "zh", false, true, false, 1,
 			"一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在：\n" + ToStd(JournalDir / TEXT("run-0.json")), SNotificationItem::CS_Fail},
+		{"Saved/Kolvex cannot be written", "en", false, false, true, 1,
+			"An interrupted install of Pack A cannot be undone until " + ToStd(Project / TEXT("Saved/Kolvex"))
+				+ " can be written. Kolvex tries again at the next start.",
+			SNotificationItem::CS_Fail},
+		{"Saved/Kolvex cannot be written, in Chinese", "zh", false, false, true, 1,
+			"要等 " + ToStd(Project / TEXT("Saved/Kolvex")) + " 可以写入后，才能撤销「Pack A」被中断的安装。Kolvex 会在下次启动时重试。",
+			SNotificationItem::CS_Fail},
 	};
 	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
 	for (const FCase& Case : Cases)
@@ -477,6 +486,13 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 		{
 			StandinFileFaults::SetFailMovesInto(Project / TEXT("Content"));
 		}
+		if (Case.bLockCannotBeMade)
+		{
+			// A read-only lock file: tests run as root, whom a read-only folder does not stop, and the lock cannot be
+			// made either way.
+			Temp.Write("Project/Saved/Kolvex/install.lock", "");
+			std::filesystem::permissions(ToStd(Project / TEXT("Saved/Kolvex/install.lock")), std::filesystem::perms::owner_read);
+		}
 		int32 Warnings = 0;
 		const int32 Listener = StandinLog::AddListener([&Warnings](const TCHAR*, ELogVerbosity::Type Verbosity, const FString&)
 		{
@@ -494,9 +510,9 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 		EXPECT_EQ(ToStd(Toast->GetText().ToString()), Case.Expected);
 		EXPECT_EQ(Toast->GetCompletionState(), Case.State);
 		EXPECT_GE(Warnings, Case.Journals);
-		EXPECT_EQ(IFileManager::Get().FileExists(*(JournalDir / TEXT("run-0.json"))), Case.bUnreadable || Case.bTargetRefusesMoves)
+		EXPECT_EQ(IFileManager::Get().FileExists(*(JournalDir / TEXT("run-0.json"))), Case.bUnreadable || Case.bTargetRefusesMoves || Case.bLockCannotBeMade)
 			<< "a journal goes only once its run is undone";
-		if (Case.bUnreadable)
+		if (Case.bUnreadable || Case.bLockCannotBeMade)
 		{
 			EXPECT_EQ(Temp.Read("Project/Content/Shared0/New.uasset"), "new") << "nothing is touched";
 			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcde0/Content/Shared0/Mine.uasset"), "mine");
@@ -517,7 +533,7 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 			EXPECT_FALSE(Temp.Exists("Project/Saved/Kolvex/Backups/20260101-120000-abcde0"));
 		}
 		Unload();
-		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
+		std::filesystem::remove_all(ToStd(Project / TEXT("Saved")));
 		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Content")), false, true);
 		IFileManager::Get().DeleteDirectory(*JournalDir, false, true);
 	}

@@ -522,6 +522,9 @@ TEST_F(KolvexInstallExecution, TheInstallLockMakesARunWaitOrSaysWhyItCannot)
 			EAfter::Nothing, EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
 		{"Saved/Kolvex is a file", [this]() { Root.Write("proj/Saved/Kolvex", "not a folder"); }, EAfter::Nothing,
 			EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
+		// The run finds no Saved/Kolvex and would take away what it made for its lock: never the user's file on the way.
+		{"Saved is a file", [this]() { Root.Write("proj/Saved", "not a folder"); }, EAfter::Nothing, EKolvexExecuteFailure::CannotWriteTo,
+			"cannot write to " + KolvexDir, ""},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -372,3 +372,36 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 	}
 }
+
+// A start whose project's Saved/Kolvex cannot be written (its install lock cannot be made there) is not beside another
+// editor: the journal is named as waiting for that folder, nothing of the run is touched and the journal stays; once
+// the folder can be written, the next start undoes the run.
+TEST_F(KolvexInterruptedInstall, StartupWithASavedFolderThatCannotBeWrittenWaitsForIt)
+{
+	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	const std::map<std::string, std::string> Before = ProjectTree("work");
+	ASSERT_EQ(RunInstall("8"), KolvexInstallWorker::StoppedExitCode);
+	// Tests run as root, whom a read-only folder does not stop: a read-only lock file cannot be opened either way.
+	Root.Write("work/Saved/Kolvex/install.lock", "");
+	std::filesystem::permissions(Path("work/Saved/Kolvex/install.lock"), std::filesystem::perms::owner_read);
+	const std::map<std::string, std::string> Stopped = KolvexInstallWorker::Snapshot(Path("work"));
+	const std::map<std::string, std::string> Journals = KolvexInstallWorker::Snapshot(ToStd(JournalDir("work")));
+	ASSERT_EQ(Journals.size(), 1u);
+
+	const FKolvexInstallRecovery Recovery = Recover("work");
+	EXPECT_FALSE(Recovery.bLockHeld) << "nobody holds a lock that cannot be made";
+	EXPECT_EQ(ToStd(Recovery.NotWritableDir), Path("work/Saved/Kolvex"));
+	ASSERT_EQ(Recovery.Installs.Num(), 1);
+	EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::NotWritable);
+	EXPECT_EQ(ToStd(Recovery.Installs[0].Title), "Title of pack-a");
+	EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), Stopped) << "nothing of the run is touched";
+	EXPECT_EQ(KolvexInstallWorker::Snapshot(ToStd(JournalDir("work"))), Journals) << "the journal stays";
+
+	std::filesystem::remove(Path("work/Saved/Kolvex/install.lock"));
+	const FKolvexInstallRecovery Later = Recover("work");
+	EXPECT_TRUE(Later.NotWritableDir.IsEmpty());
+	ASSERT_EQ(Later.Installs.Num(), 1);
+	EXPECT_EQ(Later.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
+	EXPECT_EQ(ProjectTree("work"), Before);
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
+}

@@ -149,8 +149,11 @@ namespace KolvexInstallRecoveryPrivate
 		}
 	}
 
-	/** One journal of the host. False when the journal stays (its temporary folder with it). */
-	bool RecoverOne(const FString& JournalPath, const FString& HostDir, FKolvexInstallRecovery& Recovery)
+	/**
+	 * One journal of the host. False when the journal stays (its temporary folder with it). Without bMayAct (the
+	 * project's Saved/Kolvex cannot be written) the journal is read and named, and nothing is done.
+	 */
+	bool RecoverOne(const FString& JournalPath, const FString& HostDir, bool bMayAct, FKolvexInstallRecovery& Recovery)
 	{
 		FKolvexRecoveredInstall Outcome;
 		Outcome.JournalPath = JournalPath;
@@ -191,7 +194,15 @@ namespace KolvexInstallRecoveryPrivate
 		Outcome.Title = TitleOf(Journal);
 		Outcome.TargetDir = Journal.TargetDir;
 
-		if (Journal.bApplied || WasRecorded(Journal))
+		if (!bMayAct)
+		{
+			// A roll-back and a completion both write below Saved/Kolvex (the backups, the records), and without the
+			// lock no run of this project may be touched.
+			Outcome.Outcome = EKolvexRecoveryOutcome::NotWritable;
+			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install of %s into %s waits until %s can be written; the journal is kept"),
+				*Journal.ResourceId, *Journal.TargetDir, *Recovery.NotWritableDir);
+		}
+		else if (Journal.bApplied || WasRecorded(Journal))
 		{
 			Complete(Journal, Outcome);
 		}
@@ -199,7 +210,7 @@ namespace KolvexInstallRecoveryPrivate
 		{
 			RollBack(Journal, Outcome);
 		}
-		const bool bKeep = Outcome.Outcome == EKolvexRecoveryOutcome::Incomplete || Outcome.Outcome == EKolvexRecoveryOutcome::NotCompleted;
+		const bool bKeep = !bMayAct || Outcome.Outcome == EKolvexRecoveryOutcome::Incomplete || Outcome.Outcome == EKolvexRecoveryOutcome::NotCompleted;
 		if (!bKeep)
 		{
 			RemoveTempFolder(HostDir, Journal.TempDir, Outcome.Links);
@@ -230,12 +241,21 @@ namespace KolvexInstallRecoveryPrivate
 			return;
 		}
 		// A live editor's run owns every journal and temporary folder of the project while it holds the lock.
-		const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(KolvexFolders::GetInstallLockPath(HostDir), 0.0);
-		if (!Lock.IsValid())
+		EKolvexFileLockStatus LockStatus = EKolvexFileLockStatus::Held;
+		const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(KolvexFolders::GetInstallLockPath(HostDir), 0.0, FKolvexStopFlag(), LockStatus);
+		const bool bNotWritable = LockStatus == EKolvexFileLockStatus::CannotOpen;
+		if (!Lock.IsValid() && !bNotWritable)
 		{
 			Recovery.bLockHeld = true;
 			UE_LOG(LogKolvex, Log, TEXT("Another editor is installing into %s; its journal and temporary files are left to it"), *HostDir);
 			return;
+		}
+		if (bNotWritable)
+		{
+			// Nobody can hold a lock that cannot be made, so no other editor is at work here: the user has to make the
+			// folder writable, and the journals say what waits for that.
+			Recovery.NotWritableDir = KolvexFolders::GetProjectDataDir(HostDir);
+			UE_LOG(LogKolvex, Warning, TEXT("The install lock cannot be made in %s: the folder cannot be written"), *Recovery.NotWritableDir);
 		}
 
 		TArray<FString> Names;
@@ -244,7 +264,11 @@ namespace KolvexInstallRecoveryPrivate
 		bool bAllGone = true;
 		for (const FString& Name : Names)
 		{
-			bAllGone &= RecoverOne(HostJournalDir / Name, HostDir, Recovery);
+			bAllGone &= RecoverOne(HostJournalDir / Name, HostDir, !bNotWritable, Recovery);
+		}
+		if (bNotWritable)
+		{
+			return;
 		}
 		// A journal's first save that never completed announced no change: its half-written text goes.
 		TArray<FString> Partial;

@@ -23,6 +23,11 @@ enum class EKolvexRecoveryOutcome : uint8
 	Unreadable,
 	/** The journal, or the project's Saved/Kolvex, lies at or below a link: nothing was changed. */
 	Linked,
+	/**
+	 * The project's Saved/Kolvex cannot be written, so its install lock cannot be made: nothing was done, and the
+	 * journal stays until a start finds the folder writable.
+	 */
+	NotWritable,
 };
 
 /** One journal that start-up found, and what it did with it. */
@@ -64,6 +69,12 @@ struct FKolvexInstallRecovery
 	/** Another editor holds the project's install lock: its own journals were not looked at. */
 	bool bLockHeld = false;
 
+	/**
+	 * The project's Saved/Kolvex when its install lock could not be made there (the folder cannot be written): the
+	 * project's journals were read but not acted on. Empty otherwise.
+	 */
+	FString NotWritableDir;
+
 	/** One entry per journal that has something to say, the project's own in name order first. */
 	TArray<FKolvexRecoveredInstall> Installs;
 };
@@ -79,9 +90,11 @@ namespace KolvexInstall
 	 * record written, its engine switch made); any other is rolled back, undoing only what still matches what it wrote
 	 * and never following a link (see KolvexInstallJournal::RollBack). A journal goes once its run is completed or
 	 * undone; one that cannot be read, is too large, or could not be undone stays. Then the project's temporary folders
-	 * of the executor go. Journals of other projects whose folder no longer exists are named once and removed after
-	 * FolderGoneKeepDays; nothing is done to any other folder. Logs one Warning line per journal. Blocks for the file
-	 * work: meant for start-up, before anything else touches the project.
+	 * of the executor go. A project whose Saved/Kolvex cannot be written (no lock can be made there) is no other
+	 * editor's: its journals are named as waiting for that folder, and they and its temporary folders stay. Journals
+	 * of other projects whose folder no longer exists are named once and removed after FolderGoneKeepDays; nothing is
+	 * done to any other folder. Logs one Warning line per journal. Blocks for the file work: meant for start-up, before
+	 * anything else touches the project.
 	 */
 	FKolvexInstallRecovery RecoverInterruptedInstalls(const FString& HostProjectDir, const FString& UserDataDir);
 }

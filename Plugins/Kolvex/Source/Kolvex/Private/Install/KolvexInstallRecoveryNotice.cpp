@@ -151,6 +151,11 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 		Lines.Add(Format(TEXT("An interrupted install of {0} could not be completed: the install record cannot be written. The next start tries again."),
 			TEXT("无法完成「{0}」被中断的安装：无法写入安装记录。下次启动时将再次尝试。"), JoinTitles(Titles(NotCompleted))));
 	}
+	const TArray<const FKolvexRecoveredInstall*> NotWritable = Of(Recovery, EKolvexRecoveryOutcome::NotWritable);
+	if (NotWritable.Num() > 0)
+	{
+		Lines.Add(KolvexText::InterruptedInstallNotWritable(JoinTitles(Titles(NotWritable)).ToString(), Recovery.NotWritableDir).ToString());
+	}
 	AddFolderGone(Lines, Of(Recovery, EKolvexRecoveryOutcome::FolderGone));
 	AddListed(Lines, TEXT("An install journal is larger than 16 MiB; it was not read and is kept:"),
 		TEXT("以下安装进度文件超过 16 MiB，未读取，予以保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
