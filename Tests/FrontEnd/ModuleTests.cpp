@@ -440,7 +440,7 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalDir / TEXT("run-0.json")),
 			SNotificationItem::CS_Fail},
 		{"unreadable journal, in Chinese", "zh", false, true, false, 1,
-			"一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在：\n" + ToStd(JournalDir / TEXT("run-0.json")), SNotificationItem::CS_Fail},
+			"无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n" + ToStd(JournalDir / TEXT("run-0.json")), SNotificationItem::CS_Fail},
 		{"Saved/Kolvex cannot be written", "en", false, false, true, 1,
 			"An interrupted install of Pack A cannot be undone until " + ToStd(Project / TEXT("Saved/Kolvex"))
 				+ " can be written. Kolvex tries again at the next start.",

@@ -72,14 +72,14 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 		{"undone, changed items kept", {Kept},
 			"An interrupted install of Pack B was undone, except for what changed after it.\nChanged after the install, kept:" + KeptLines
 				+ "\nThe originals are kept in this backup folder:\n/p/Saved/Kolvex/Backups/B1\nLeft alone, as each is a link or lies below one:\n/p/Content/Linked",
-			"已撤销「Pack B」被中断的安装，安装后被改动的内容除外。\n安装后被改动，予以保留：" + KeptLines
-				+ "\n原有内容保留在以下备份目录中：\n/p/Saved/Kolvex/Backups/B1\n以下路径是链接或位于链接之下，未做任何改动：\n/p/Content/Linked",
+			"已撤销「Pack B」被中断的安装，安装后被改动的内容除外。\n以下内容在安装后被改动过，已保留：" + KeptLines
+				+ "\n原有内容保留在以下备份目录中：\n/p/Saved/Kolvex/Backups/B1\n以下路径是链接或位于链接目录中，未做任何改动：\n/p/Content/Linked",
 			true},
 		{"project folders gone", {Gone, GoneNoBackup},
 			"An install into /old/p was interrupted; that folder no longer exists. If you moved it, the originals are in "
 			"Saved/Kolvex/Backups/20260101-120000-abcdef inside it.\nAn install into /old/q was interrupted; that folder no longer exists.",
-			"安装到「/old/p」的过程被中断，该目录已不存在。如果您移动了该目录，原有内容位于其中的 Saved/Kolvex/Backups/20260101-120000-abcdef。\n"
-			"安装到「/old/q」的过程被中断，该目录已不存在。",
+			"安装到 /old/p 的过程被中断，该目录已不存在。如果你移动了该目录，原有内容位于其中的 Saved/Kolvex/Backups/20260101-120000-abcdef。\n"
+			"安装到 /old/q 的过程被中断，该目录已不存在。",
 			true},
 		{"could not finish, too large, unreadable, completed", {Incomplete, Recovered(EKolvexRecoveryOutcome::TooLarge, TEXT("")),
 			Recovered(EKolvexRecoveryOutcome::Unreadable, TEXT("x")), Completed},
@@ -88,7 +88,7 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n"
 			"/data/Journals/h/x.json\nAn interrupted install of Pack A was completed.\nPack A still needs these plugins enabled (Edit > Plugins): Water, Paper2D",
 			"「Pack E」被中断的安装未能完全撤销，下次启动时将再次尝试。\n原有内容保留在以下备份目录中：\n/p/Saved/Kolvex/Backups/B2\n"
-			"以下安装进度文件超过 16 MiB，未读取，予以保留：\n/data/Journals/h/.json\n一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在：\n"
+			"以下安装进度文件超过 16 MiB，未读取，已原样保留：\n/data/Journals/h/.json\n无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n"
 			"/data/Journals/h/x.json\n已完成「Pack A」被中断的安装。\n「Pack A」还需要启用以下插件（编辑 > 插件）：Water, Paper2D",
 			true},
 	};
@@ -120,6 +120,6 @@ TEST(KolvexRecoveryNotice, JournalTooLargeHasItsOwnReason)
 	EXPECT_EQ(ToStd(FString::Join(KolvexInstallFailureNotice::DescribeFailure(Result), TEXT("\n"))),
 		"too many files for one install: its journal would pass 16 MiB; nothing was changed");
 	GetMutableDefault<UKolvexSettings>()->Language = TEXT("zh");
-	EXPECT_EQ(ToStd(FString::Join(KolvexInstallFailureNotice::DescribeFailure(Result), TEXT("\n"))), "一次安装的文件过多：其安装进度文件将超过 16 MiB；未做任何改动");
+	EXPECT_EQ(ToStd(FString::Join(KolvexInstallFailureNotice::DescribeFailure(Result), TEXT("\n"))), "本次安装的文件过多，安装进度文件会超过 16 MiB，未做任何改动");
 	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;
 }

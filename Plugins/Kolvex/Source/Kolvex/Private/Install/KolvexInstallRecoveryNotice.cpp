@@ -93,7 +93,7 @@ namespace KolvexInstallRecoveryNoticePrivate
 		{
 			Kept.Append(Install->KeptPaths);
 		}
-		AddListed(Lines, TEXT("Changed after the install, kept:"), TEXT("安装后被改动，予以保留："), Kept);
+		AddListed(Lines, TEXT("Changed after the install, kept:"), TEXT("以下内容在安装后被改动过，已保留："), Kept);
 		AddListed(Lines, TEXT("The originals are kept in this backup folder:"), TEXT("原有内容保留在以下备份目录中："), BackupDirs(Installs));
 	}
 
@@ -112,12 +112,12 @@ namespace KolvexInstallRecoveryNoticePrivate
 			if (Install->BackupDir.IsEmpty())
 			{
 				Lines.Add(Format(TEXT("An install into {0} was interrupted; that folder no longer exists."),
-					TEXT("安装到「{0}」的过程被中断，该目录已不存在。"), Folder));
+					TEXT("安装到 {0} 的过程被中断，该目录已不存在。"), Folder));
 				continue;
 			}
 			Lines.Add(FText::Format(KolvexText::Get(
 										TEXT("An install into {0} was interrupted; that folder no longer exists. If you moved it, the originals are in {1} inside it."),
-										TEXT("安装到「{0}」的过程被中断，该目录已不存在。如果您移动了该目录，原有内容位于其中的 {1}。")),
+										TEXT("安装到 {0} 的过程被中断，该目录已不存在。如果你移动了该目录，原有内容位于其中的 {1}。")),
 				Folder, FText::AsCultureInvariant(Install->BackupDir))
 						  .ToString());
 		}
@@ -149,7 +149,7 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 	if (NotCompleted.Num() > 0)
 	{
 		Lines.Add(Format(TEXT("An interrupted install of {0} could not be completed: the install record cannot be written. The next start tries again."),
-			TEXT("无法完成「{0}」被中断的安装：无法写入安装记录。下次启动时将再次尝试。"), JoinTitles(Titles(NotCompleted))));
+			TEXT("「{0}」被中断的安装未能完成：无法写入安装记录。下次启动时将再次尝试。"), JoinTitles(Titles(NotCompleted))));
 	}
 	const TArray<const FKolvexRecoveredInstall*> NotWritable = Of(Recovery, EKolvexRecoveryOutcome::NotWritable);
 	if (NotWritable.Num() > 0)
@@ -158,9 +158,9 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 	}
 	AddFolderGone(Lines, Of(Recovery, EKolvexRecoveryOutcome::FolderGone));
 	AddListed(Lines, TEXT("An install journal is larger than 16 MiB; it was not read and is kept:"),
-		TEXT("以下安装进度文件超过 16 MiB，未读取，予以保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
+		TEXT("以下安装进度文件超过 16 MiB，未读取，已原样保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
 	AddListed(Lines, TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
-		TEXT("一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Unreadable)));
+		TEXT("无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Unreadable)));
 	const TArray<const FKolvexRecoveredInstall*> Kept = Of(Recovery, EKolvexRecoveryOutcome::RolledBackKept);
 	if (Kept.Num() > 0)
 	{
@@ -189,7 +189,7 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 	if (Links.Num() > 0)
 	{
 		Notice.bNeedsAttention = true;
-		AddListed(Lines, TEXT("Left alone, as each is a link or lies below one:"), TEXT("以下路径是链接或位于链接之下，未做任何改动："), Links);
+		AddListed(Lines, TEXT("Left alone, as each is a link or lies below one:"), TEXT("以下路径是链接或位于链接目录中，未做任何改动："), Links);
 	}
 	return Notice;
 }

@@ -79,12 +79,12 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 		Lines.Add(WithPath(TEXT("cannot write to {0}"), TEXT("无法写入：{0}"), Dest));
 		break;
 	case EKolvexExecuteFailure::ProjectChanged:
-		Lines.Add(Plain(TEXT("the project changed after you confirmed; these now exist:"), TEXT("确认安装后工程已有改动，以下内容现已存在：")));
+		Lines.Add(Plain(TEXT("the project changed after you confirmed; these now exist:"), TEXT("确认安装后工程有了改动，新出现了以下内容：")));
 		AppendListed(Lines, Result.Conflicts);
 		break;
 	case EKolvexExecuteFailure::JournalTooLarge:
 		Lines.Add(Plain(TEXT("too many files for one install: its journal would pass 16 MiB; nothing was changed"),
-			TEXT("一次安装的文件过多：其安装进度文件将超过 16 MiB；未做任何改动")));
+			TEXT("本次安装的文件过多，安装进度文件会超过 16 MiB，未做任何改动")));
 		break;
 	default:
 		break;
