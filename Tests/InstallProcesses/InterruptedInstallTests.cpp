@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -39,6 +40,12 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			// The journals go to a user folder of this test's own, for the worker processes too: a journal left in a
+			// shared one by another test (or an earlier failed run) would be named at these starts as well.
+			const char* Previous = std::getenv("XDG_DATA_HOME");
+			bHadDataHome = Previous != nullptr;
+			PreviousDataHome = bHadDataHome ? Previous : "";
+			setenv("XDG_DATA_HOME", Path("UserData").c_str(), 1);
 			Root.Write("pkg/Shared/x.uasset", "new x");
 			Root.Write("pkg/Shared/sub/y.uasset", "new y");
 			Root.Write("pkg/Maps/m1.umap", "map one");
@@ -54,6 +61,18 @@ namespace
 			Earlier.ResourceId = TEXT("earlier");
 			Earlier.Version = TEXT("0.9");
 			ASSERT_TRUE(KolvexInstall::AppendInstallRecord(Root.Path("template"), Earlier));
+		}
+
+		void TearDown() override
+		{
+			if (bHadDataHome)
+			{
+				setenv("XDG_DATA_HOME", PreviousDataHome.c_str(), 1);
+			}
+			else
+			{
+				unsetenv("XDG_DATA_HOME");
+			}
 		}
 
 		std::string Path(const std::string& Relative) const
@@ -96,6 +115,8 @@ namespace
 		}
 
 		FTempFolder Root{"kolvex-interrupted"};
+		bool bHadDataHome = false;
+		std::string PreviousDataHome;
 	};
 }
 
