@@ -29,14 +29,15 @@
 #include "UI/KolvexInstallQueue.h"
 #include "UI/KolvexTab.h"
 #include "Install/KolvexInstallJournal.h"
-#include "Install/KolvexJournalTrust.h"
-#include "Platform/KolvexCrypto.h"
+#include "Common/KolvexFolders.h"
+#include "Misc/FileHelper.h"
 #include "Standin/StandinFileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -402,10 +403,11 @@ TEST_F(KolvexModuleStartup, StartupRemovesSelfUpdateLeftoversAnywhereInThePlugin
 	}
 }
 
-// Start-up finishes what an interrupted install left before anything else runs, and tells the user once the main
-// window exists: the project restored, the backup folder kept (and named) when an original could not go back, or a
-// journal that cannot be read or that this user's editor did not write (left where it is). Each case logs one warning.
-TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
+// Start-up finishes what interrupted installs left before anything else runs, and tells the user in one notification
+// once the main window exists, however many journals there were: the project restored, or the journal kept (and the
+// backup folder named) when an original could not go back, or a journal that cannot be read (left where it is); the
+// resources by title.
+TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 {
 	struct FCase
 	{
@@ -413,30 +415,39 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		const char* Language;
 		bool bTargetRefusesMoves;
 		bool bUnreadable;
+		bool bLockCannotBeMade;
+		int32 Journals;
 		std::string Expected;
 		SNotificationItem::ECompletionState State;
-		bool bForeign = false;
 	};
 	const FString Project = Temp.Path("Project");
-	const FString Backup = Project / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
-	const FString JournalPath = Project / TEXT("Saved/Kolvex/Journal/run.json");
+	// Each run has a backup folder of its own; the first one's name ends in 0.
+	const FString Backup = Project / TEXT("Saved/Kolvex/Backups/20260101-120000-abcde0");
+	const FString JournalDir = KolvexInstallJournal::GetHostJournalDir(KolvexFolders::GetUserDataDir(), Project);
 	const std::string BackupText = ToStd(Backup);
 	const std::vector<FCase> Cases = {
-		{"restored", "en", false, false, "An interrupted install of pack-a was undone.", SNotificationItem::CS_Success},
-		{"restored, in Chinese", "zh", false, false, "已撤销「pack-a」被中断的安装。", SNotificationItem::CS_Success},
-		{"backup kept", "en", true, false,
-			"An interrupted install of pack-a was undone. Some replaced files could not be put back; they are kept in this backup folder:\n" + BackupText,
+		{"restored", "en", false, false, false, 1, "An interrupted install of Pack A was undone.", SNotificationItem::CS_Success},
+		{"restored, in Chinese", "zh", false, false, false, 1, "已撤销「Pack A」被中断的安装。", SNotificationItem::CS_Success},
+		{"three restored, one notification", "en", false, false, false, 3, "An interrupted install of Pack A, Pack B, Pack C was undone.",
+			SNotificationItem::CS_Success},
+		{"three restored, in Chinese", "zh", false, false, false, 3, "已撤销「Pack A」、「Pack B」、「Pack C」被中断的安装。", SNotificationItem::CS_Success},
+		{"original cannot go back", "en", true, false, false, 1,
+			"An interrupted install of Pack A could not be undone completely; the next start tries again.\nThe originals are kept in this backup folder:\n" + BackupText,
 			SNotificationItem::CS_Fail},
-		{"backup kept, in Chinese", "zh", true, false,
-			"已撤销「pack-a」被中断的安装。部分被替换的文件未能放回，已保留在以下备份目录中：\n" + BackupText, SNotificationItem::CS_Fail},
-		{"unreadable journal", "en", false, true,
-			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
+		{"original cannot go back, in Chinese", "zh", true, false, false, 1,
+			"「Pack A」被中断的安装未能完全撤销，下次启动时将再次尝试。\n原有内容保留在以下备份目录中：\n" + BackupText, SNotificationItem::CS_Fail},
+		{"unreadable journal", "en", false, true, false, 1,
+			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalDir / TEXT("run-0.json")),
 			SNotificationItem::CS_Fail},
-		{"unreadable journal, in Chinese", "zh", false, true,
-			"一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在：\n" + ToStd(JournalPath), SNotificationItem::CS_Fail},
-		{"journal of another user", "en", false, false,
-			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n" + ToStd(JournalPath),
-			SNotificationItem::CS_Fail, true},
+		{"unreadable journal, in Chinese", "zh", false, true, false, 1,
+			"无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n" + ToStd(JournalDir / TEXT("run-0.json")), SNotificationItem::CS_Fail},
+		{"Saved/Kolvex cannot be written", "en", false, false, true, 1,
+			"An interrupted install of Pack A cannot be undone until " + ToStd(Project / TEXT("Saved/Kolvex"))
+				+ " can be written. Kolvex tries again at the next start.",
+			SNotificationItem::CS_Fail},
+		{"Saved/Kolvex cannot be written, in Chinese", "zh", false, false, true, 1,
+			"要等 " + ToStd(Project / TEXT("Saved/Kolvex")) + " 可以写入后，才能撤销「Pack A」被中断的安装。Kolvex 会在下次启动时重试。",
+			SNotificationItem::CS_Fail},
 	};
 	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
 	for (const FCase& Case : Cases)
@@ -444,27 +455,43 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		SCOPED_TRACE(Case.Name);
 		ResetEditorModel();
 		GetMutableDefault<UKolvexSettings>()->Language = UTF8_TO_TCHAR(Case.Language);
-		// The run had moved the user's folder to the backup and was copying the new one in.
-		Temp.Write("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset", "mine");
-		Temp.Write("Project/Content/Shared/New.uasset", "new");
-		FKolvexInstallJournal Journal;
-		Journal.TargetDir = Project;
-		Journal.BackupDir = Backup;
-		Journal.ResourceId = TEXT("pack-a");
-		Journal.Version = TEXT("1.0");
-		Journal.Entries.Add({EKolvexJournalStep::Backup, Project / TEXT("Content/Shared"), Backup / TEXT("Content/Shared")});
-		Journal.Entries.Add({EKolvexJournalStep::Replace, Project / TEXT("Content/Shared"), Project / TEXT("Content/Shared")});
-		// Made with the secret of the user data folder the module uses, or with another one for another user's journal.
-		Journal.Mark = Case.bForeign ? KolvexCrypto::Sha256Hex(TArray<uint8>({1, 2, 3})) : KolvexJournalTrust::MakeMark(Project);
-		ASSERT_FALSE(Journal.Mark.IsEmpty());
-		ASSERT_TRUE(KolvexInstallJournal::Save(Journal, JournalPath));
+		for (int32 Index = 0; Index < Case.Journals; ++Index)
+		{
+			// Each run had moved a folder of the user's to the backup and was copying the new one in.
+			const FString Folder = FString::Printf(TEXT("Content/Shared%d"), Index);
+			const FString RunBackup = Project / FString::Printf(TEXT("Saved/Kolvex/Backups/20260101-120000-abcde%d"), Index);
+			Temp.Write(ToStd(RunBackup.RightChop(Temp.Path().Len() + 1) / Folder) + "/Mine.uasset", "mine");
+			Temp.Write("Project/" + ToStd(Folder) + "/New.uasset", "new");
+			FKolvexInstallJournal Journal;
+			Journal.HostDir = Project;
+			Journal.TargetDir = Project;
+			Journal.BackupDir = RunBackup;
+			Journal.ResourceId = FString::Printf(TEXT("pack-%c"), TCHAR('a' + Index));
+			Journal.Title = FString::Printf(TEXT("Pack %c"), TCHAR('A' + Index));
+			Journal.Version = TEXT("1.0");
+			Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromMinutes(1.0);
+			Journal.Entries.Add({EKolvexJournalStep::Backup, Project / Folder, RunBackup / Folder});
+			FKolvexJournalEntry& Replace = Journal.Entries.AddDefaulted_GetRef();
+			Replace.Step = EKolvexJournalStep::Replace;
+			Replace.Target = Project / Folder;
+			Replace.Path = Replace.Target;
+			Replace.Files = {FKolvexJournalFile{FString(), -1, 0}, FKolvexJournalFile{TEXT("/New.uasset"), 3, 0}};
+			ASSERT_TRUE(KolvexInstallJournal::Save(Journal, JournalDir / FString::Printf(TEXT("run-%d.json"), Index)));
+		}
 		if (Case.bUnreadable)
 		{
-			Temp.Write("Project/Saved/Kolvex/Journal/run.json", "{\"targetDir\": ");
+			ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("{\"hostDir\": "), *(JournalDir / TEXT("run-0.json"))));
 		}
 		if (Case.bTargetRefusesMoves)
 		{
 			StandinFileFaults::SetFailMovesInto(Project / TEXT("Content"));
+		}
+		if (Case.bLockCannotBeMade)
+		{
+			// A read-only lock file: tests run as root, whom a read-only folder does not stop, and the lock cannot be
+			// made either way.
+			Temp.Write("Project/Saved/Kolvex/install.lock", "");
+			std::filesystem::permissions(ToStd(Project / TEXT("Saved/Kolvex/install.lock")), std::filesystem::perms::owner_read);
 		}
 		int32 Warnings = 0;
 		const int32 Listener = StandinLog::AddListener([&Warnings](const TCHAR*, ELogVerbosity::Type Verbosity, const FString&)
@@ -482,27 +509,33 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSo)
 		const TSharedRef<SNotificationItem> Toast = StandinSlate::GetNotifications()[0];
 		EXPECT_EQ(ToStd(Toast->GetText().ToString()), Case.Expected);
 		EXPECT_EQ(Toast->GetCompletionState(), Case.State);
-		EXPECT_EQ(Warnings, 1);
-		EXPECT_EQ(Temp.Exists("Project/Saved/Kolvex/Journal/run.json"), Case.bUnreadable || Case.bForeign);
-		if (Case.bUnreadable || Case.bForeign)
+		EXPECT_GE(Warnings, Case.Journals);
+		EXPECT_EQ(IFileManager::Get().FileExists(*(JournalDir / TEXT("run-0.json"))), Case.bUnreadable || Case.bTargetRefusesMoves || Case.bLockCannotBeMade)
+			<< "a journal goes only once its run is undone";
+		if (Case.bUnreadable || Case.bLockCannotBeMade)
 		{
-			EXPECT_EQ(Temp.Read("Project/Content/Shared/New.uasset"), "new") << "nothing is touched";
-			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset"), "mine");
+			EXPECT_EQ(Temp.Read("Project/Content/Shared0/New.uasset"), "new") << "nothing is touched";
+			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcde0/Content/Shared0/Mine.uasset"), "mine");
 		}
 		else if (Case.bTargetRefusesMoves)
 		{
-			EXPECT_FALSE(Temp.Exists("Project/Content/Shared"));
-			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcdef/Content/Shared/Mine.uasset"), "mine");
+			EXPECT_FALSE(Temp.Exists("Project/Content/Shared0"));
+			EXPECT_EQ(Temp.Read("Project/Saved/Kolvex/Backups/20260101-120000-abcde0/Content/Shared0/Mine.uasset"), "mine");
 		}
 		else
 		{
-			EXPECT_EQ(Temp.Read("Project/Content/Shared/Mine.uasset"), "mine");
-			EXPECT_FALSE(Temp.Exists("Project/Content/Shared/New.uasset"));
-			EXPECT_FALSE(Temp.Exists("Project/Saved/Kolvex/Backups/20260101-120000-abcdef"));
+			for (int32 Index = 0; Index < Case.Journals; ++Index)
+			{
+				const std::string Folder = "Project/Content/Shared" + std::to_string(Index);
+				EXPECT_EQ(Temp.Read(Folder + "/Mine.uasset"), "mine");
+				EXPECT_FALSE(Temp.Exists(Folder + "/New.uasset"));
+			}
+			EXPECT_FALSE(Temp.Exists("Project/Saved/Kolvex/Backups/20260101-120000-abcde0"));
 		}
 		Unload();
-		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
+		std::filesystem::remove_all(ToStd(Project / TEXT("Saved")));
 		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Content")), false, true);
+		IFileManager::Get().DeleteDirectory(*JournalDir, false, true);
 	}
 	FPaths::SetProjectFilePath(FString());
 }
@@ -514,7 +547,7 @@ TEST_F(KolvexModuleStartup, RecoveryIsOneNotificationShownWhenTheMainWindowExist
 {
 	const FString Project = Temp.Path("Project");
 	FPaths::SetProjectFilePath(Project / TEXT("Project.uproject"));
-	const FString JournalDir = KolvexInstallJournal::GetJournalDir(Project);
+	const FString JournalDir = KolvexInstallJournal::GetHostJournalDir(KolvexFolders::GetUserDataDir(), Project);
 	const auto WriteJournals = [&JournalDir]()
 	{
 		for (const TCHAR* Name : {TEXT("a.json"), TEXT("b.json"), TEXT("c.json")})
@@ -582,6 +615,7 @@ TEST_F(KolvexModuleStartup, RecoveryIsOneNotificationShownWhenTheMainWindowExist
 			Unload();
 		}
 		IFileManager::Get().DeleteDirectory(*(Project / TEXT("Saved")), false, true);
+		IFileManager::Get().DeleteDirectory(*JournalDir, false, true);
 	}
 	FPaths::SetProjectFilePath(FString());
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -156,18 +157,15 @@ TEST_F(KolvexInstallExecution, RefusalsWriteNothing)
 		EXPECT_EQ(Joined(Result.ReadOnlyFiles), Case.ReadOnly);
 		EXPECT_TRUE(Result.BackupDir.IsEmpty());
 		EXPECT_EQ(Result.Files.Num(), 0);
-		// The run's lock leaves Saved/Kolvex behind (empty) once it looked at the target; nothing else changes.
-		std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
-		After.erase("Saved/Kolvex");
-		After.erase("Saved");
-		EXPECT_EQ(After, Before);
+		// Not even the Saved/Kolvex folder that the run made for its lock is left.
+		EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
 		EXPECT_FALSE(Root.Exists("elsewhere"));
 	}
 }
 
-// The journal's mark needs the user's secret: where it can be neither read nor made (a file where the plugin's data
-// folder belongs), start-up could not undo a crashed run, so the run does not start.
-TEST_F(KolvexInstallExecution, RunWithoutTheUsersJournalSecretWritesNothing)
+// Where the journal cannot be saved (a file where the user's data folder belongs), start-up could not undo a crashed
+// run, so the run does not start, and takes away the Saved/Kolvex folder it made for its lock.
+TEST_F(KolvexInstallExecution, RunWhoseJournalCannotBeSavedWritesNothing)
 {
 	const char* Previous = std::getenv("XDG_DATA_HOME");
 	const std::string SavedDataHome = Previous != nullptr ? Previous : "";
@@ -188,14 +186,37 @@ TEST_F(KolvexInstallExecution, RunWithoutTheUsersJournalSecretWritesNothing)
 	}
 	EXPECT_FALSE(Result.bOk);
 	EXPECT_EQ(Result.Failure, EKolvexExecuteFailure::CannotWriteRecord);
-	std::map<std::string, std::string> After = SnapshotTree(Root, "proj");
-	for (const char* Left : {"Saved/Kolvex/Backups", "Saved/Kolvex/t", "Saved/Kolvex", "Saved"})
-	{
-		// Empty folders the run made on its way; nothing in them.
-		After.erase(Left);
-	}
-	EXPECT_EQ(After, Before);
+	EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
 	EXPECT_EQ(Root.Read("UserData/Kolvex"), "a file, not a folder");
+}
+
+// A package of so many files that the run's journal would pass its limit is refused before the first change; a
+// smaller one of the same names installs.
+TEST_F(KolvexInstallExecution, RunWhoseJournalWouldPassItsLimitIsRefusedBeforeAnyChange)
+{
+	// Long names make a large journal from few files: some 240 bytes of journal each.
+	const std::string Pad(190, 'n');
+	const auto MakeFiles = [this, &Pad](const std::string& Folder, int32 Count)
+	{
+		std::filesystem::create_directories(ToStd(Root.Path("pkg/" + Folder)));
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			std::ofstream(ToStd(Root.Path("pkg/" + Folder + "/" + std::to_string(Index) + Pad)));
+		}
+	};
+	MakeFiles("Many", 72000);
+	MakeFiles("Fewer", 2000);
+	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
+
+	const FKolvexExecuteResult Refused = Run(MakePlan({{"Many", "Content/M"}}));
+	EXPECT_FALSE(Refused.bOk);
+	EXPECT_EQ(Refused.Failure, EKolvexExecuteFailure::JournalTooLarge);
+	EXPECT_EQ(ToStd(Refused.Error), "too many files for one install");
+	EXPECT_EQ(SnapshotTree(Root, "proj"), Before);
+
+	const FKolvexExecuteResult Installed = Run(MakePlan({{"Fewer", "Content/F"}}));
+	EXPECT_TRUE(Installed.bOk) << ToStd(Installed.Error);
+	EXPECT_EQ(Installed.Files.Num(), 2000);
 }
 
 TEST_F(KolvexInstallExecution, CopiesItemsReportsProgressAndRecordsTheInstall)
@@ -501,6 +522,9 @@ TEST_F(KolvexInstallExecution, TheInstallLockMakesARunWaitOrSaysWhyItCannot)
 			EAfter::Nothing, EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
 		{"Saved/Kolvex is a file", [this]() { Root.Write("proj/Saved/Kolvex", "not a folder"); }, EAfter::Nothing,
 			EKolvexExecuteFailure::CannotWriteTo, "cannot write to " + KolvexDir, ""},
+		// The run finds no Saved/Kolvex and would take away what it made for its lock: never the user's file on the way.
+		{"Saved is a file", [this]() { Root.Write("proj/Saved", "not a folder"); }, EAfter::Nothing, EKolvexExecuteFailure::CannotWriteTo,
+			"cannot write to " + KolvexDir, ""},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -535,7 +559,7 @@ TEST_F(KolvexInstallExecution, TheInstallLockMakesARunWaitOrSaysWhyItCannot)
 		TArray<FString> Waits;
 		const auto Start = std::chrono::steady_clock::now();
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, {}, FKolvexInstallOrigin{TEXT("forest-pack"), TEXT("1.4.0")}, nullptr,
-			Flag, Plan.ProjectDir, [&Waits](bool bWaiting) { Waits.Add(bWaiting ? TEXT("wait") : TEXT("go")); });
+			Flag, FKolvexInstallHost{Plan.ProjectDir, Root.Path("UserData")}, FKolvexInstallFollowUp(), [&Waits](bool bWaiting) { Waits.Add(bWaiting ? TEXT("wait") : TEXT("go")); });
 		Other.join();
 		if (Case.After == EAfter::PassTheLimit)
 		{

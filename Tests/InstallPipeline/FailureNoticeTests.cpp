@@ -146,7 +146,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 				Root.Write("proj/Content/Big/Other.uasset", "made meanwhile");
 				return RunConfirmed(Report, Confirmed);
 			},
-			"the project changed after you confirmed; these now exist:\nContent/Big", "确认安装后工程已有改动，以下内容现已存在：\nContent/Big"},
+			"the project changed after you confirmed; these now exist:\nContent/Big", "确认安装后工程有了改动，新出现了以下内容：\nContent/Big"},
 		{"two confirmed packages that write the same file",
 			[this]()
 			{
@@ -158,7 +158,7 @@ TEST_F(KolvexFailureNotice, NamesTheExecutorsReasonInBothLanguages)
 				EXPECT_TRUE(RunConfirmed(First, FirstChoices).bOk);
 				return RunConfirmed(Second, SecondChoices);
 			},
-			"the project changed after you confirmed; these now exist:\nContent/Small.txt", "确认安装后工程已有改动，以下内容现已存在：\nContent/Small.txt"},
+			"the project changed after you confirmed; these now exist:\nContent/Small.txt", "确认安装后工程有了改动，新出现了以下内容：\nContent/Small.txt"},
 		{"a read-only install lock in the project's Saved/Kolvex",
 			[this]()
 			{

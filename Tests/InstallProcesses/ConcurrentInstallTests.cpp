@@ -1,6 +1,9 @@
 // Two processes that confirm an install into one project at the same moment: the installs run one after the other,
 // both records are kept, and a roll-back of one never touches what the other installed.
 
+#include "HAL/FileManager.h"
+#include "Common/KolvexFolders.h"
+#include "Install/KolvexInstallJournal.h"
 #include "InstallWorkerProcess.h"
 #include "KolvexTestSupport.h"
 #include "Install/KolvexInstallRecords.h"
@@ -78,7 +81,7 @@ TEST(KolvexConcurrentInstall, TwoProcessesInstallOneAfterTheOtherAndRollBackOnly
 		std::sort(Recorded.begin(), Recorded.end());
 		const std::vector<std::string> Expected = Case.bSecondFails ? std::vector<std::string>({"pack-a"}) : std::vector<std::string>({"pack-a", "pack-b"});
 		EXPECT_EQ(Recorded, Expected);
-		EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/Journal"));
+		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*KolvexInstallJournal::GetHostJournalDir(KolvexFolders::GetUserDataDir(), Root.Path("proj"))));
 		EXPECT_FALSE(Root.Exists("proj/Saved/Kolvex/install.lock"));
 	}
 }

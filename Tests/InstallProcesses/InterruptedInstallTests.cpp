@@ -6,6 +6,7 @@
 #include "Download/KolvexStaging.h"
 #include "InstallWorkerProcess.h"
 #include "KolvexTestSupport.h"
+#include "Common/KolvexFolders.h"
 #include "Install/KolvexInstallJournal.h"
 #include "Install/KolvexInstallRecords.h"
 #include "Install/KolvexInstallRecovery.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -38,6 +40,12 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			// The journals go to a user folder of this test's own, for the worker processes too: a journal left in a
+			// shared one by another test (or an earlier failed run) would be named at these starts as well.
+			const char* Previous = std::getenv("XDG_DATA_HOME");
+			bHadDataHome = Previous != nullptr;
+			PreviousDataHome = bHadDataHome ? Previous : "";
+			setenv("XDG_DATA_HOME", Path("UserData").c_str(), 1);
 			Root.Write("pkg/Shared/x.uasset", "new x");
 			Root.Write("pkg/Shared/sub/y.uasset", "new y");
 			Root.Write("pkg/Maps/m1.umap", "map one");
@@ -55,15 +63,39 @@ namespace
 			ASSERT_TRUE(KolvexInstall::AppendInstallRecord(Root.Path("template"), Earlier));
 		}
 
+		void TearDown() override
+		{
+			if (bHadDataHome)
+			{
+				setenv("XDG_DATA_HOME", PreviousDataHome.c_str(), 1);
+			}
+			else
+			{
+				unsetenv("XDG_DATA_HOME");
+			}
+		}
+
 		std::string Path(const std::string& Relative) const
 		{
 			return ToStd(Root.Path(Relative));
 		}
 
-		/** Runs the worker's install into "work", stopping before step StopAt (-1: not at all). */
-		int RunInstall(int StopAt, std::string* Output = nullptr) const
+		/** The folder of the user's journals of Project's runs. */
+		FString JournalDir(const std::string& Project) const
 		{
-			return KolvexInstallWorker::Run({"install", Path("work"), "pack-a", std::to_string(StopAt), "-", "0",
+			return KolvexInstallJournal::GetHostJournalDir(KolvexFolders::GetUserDataDir(), Root.Path(Project));
+		}
+
+		/** A start of the editor of Project. */
+		FKolvexInstallRecovery Recover(const std::string& Project) const
+		{
+			return KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), FString());
+		}
+
+		/** Runs the worker's install into "work", stopping before step StopAt ("-1": not at all; "Kh": half-way a copy). */
+		int RunInstall(const std::string& StopAt, std::string* Output = nullptr) const
+		{
+			return KolvexInstallWorker::Run({"install", Path("work"), "pack-a", StopAt, "-", "0",
 				Path("pkg/Shared") + "=Content/Shared",
 				Path("pkg/Maps") + "=Content/Packs/Maps",
 				Path("pkg/Notes.txt") + "=Content/Notes.txt",
@@ -83,6 +115,8 @@ namespace
 		}
 
 		FTempFolder Root{"kolvex-interrupted"};
+		bool bHadDataHome = false;
+		std::string PreviousDataHome;
 	};
 }
 
@@ -93,7 +127,7 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 	// A run to the end gives the installed state and the number of steps.
 	CopyTree(Path("template"), Path("work"));
 	std::string Output;
-	ASSERT_EQ(RunInstall(-1, &Output), 0) << Output;
+	ASSERT_EQ(RunInstall("-1", &Output), 0) << Output;
 	int32 StepCount = 0;
 	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
 	ASSERT_GT(StepCount, 10);
@@ -101,32 +135,36 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 	const std::map<std::string, std::string> Before = ProjectTree("template");
 	const std::string RecordsBefore = Root.Read("template/Saved/Kolvex/installed.json");
 	ASSERT_NE(Installed, Before);
-	EXPECT_EQ(Installed.count("Saved/Kolvex/Journal"), 0u);
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 
 	int32 Undone = 0;
 	int32 Completed = 0;
-	for (int32 Step = 0; Step < StepCount; ++Step)
+	// Each step twice: stopped before it, and (for a copy) stopped with half of the file written.
+	for (int32 Run = 0; Run < 2 * StepCount; ++Run)
 	{
-		SCOPED_TRACE("stopped before step " + std::to_string(Step));
+		const std::string StopAt = std::to_string(Run / 2) + (Run % 2 == 1 ? "h" : "");
+		SCOPED_TRACE("stopped at step " + StopAt);
 		CopyTree(Path("template"), Path("work"));
-		ASSERT_EQ(RunInstall(Step), KolvexInstallWorker::StoppedExitCode);
+		ASSERT_EQ(RunInstall(StopAt), KolvexInstallWorker::StoppedExitCode);
 
-		const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+		const FKolvexInstallRecovery Recovery = Recover("work");
 		EXPECT_FALSE(Recovery.bLockHeld) << "a dead process holds no lock";
 		ASSERT_EQ(Recovery.Installs.Num(), 1) << "the run's journal exists from before its first step";
-		EXPECT_TRUE(Recovery.Installs[0].bReadable);
-		EXPECT_TRUE(Recovery.Installs[0].KeptBackupDir.IsEmpty());
+		const FKolvexRecoveredInstall& Install = Recovery.Installs[0];
+		EXPECT_TRUE(Install.KeptPaths.Num() == 0 && Install.Links.Num() == 0 && Install.BackupDir.IsEmpty());
+		EXPECT_EQ(ToStd(Install.Title), "Title of pack-a");
 
 		const std::map<std::string, std::string> After = ProjectTree("work");
 		const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Root.Path("work"));
 		TArray<FString> Backups;
 		IFileManager::Get().FindFiles(Backups, *(Root.Path("work/Saved/Kolvex/Backups") / TEXT("*")), false, true);
-		if (Recovery.Installs[0].bFinished)
+		if (Install.Outcome == EKolvexRecoveryOutcome::Completed)
 		{
 			++Completed;
 			EXPECT_EQ(After, Installed);
 			ASSERT_EQ(Records.Num(), 2);
 			EXPECT_EQ(ToStd(Records[1].ResourceId), "pack-a");
+			EXPECT_EQ(Records[1].Files.Num(), 6);
 			ASSERT_EQ(Backups.Num(), 1) << "the install keeps its backup";
 			const std::string Backup = "work/Saved/Kolvex/Backups/" + ToStd(Backups[0]);
 			EXPECT_EQ(Root.Read(Backup + "/Content/Shared/b/c.uasset"), "user c");
@@ -135,17 +173,69 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 		else
 		{
 			++Undone;
+			EXPECT_EQ(Install.Outcome, EKolvexRecoveryOutcome::RolledBack);
 			EXPECT_EQ(After, Before);
 			EXPECT_EQ(Root.Read("work/Saved/Kolvex/installed.json"), RecordsBefore);
 			EXPECT_EQ(Backups.Num(), 0) << "the run's backup folder goes once everything is back";
 		}
-		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Journal"));
+		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/t"));
 		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/install.lock"));
 	}
-	// The stop between the record and the journal's removal finds the run complete; every earlier one undoes it.
-	EXPECT_EQ(Completed, 1);
-	EXPECT_EQ(Undone, StepCount - 1);
+	// A stop once every operation is applied (before the record, between the record and the journal's removal)
+	// completes the run; every earlier one undoes it.
+	EXPECT_EQ(Completed, 4);
+	EXPECT_EQ(Undone, 2 * StepCount - 4);
+}
+
+// A new project made beside the open one, stopped at every step (and half-way every copy): the next start of the open
+// project leaves no trace of it, or the whole project, recorded, with its engine switched.
+TEST_F(KolvexInterruptedInstall, EveryStopOfANewProjectIsUndoneOrCompleted)
+{
+	Root.Write("pkg/Game/Game.uproject", "{\n\t\"EngineAssociation\": \"4.25\"\n}");
+	Root.Write("pkg/Game/Content/Level.umap", "level");
+	Root.Write("pkg/Game/Content/Props/Rock.uasset", std::string(3000, 'r'));
+	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	const std::map<std::string, std::string> HostBefore = KolvexInstallWorker::Snapshot(Path("work"));
+	const auto Install = [this](const std::string& StopAt, std::string* Output = nullptr)
+	{
+		return KolvexInstallWorker::Run({"install", Path("Game"), "game-pack", StopAt, "-", "0", "--host=" + Path("work"),
+			"--switch=" + Path("Game/Game.uproject") + "=4.26", Path("pkg/Game/Game.uproject") + "=Game.uproject",
+			Path("pkg/Game/Content") + "=Content"}, Path("worker.out"), Output);
+	};
+	std::string Output;
+	ASSERT_EQ(Install("-1", &Output), 0) << Output;
+	int32 StepCount = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	std::map<std::string, std::string> Installed = KolvexInstallWorker::Snapshot(Path("Game"));
+	Installed.erase("Saved/Kolvex/installed.json");
+	ASSERT_NE(Installed["Game.uproject"].find("4.26"), std::string::npos);
+	int32 Completed = 0;
+	for (int32 Run = 0; Run < 2 * StepCount; ++Run)
+	{
+		const std::string StopAt = std::to_string(Run / 2) + (Run % 2 == 1 ? "h" : "");
+		SCOPED_TRACE("stopped at step " + StopAt);
+		IFileManager::Get().DeleteDirectory(*Root.Path("Game"), false, true);
+		ASSERT_EQ(Install(StopAt), KolvexInstallWorker::StoppedExitCode);
+		const FKolvexInstallRecovery Recovery = Recover("work");
+		ASSERT_EQ(Recovery.Installs.Num(), 1);
+		if (Recovery.Installs[0].Outcome == EKolvexRecoveryOutcome::Completed)
+		{
+			++Completed;
+			std::map<std::string, std::string> After = KolvexInstallWorker::Snapshot(Path("Game"));
+			After.erase("Saved/Kolvex/installed.json");
+			EXPECT_EQ(After, Installed);
+			EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("Game")).Num(), 1);
+		}
+		else
+		{
+			EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
+			EXPECT_FALSE(Root.Exists("Game"));
+		}
+		EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), HostBefore);
+		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
+	}
+	EXPECT_EQ(Completed, 4);
 }
 
 // A live editor holds the project's install lock (its run is under way) and a job's lock (its job is being
@@ -156,8 +246,8 @@ TEST_F(KolvexInterruptedInstall, StartupBesideAnotherEditorsLocksLeavesItsWorkAl
 	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
 	const std::map<std::string, std::string> Before = ProjectTree("work");
 	// A run stopped half-way stands for the other editor's run in progress: its journal and temporary folder exist.
-	ASSERT_EQ(RunInstall(8), KolvexInstallWorker::StoppedExitCode);
-	ASSERT_TRUE(Root.Exists("work/Saved/Kolvex/Journal"));
+	ASSERT_EQ(RunInstall("8"), KolvexInstallWorker::StoppedExitCode);
+	ASSERT_TRUE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 	ASSERT_TRUE(Root.Exists("work/Saved/Kolvex/t"));
 
 	const FString DownloadDir = Root.Path("data/Downloads");
@@ -180,7 +270,7 @@ TEST_F(KolvexInterruptedInstall, StartupBesideAnotherEditorsLocksLeavesItsWorkAl
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 
-	const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+	const FKolvexInstallRecovery Recovery = Recover("work");
 	EXPECT_TRUE(Recovery.bLockHeld);
 	EXPECT_EQ(Recovery.Installs.Num(), 0);
 	std::map<std::string, std::string> HeldAfter = KolvexInstallWorker::Snapshot(Path("work"));
@@ -205,10 +295,10 @@ TEST_F(KolvexInterruptedInstall, StartupBesideAnotherEditorsLocksLeavesItsWorkAl
 	// The editor goes: its run is undone and its job and staging folder are free to take up.
 	Root.Write("release", "go");
 	EXPECT_EQ(KolvexInstallWorker::Wait(Holder), 0);
-	const FKolvexInstallRecovery Later = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+	const FKolvexInstallRecovery Later = Recover("work");
 	EXPECT_FALSE(Later.bLockHeld);
 	ASSERT_EQ(Later.Installs.Num(), 1);
-	EXPECT_FALSE(Later.Installs[0].bFinished);
+	EXPECT_EQ(Later.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
 	EXPECT_EQ(ProjectTree("work"), Before);
 	EXPECT_EQ(KolvexStaging::FindUnusedFolders(StagingRoot, DownloadDir).Num(), 2);
 	const TSharedRef<FKolvexDownloadManager, ESPMode::ThreadSafe> Manager = MakeShared<FKolvexDownloadManager, ESPMode::ThreadSafe>(DownloadDir, FKolvexTicketProvider());
@@ -216,37 +306,47 @@ TEST_F(KolvexInterruptedInstall, StartupBesideAnotherEditorsLocksLeavesItsWorkAl
 	EXPECT_EQ(Manager->LoadJobs(), 1);
 }
 
-// Start-up meets a backup it cannot move back, as with a target folder it may not write: the rest is undone, the
-// backup folder stays with what could not go back, and the outcome names it.
-TEST_F(KolvexInterruptedInstall, RecoveryThatCannotPutABackupBackKeepsItAndSaysWhere)
+// Start-up meets an original it cannot move back, as with a target folder it may not write: the rest is undone, the
+// journal and the backup folder stay and the outcome names the folder; once the folder can be written, the next start
+// finishes the roll-back.
+TEST_F(KolvexInterruptedInstall, RollBackThatCannotFinishKeepsItsJournalUntilItCan)
 {
 	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	const std::map<std::string, std::string> Before = ProjectTree("work");
 	// Stopped after every item was written (the folder and the file replaced, their originals in the backup), before
-	// the temporary folder went and the record was written.
+	// every operation was marked as applied.
 	std::string Output;
-	ASSERT_EQ(RunInstall(-1, &Output), 0);
+	ASSERT_EQ(RunInstall("-1", &Output), 0);
 	int32 StepCount = 0;
 	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
 	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
-	ASSERT_EQ(RunInstall(StepCount - 3), KolvexInstallWorker::StoppedExitCode);
+	ASSERT_EQ(RunInstall(std::to_string(StepCount - 4)), KolvexInstallWorker::StoppedExitCode);
 
 	StandinFileFaults::SetFailMovesInto(Root.Path("work/Content/Shared"));
-	const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+	const FKolvexInstallRecovery Recovery = Recover("work");
 	StandinFileFaults::Reset();
 
 	ASSERT_EQ(Recovery.Installs.Num(), 1);
 	const FKolvexRecoveredInstall& Install = Recovery.Installs[0];
-	EXPECT_FALSE(Install.bFinished);
+	EXPECT_EQ(Install.Outcome, EKolvexRecoveryOutcome::Incomplete);
 	EXPECT_EQ(ToStd(Install.ResourceId), "pack-a");
-	ASSERT_FALSE(Install.KeptBackupDir.IsEmpty());
-	const std::string Kept = ToStd(Install.KeptBackupDir);
+	ASSERT_FALSE(Install.BackupDir.IsEmpty());
+	const std::string Kept = ToStd(Install.BackupDir);
 	EXPECT_EQ(Root.Read(Kept.substr(ToStd(Root.Path()).size() + 1) + "/Content/Shared/b/c.uasset"), "user c")
 		<< "what could not go back is in the kept backup";
 	EXPECT_EQ(Root.Read("work/Content/Notes.txt"), "old notes") << "what could go back went back";
 	EXPECT_FALSE(Root.Exists("work/Content/Packs"));
 	EXPECT_FALSE(Root.Exists("work/Content/Shared")) << "the new copy is gone, the original is in the backup";
-	EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Journal"));
+	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*JournalDir("work"))) << "the journal stays until the roll-back is done";
 	EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("work")).Num(), 1);
+
+	// The folder can be written again: the next start finishes.
+	const FKolvexInstallRecovery Second = Recover("work");
+	ASSERT_EQ(Second.Installs.Num(), 1);
+	EXPECT_EQ(Second.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
+	EXPECT_EQ(ProjectTree("work"), Before);
+	EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Backups/" + Kept.substr(Kept.rfind('/') + 1)));
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 }
 
 // A start that stops while it undoes an interrupted install (the editor killed again) leaves a journal part of which is
@@ -257,7 +357,7 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 	using KolvexInstallWorker::CopyTree;
 	CopyTree(Path("template"), Path("work"));
 	std::string Output;
-	ASSERT_EQ(RunInstall(-1, &Output), 0) << Output;
+	ASSERT_EQ(RunInstall("-1", &Output), 0) << Output;
 	int32 StepCount = 0;
 	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
 	const std::map<std::string, std::string> Before = ProjectTree("template");
@@ -268,12 +368,12 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 		SCOPED_TRACE("the first roll-back undid " + std::to_string(Undone) + " entries");
 		CopyTree(Path("template"), Path("work"));
 		// Stopped with every item written (a folder and a file replaced, their originals in the backup).
-		ASSERT_EQ(RunInstall(StepCount - 3), KolvexInstallWorker::StoppedExitCode);
+		ASSERT_EQ(RunInstall(std::to_string(StepCount - 3)), KolvexInstallWorker::StoppedExitCode);
 		TArray<FString> Names;
-		IFileManager::Get().FindFiles(Names, *Root.Path("work/Saved/Kolvex/Journal/*.json"), true, false);
+		IFileManager::Get().FindFiles(Names, *(JournalDir("work") / TEXT("*.json")), true, false);
 		ASSERT_EQ(Names.Num(), 1);
 		FKolvexInstallJournal Journal;
-		ASSERT_TRUE(KolvexInstallJournal::Load(Root.Path("work/Saved/Kolvex/Journal") / Names[0], Journal));
+		ASSERT_EQ(KolvexInstallJournal::Load(JournalDir("work") / Names[0], Journal), EKolvexJournalRead::Ok);
 		EntryCount = Journal.Entries.Num();
 		ASSERT_GE(EntryCount, 6);
 		TArray<FKolvexJournalEntry> LastUndone;
@@ -281,16 +381,48 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 		{
 			LastUndone.Add(Journal.Entries[Index]);
 		}
-		KolvexInstallJournal::RollBack(LastUndone, FString());
+		KolvexInstallJournal::RollBack(LastUndone, FString(), EKolvexRollBackBy::StartUp, Root.Path("work"), Journal.StartedAt);
 
-		const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"));
+		const FKolvexInstallRecovery Recovery = Recover("work");
 		ASSERT_EQ(Recovery.Installs.Num(), 1);
-		EXPECT_FALSE(Recovery.Installs[0].bFinished);
-		EXPECT_TRUE(Recovery.Installs[0].KeptBackupDir.IsEmpty());
+		EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
 		EXPECT_EQ(ProjectTree("work"), Before);
 		TArray<FString> Backups;
 		IFileManager::Get().FindFiles(Backups, *(Root.Path("work/Saved/Kolvex/Backups") / TEXT("*")), false, true);
 		EXPECT_EQ(Backups.Num(), 0);
-		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/Journal"));
+		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 	}
+}
+
+// A start whose project's Saved/Kolvex cannot be written (its install lock cannot be made there) is not beside another
+// editor: the journal is named as waiting for that folder, nothing of the run is touched and the journal stays; once
+// the folder can be written, the next start undoes the run.
+TEST_F(KolvexInterruptedInstall, StartupWithASavedFolderThatCannotBeWrittenWaitsForIt)
+{
+	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	const std::map<std::string, std::string> Before = ProjectTree("work");
+	ASSERT_EQ(RunInstall("8"), KolvexInstallWorker::StoppedExitCode);
+	// Tests run as root, whom a read-only folder does not stop: a read-only lock file cannot be opened either way.
+	Root.Write("work/Saved/Kolvex/install.lock", "");
+	std::filesystem::permissions(Path("work/Saved/Kolvex/install.lock"), std::filesystem::perms::owner_read);
+	const std::map<std::string, std::string> Stopped = KolvexInstallWorker::Snapshot(Path("work"));
+	const std::map<std::string, std::string> Journals = KolvexInstallWorker::Snapshot(ToStd(JournalDir("work")));
+	ASSERT_EQ(Journals.size(), 1u);
+
+	const FKolvexInstallRecovery Recovery = Recover("work");
+	EXPECT_FALSE(Recovery.bLockHeld) << "nobody holds a lock that cannot be made";
+	EXPECT_EQ(ToStd(Recovery.NotWritableDir), Path("work/Saved/Kolvex"));
+	ASSERT_EQ(Recovery.Installs.Num(), 1);
+	EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::NotWritable);
+	EXPECT_EQ(ToStd(Recovery.Installs[0].Title), "Title of pack-a");
+	EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), Stopped) << "nothing of the run is touched";
+	EXPECT_EQ(KolvexInstallWorker::Snapshot(ToStd(JournalDir("work"))), Journals) << "the journal stays";
+
+	std::filesystem::remove(Path("work/Saved/Kolvex/install.lock"));
+	const FKolvexInstallRecovery Later = Recover("work");
+	EXPECT_TRUE(Later.NotWritableDir.IsEmpty());
+	ASSERT_EQ(Later.Installs.Num(), 1);
+	EXPECT_EQ(Later.Installs[0].Outcome, EKolvexRecoveryOutcome::RolledBack);
+	EXPECT_EQ(ProjectTree("work"), Before);
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 }

@@ -1,11 +1,13 @@
 // A second process for the tests that need one: it runs one install into a project (stopping itself dead at a chosen
 // step, or going slowly beside another process), or it holds locks until told to let go.
 //
-//   KolvexInstallWorker install <project> <resource> <stop-at> <wait-for> <pause-ms> <source>=<dest>...
+//   KolvexInstallWorker install <project> <resource> <stop-at> <wait-for> <pause-ms> [option]... <source>=<dest>...
 //       Replaces every destination that exists. <stop-at> -1 runs to the end; K ends the process with _exit just
-//       before step K of the run. <wait-for> "-" starts at once, else it writes <wait-for>.<resource> and starts once
-//       <wait-for> exists. Prints "steps=<N>" and
-//       the run's error on stdout.
+//       before step K of the run; "Kh" does so when step K is a copy after writing half of the file (a copy cut short).
+//       <wait-for> "-" starts at once, else it writes <wait-for>.<resource> and starts once <wait-for> exists.
+//       Options: --host=<dir> installs for that open project (default: <project>); --switch=<file>=<major.minor>
+//       switches the engine of a new project's file after the record; --plugins=<a,b> names plugins to enable.
+//       Prints "steps=<N>" and the run's error on stdout.
 //   KolvexInstallWorker hold <ready-file> <release-file> <lock>...
 //       Takes every lock, writes <ready-file>, and holds them until <release-file> exists.
 //
@@ -31,13 +33,22 @@ namespace
 
 	std::atomic<int> StepCount(0);
 	int StopAt = -1;
+	bool bStopHalfWay = false;
 	float PauseSeconds = 0.0f;
 
-	void OnStep(const TCHAR* /*Step*/)
+	void OnStep(const TCHAR* /*Step*/, const FString& To, const FString& From)
 	{
 		const int Index = StepCount.fetch_add(1);
 		if (Index == StopAt)
 		{
+			if (bStopHalfWay && !From.IsEmpty())
+			{
+				// The copy had written half of the file when the process died.
+				TArray<uint8> Bytes;
+				FFileHelper::LoadFileToArray(Bytes, *From);
+				Bytes.SetNum(Bytes.Num() / 2);
+				FFileHelper::SaveArrayToFile(Bytes, *To);
+			}
 			// As a crash or a killed editor: no clean-up, no destructors, nothing flushed.
 			_exit(StoppedExitCode);
 		}
@@ -71,15 +82,35 @@ namespace
 		FKolvexInstallOrigin Origin;
 		Origin.ResourceId = Arg(ArgV[3]);
 		Origin.Version = TEXT("1.0");
+		Origin.Title = TEXT("Title of ") + Origin.ResourceId;
 		StopAt = std::atoi(ArgV[4]);
+		bStopHalfWay = std::string(ArgV[4]).back() == 'h';
+		FKolvexInstallHost Host{ Plan.ProjectDir, FString() };
+		FKolvexInstallFollowUp FollowUp;
 		const FString WaitFor = Arg(ArgV[5]);
 		PauseSeconds = static_cast<float>(std::atoi(ArgV[6])) / 1000.0f;
 		FKolvexConflictChoices Choices;
 		for (int Index = 7; Index < ArgC; ++Index)
 		{
+			const FString Item = Arg(ArgV[Index]);
+			if (Item.StartsWith(TEXT("--host=")))
+			{
+				Host.ProjectDir = Item.RightChop(7);
+				continue;
+			}
+			if (Item.StartsWith(TEXT("--switch=")))
+			{
+				Item.RightChop(9).Split(TEXT("="), &FollowUp.ProjectFile, &FollowUp.EngineAssociation, ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+				continue;
+			}
+			if (Item.StartsWith(TEXT("--plugins=")))
+			{
+				Item.RightChop(10).ParseIntoArray(FollowUp.PluginsToEnable, TEXT(","));
+				continue;
+			}
 			FString Source;
 			FString Dest;
-			if (!Arg(ArgV[Index]).Split(TEXT("="), &Source, &Dest))
+			if (!Item.Split(TEXT("="), &Source, &Dest))
 			{
 				return 2;
 			}
@@ -96,7 +127,7 @@ namespace
 			WaitForFile(WaitFor);
 		}
 		KolvexInstall::SetInstallStepHook(&OnStep);
-		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, Choices, Origin, FKolvexInstallProgress(), FKolvexStopFlag(), Plan.ProjectDir);
+		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, Choices, Origin, FKolvexInstallProgress(), FKolvexStopFlag(), Host, FollowUp);
 		KolvexInstall::SetInstallStepHook(nullptr);
 		std::printf("steps=%d\n%s\n", StepCount.load(), TCHAR_TO_UTF8(*Result.Error));
 		std::fflush(stdout);

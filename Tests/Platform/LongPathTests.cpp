@@ -1,6 +1,7 @@
 // The plugin's own Win32 calls (locks, records, journals, link checks) in a project whose paths pass Windows' plain
 // limit of 260 characters: the engine's file layer takes such paths, so these calls must take them as well.
 
+#include "Common/KolvexFolders.h"
 #include "KolvexTestSupport.h"
 #include "Install/KolvexInstallExecutor.h"
 #include "Install/KolvexInstallJournal.h"
@@ -50,7 +51,7 @@ TEST_F(KolvexLongPathFiles, LocksRecordsJournalsAndLinkChecksPastThePlainLimit)
 {
 	const FString Project = MakeProject(300);
 
-	const FString LockPath = KolvexInstallJournal::GetInstallLockPath(Project);
+	const FString LockPath = KolvexFolders::GetInstallLockPath(Project);
 	{
 		const TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(LockPath, 0.0);
 		EXPECT_TRUE(Lock.IsValid()) << "the install lock of a deep project";
@@ -69,13 +70,16 @@ TEST_F(KolvexLongPathFiles, LocksRecordsJournalsAndLinkChecksPastThePlainLimit)
 	EXPECT_EQ(Records.Num() == 1 ? ToStd(Records[0].ResourceId) : std::string(), "forest-pack");
 
 	FKolvexInstallJournal Journal;
+	Journal.HostDir = Project;
 	Journal.TargetDir = Project;
 	Journal.ResourceId = TEXT("forest-pack");
 	Journal.Entries.Add({ EKolvexJournalStep::Create, Project / TEXT("Content/Forest"), Project / TEXT("Content/Forest") });
-	const FString JournalPath = KolvexInstallJournal::MakeJournalPath(Project);
-	EXPECT_TRUE(KolvexInstallJournal::Save(Journal, JournalPath)) << "a journal of a deep project";
+	// A user data folder as deep as the project, so the journal's own path is past the limit too.
+	const FString JournalPath = KolvexInstallJournal::MakeJournalPath(Project, Project);
+	ASSERT_GE(JournalPath.Len(), 260);
+	EXPECT_TRUE(KolvexInstallJournal::Save(Journal, JournalPath)) << "a journal in a deep folder";
 	FKolvexInstallJournal Loaded;
-	EXPECT_TRUE(KolvexInstallJournal::Load(JournalPath, Loaded));
+	EXPECT_EQ(KolvexInstallJournal::Load(JournalPath, Loaded), EKolvexJournalRead::Ok);
 	EXPECT_EQ(Loaded.Entries.Num(), 1);
 
 	Root.Folder(Project.RightChop(Root.Path().Len() + 1) / TEXT("Content/Real"));
@@ -84,17 +88,17 @@ TEST_F(KolvexLongPathFiles, LocksRecordsJournalsAndLinkChecksPastThePlainLimit)
 	EXPECT_FALSE(KolvexFileLinks::IsLink(Project / TEXT("Content/Real")));
 }
 
-// A project whose own folder fits, and whose destinations fit, but whose journal path does not: the install runs.
-TEST_F(KolvexLongPathFiles, InstallIntoAProjectWhoseJournalPathIsPastThePlainLimit)
+// A project whose own folder fits, and whose destinations fit, but whose install lock path does not: the install runs.
+TEST_F(KolvexLongPathFiles, InstallIntoAProjectWhoseLockPathIsPastThePlainLimit)
 {
-	const FString Project = MakeProject(215);
+	const FString Project = MakeProject(235);
 	Root.Write("pkg/Tree.uasset", "tree");
 	FKolvexInstallPlan Plan;
 	Plan.PackageDir = Root.Path("pkg");
 	Plan.ProjectDir = Project;
 	Plan.Items.Add({ Root.Path("pkg/Tree.uasset"), TEXT("Content/Tree.uasset") });
 	ASSERT_LT((Project / TEXT("Content/Tree.uasset")).Len(), 260);
-	ASSERT_GE(KolvexInstallJournal::MakeJournalPath(Project).Len() + 4, 260) << "the journal's temporary file is past it";
+	ASSERT_GE(KolvexFolders::GetInstallLockPath(Project).Len(), 260) << "the install lock is past it";
 
 	const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, {}, FKolvexInstallOrigin{ TEXT("forest-pack"), TEXT("1.4.0") }, nullptr, FKolvexStopFlag());
 	EXPECT_TRUE(Result.bOk) << ToStd(Result.Error);

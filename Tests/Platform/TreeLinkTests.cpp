@@ -4,6 +4,7 @@
 // stays, and the log names the link, while reparse points that are no links (placeholders, de-duplicated files) are
 // deleted as the files they are.
 
+#include "HAL/FileManager.h"
 #include "Archive/KolvexArchiveExtractor.h"
 #include "ExtractionTestSupport.h"
 #include "InstallPipelineTestSupport.h"
@@ -12,7 +13,6 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Install/KolvexInstallJournal.h"
 #include "Install/KolvexInstallRecovery.h"
-#include "Install/KolvexJournalTrust.h"
 #include "UI/KolvexInstallChoices.h"
 #include "Platform/KolvexFileLinks.h"
 #include "Standin/StandinLog.h"
@@ -242,26 +242,43 @@ namespace
 			{ "the executor's temporary folders at start-up", "work/Saved/Kolvex/t/abc123", false,
 				[](FTreeLinkTest& Test, const FWarnings&)
 				{
-					KolvexInstall::RecoverInterruptedInstalls(Test.Root.Path("work"));
+					KolvexInstall::RecoverInterruptedInstalls(Test.Root.Path("work"), Test.Root.Path("UserData"));
 				} },
 			{ "an interrupted install's new folder, undone at start-up", "work/Content/Pack", false,
 				[](FTreeLinkTest& Test, const FWarnings&)
 				{
+					// The run wrote the tree as it is now; a link in it is the user's, put there in place of the run's item.
+					const FString Pack = Test.Root.Path("work/Content/Pack");
 					FKolvexInstallJournal Journal;
-					Journal.TargetDir = Test.Root.Path("work");
+					Journal.HostDir = Test.Root.Path("work");
+					Journal.TargetDir = Journal.HostDir;
 					Journal.ResourceId = TEXT("pack-a");
 					Journal.Version = TEXT("1.0");
-					Journal.Entries.Add({ EKolvexJournalStep::Create, Test.Root.Path("work/Content/Pack"), Test.Root.Path("work/Content/Pack") });
-					Journal.Mark = KolvexJournalTrust::MakeMark(Journal.TargetDir);
-					ASSERT_TRUE(KolvexInstallJournal::Save(Journal, Test.Root.Path("work/Saved/Kolvex/Journal/run.json")));
-					const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Test.Root.Path("work"));
+					FKolvexJournalEntry& Entry = Journal.Entries.AddDefaulted_GetRef();
+					Entry.Target = Pack;
+					Entry.Path = Pack;
+					Entry.bDone = true;
+					Entry.Files.AddDefaulted();
+					for (const auto& Item : std::filesystem::recursive_directory_iterator(ToStd(Pack)))
+					{
+						FKolvexJournalFile& File = Entry.Files.AddDefaulted_GetRef();
+						const FString Path(UTF8_TO_TCHAR(Item.path().string().c_str()));
+						File.Path = Path.RightChop(Pack.Len());
+						if (Item.is_regular_file() && !Item.is_symlink())
+						{
+							File.Size = IFileManager::Get().FileSize(*Path);
+							File.WriteTime = IFileManager::Get().GetTimeStamp(*Path).GetTicks();
+						}
+					}
+					ASSERT_TRUE(KolvexInstallJournal::Save(Journal, KolvexInstallJournal::MakeJournalPath(Test.Root.Path("UserData"), Journal.HostDir)));
+					const FKolvexInstallRecovery Recovery = KolvexInstall::RecoverInterruptedInstalls(Journal.HostDir, Test.Root.Path("UserData"));
 					ASSERT_EQ(Recovery.Installs.Num(), 1);
-					EXPECT_TRUE(Recovery.Installs[0].bReadable);
+					EXPECT_NE(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::Unreadable);
 				} },
 			{ "a backup folder cleared after a roll-back", "work/Saved/Kolvex/Backups/B1", false,
 				[](FTreeLinkTest& Test, const FWarnings&)
 				{
-					KolvexInstallJournal::RollBack(TArray<FKolvexJournalEntry>(), Test.Root.Path("work/Saved/Kolvex/Backups/B1"));
+					KolvexInstallJournal::RollBack(TArray<FKolvexJournalEntry>(), Test.Root.Path("work/Saved/Kolvex/Backups/B1"), EKolvexRollBackBy::StartUp, Test.Root.Path("work"));
 				} },
 			{ "a staging folder of a dead editor, at the controller's start", "data/s/0BSOLETE", false,
 				[&Shape](FTreeLinkTest& Test, const FWarnings& Warnings)

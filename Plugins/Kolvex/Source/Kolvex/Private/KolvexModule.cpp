@@ -8,7 +8,7 @@
 #include "Interfaces/IMainFrameModule.h"
 #include "Interfaces/IPluginManager.h"
 #include "ISettingsModule.h"
-#include "Service/KolvexPlatform.h"
+#include "Common/KolvexFolders.h"
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Install/KolvexInstallRecovery.h"
 #include "KolvexSettings.h"
@@ -74,7 +74,7 @@ void FKolvexModule::StartupModule()
 	// undone here, so the project is whole again when the editor starts using it. The user hears of it once the
 	// editor's main window exists: the editor makes that window after the modules that start with it, and a
 	// notification added before then is gone before anyone can read it.
-	PendingRecovery = KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir);
+	PendingRecovery = KolvexInstall::RecoverInterruptedInstalls(Config.ProjectDir, Config.UserDataDir);
 	if (IMainFrameModule* const MainFrame = FModuleManager::LoadModulePtr<IMainFrameModule>(TEXT("MainFrame")))
 	{
 		if (MainFrame->IsWindowInitialized())
@@ -192,9 +192,9 @@ void FKolvexModule::RegisterStyle()
 FKolvexControllerConfig FKolvexModule::MakeControllerConfig() const
 {
 	const UKolvexSettings* Settings = GetDefault<UKolvexSettings>();
-	const FString DefaultDownloadDir = KolvexPlatform::DefaultDownloadDirectory();
 	// The plugin's own data stays in the user's Kolvex folder whatever the download folder setting says.
-	const FString DataDir = FPaths::GetPath(DefaultDownloadDir);
+	const FString DataDir = KolvexFolders::GetUserDataDir();
+	const FString DefaultDownloadDir = KolvexFolders::GetDefaultDownloadDir(DataDir);
 
 	FKolvexControllerConfig Config;
 	Config.SiteBaseUrl = Settings->SiteBaseUrl;
@@ -206,6 +206,7 @@ FKolvexControllerConfig FKolvexModule::MakeControllerConfig() const
 	Config.UpdateCheckFile = FPaths::Combine(DataDir, TEXT("update-check.json"));
 	Config.UpdateDir = FPaths::Combine(DataDir, TEXT("Update"));
 	Config.bKeepArchives = Settings->bKeepArchives;
+	Config.UserDataDir = DataDir;
 
 	const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(KolvexModulePrivate::PluginName);
 	if (Plugin.IsValid())

@@ -29,19 +29,6 @@ extern const FName KolvexTabId;
  */
 FText MakeJobProgressText(const FKolvexItemState& State);
 
-/** The one notification of a start-up's install recovery: its text, and whether something in it needs the user. */
-struct FKolvexRecoveryNotice
-{
-	/** Empty when the recovery has nothing to tell. */
-	FText Text;
-
-	/** Something could not be undone or read, or a backup folder holds the user's files: shown as a failure. */
-	bool bNeedsAttention = false;
-};
-
-/** What start-up's install recovery did, as one notification in the current language. Game thread. */
-FKolvexRecoveryNotice MakeInstallRecoveryNotice(const FKolvexInstallRecovery& Recovery);
-
 /**
  * The Kolvex editor module. Start-up registers the style set, the settings section, the store tab's spawner and the
  * menu entries, builds the controller and binds its hooks to the notifications and questions below; shut-down takes
@@ -78,8 +65,8 @@ public:
 	void HandleSelfUpdated(const FString& Version);
 
 	/**
-	 * Tells the user in one notification what start-up's install recovery did (MakeInstallRecoveryNotice); nothing
-	 * when it has nothing to tell. Dropped while Slate is down.
+	 * Tells the user in one notification what start-up's install recovery did (KolvexInstall::MakeRecoveryNotice);
+	 * nothing when it has nothing to tell. Dropped while Slate is down.
 	 */
 	void ShowInstallRecovery(const FKolvexInstallRecovery& Recovery);
 

@@ -6,6 +6,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Misc/MessageDialog.h"
 #include "Install/KolvexInstallRecovery.h"
+#include "Install/KolvexInstallRecoveryNotice.h"
 #include "Common/KolvexText.h"
 #include "UI/KolvexInstallChoices.h"
 #include "UI/KolvexInstallQueue.h"
@@ -55,37 +56,13 @@ void FKolvexModule::ShowToast(const FText& Text, SNotificationItem::ECompletionS
 	}
 }
 
-FKolvexRecoveryNotice MakeInstallRecoveryNotice(const FKolvexInstallRecovery& Recovery)
-{
-	TArray<FString> Lines;
-	FKolvexRecoveryNotice Notice;
-	for (const FKolvexRecoveredInstall& Install : Recovery.Installs)
-	{
-		if (!Install.bReadable)
-		{
-			Lines.Add(KolvexText::InterruptedInstallUnreadable(Install.JournalPath).ToString());
-			Notice.bNeedsAttention = true;
-		}
-		else if (!Install.bFinished)
-		{
-			// A kept backup holds the user's only copy of what could not go back.
-			Lines.Add(KolvexText::InterruptedInstallUndone(Install.ResourceId, Install.KeptBackupDir).ToString());
-			Notice.bNeedsAttention |= !Install.KeptBackupDir.IsEmpty();
-		}
-	}
-	if (Lines.Num() > 0)
-	{
-		Notice.Text = FText::AsCultureInvariant(FString::Join(Lines, TEXT("\n")));
-	}
-	return Notice;
-}
-
 void FKolvexModule::ShowInstallRecovery(const FKolvexInstallRecovery& Recovery)
 {
-	const FKolvexRecoveryNotice Notice = MakeInstallRecoveryNotice(Recovery);
-	if (!Notice.Text.IsEmpty())
+	// One notification however many journals there were; what needs the user (a kept backup) shows as a failure.
+	const FKolvexRecoveryNotice Notice = KolvexInstall::MakeRecoveryNotice(Recovery);
+	if (Notice.Lines.Num() > 0)
 	{
-		ShowToast(Notice.Text, Notice.bNeedsAttention ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success);
+		ShowToast(FText::AsCultureInvariant(FString::Join(Notice.Lines, TEXT("\n"))), Notice.bNeedsAttention ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success);
 	}
 }
 

@@ -109,27 +109,17 @@ FText KolvexText::UpdateRollbackFailed(const FString& BackupDir)
 	return FText::AsCultureInvariant(Instruction.ToString() + TEXT("\n") + BackupDir);
 }
 
-FText KolvexText::InterruptedInstallUndone(const FString& Name, const FString& KeptBackupDir)
+void KolvexText::AppendListed(TArray<FString>& Lines, const TArray<FString>& Items)
 {
-	const FText Resource = FText::FromString(Name);
-	if (KeptBackupDir.IsEmpty())
+	const int32 Shown = FMath::Min(Items.Num(), MaxListedLines);
+	for (int32 Index = 0; Index < Shown; ++Index)
 	{
-		return FText::Format(Get(TEXT("An interrupted install of {0} was undone."), TEXT("已撤销「{0}」被中断的安装。")), Resource);
+		Lines.Add(Items[Index]);
 	}
-	// One literal per language for both sentences: Chinese runs its sentences on without a space.
-	const FText UndoneKept = Get(
-		TEXT("An interrupted install of {0} was undone. Some replaced files could not be put back; they are kept in this backup folder:"),
-		TEXT("已撤销「{0}」被中断的安装。部分被替换的文件未能放回，已保留在以下备份目录中："));
-	const FText Undone = FText::Format(UndoneKept, Resource);
-	return FText::AsCultureInvariant(Undone.ToString() + TEXT("\n") + KeptBackupDir);
-}
-
-FText KolvexText::InterruptedInstallUnreadable(const FString& JournalPath)
-{
-	const FText Unreadable = Get(
-		TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
-		TEXT("一次被中断的安装无法撤销：无法读取其安装进度文件。未做任何改动；该文件保留在："));
-	return FText::AsCultureInvariant(Unreadable.ToString() + TEXT("\n") + JournalPath);
+	if (Items.Num() > Shown)
+	{
+		Lines.Add(FString::Printf(TEXT("\u2026 +%d"), Items.Num() - Shown));
+	}
 }
 
 FText KolvexText::InterruptedInstallNotWritable(const FString& Name, const FString& Folder)

@@ -30,14 +30,11 @@ namespace KolvexText
 	 */
 	FText UpdateRollbackFailed(const FString& BackupDir);
 
-	/**
-	 * The notice after an interrupted install of Name was rolled back at start-up. When KeptBackupDir is not empty
-	 * some replaced items could not be put back: the notice adds a line break and that folder, where they are kept.
-	 */
-	FText InterruptedInstallUndone(const FString& Name, const FString& KeptBackupDir);
+	/** Lines at most listed under a message; a longer list ends in the overflow line "… +<lines not shown>". */
+	constexpr int32 MaxListedLines = 50;
 
-	/** The notice for an interrupted install whose journal (JournalPath) cannot be read: nothing was changed. */
-	FText InterruptedInstallUnreadable(const FString& JournalPath);
+	/** Appends up to MaxListedLines of Items to Lines, each a line of its own, then the overflow line for the rest. */
+	void AppendListed(TArray<FString>& Lines, const TArray<FString>& Items);
 
 	/**
 	 * The notice for an interrupted install of Name that start-up cannot undo yet because Folder (the project's

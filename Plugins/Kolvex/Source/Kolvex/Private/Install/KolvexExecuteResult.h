@@ -29,6 +29,8 @@ enum class EKolvexExecuteFailure : uint8
 	CannotWriteTo,
 	/** Conflicts lists destinations that appeared after the user confirmed the install (set by the application of the choices). */
 	ProjectChanged,
+	/** The run's journal would pass its size limit (too many files for one install): refused before any change. */
+	JournalTooLarge,
 };
 
 /**

@@ -7,10 +7,10 @@
 #include "HAL/PlatformTime.h"
 #include "Package/KolvexInstallBackup.h"
 #include "Install/KolvexInstallJournal.h"
-#include "Install/KolvexJournalTrust.h"
 #include "Install/KolvexInstallRecords.h"
 #include "Common/KolvexFileCopy.h"
 #include "Common/KolvexFileLock.h"
+#include "Common/KolvexFolders.h"
 #include "KolvexLog.h"
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
@@ -26,12 +26,12 @@ namespace KolvexInstallExecutor
 	/** The tests' step hook; null in the editor. */
 	TAtomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
 
-	void Step(const TCHAR* Name)
+	void Step(const TCHAR* Name, const FString& To = FString(), const FString& From = FString())
 	{
 		const KolvexInstall::FKolvexInstallStepHook Hook = StepHook.Load();
 		if (Hook != nullptr)
 		{
-			Hook(Name);
+			Hook(Name, To, From);
 		}
 	}
 
@@ -47,6 +47,8 @@ namespace KolvexInstallExecutor
 		bool bStaged = false;
 		/** The highest file or folder on the way to Target that the run made; the roll-back removes it. */
 		FString CreatedPath;
+		/** What the operation puts at Target, as its journal entry lists it. */
+		TArray<FKolvexJournalFile> Files;
 	};
 
 	/** The absolute form of Path with "." and ".." resolved and no trailing separator. */
@@ -67,31 +69,46 @@ namespace KolvexInstallExecutor
 		return Target.StartsWith(ProjectPrefix) && !(Target + TEXT("/")).Contains(TEXT("/../"));
 	}
 
-	/** Lists the files of an item's source: (path below Source with its leading "/", or "" for a file item). */
-	TArray<FString> ListSourceFiles(const FString& Source)
+	/**
+	 * Lists what an item's source puts in place: each file and folder by its path below Source (with its leading "/";
+	 * "" for the item itself) and its size (-1 for a folder).
+	 */
+	TArray<FKolvexJournalFile> ListSource(const FString& Source)
 	{
-		TArray<FString> Files;
+		TArray<FKolvexJournalFile> Files;
 		IFileManager& FileManager = IFileManager::Get();
 		if (FileManager.DirectoryExists(*Source))
 		{
 			const FString Root = MakeFullPath(Source);
+			Files.Add(FKolvexJournalFile());
 			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
-				[&Files, &Root](const TCHAR* Visited, bool bIsDirectory)
+				[&Files, &Root, &FileManager](const TCHAR* Visited, bool bIsDirectory)
 				{
-					if (!bIsDirectory)
-					{
-						FString Path(Visited);
-						FPaths::NormalizeFilename(Path);
-						Files.Add(Path.RightChop(Root.Len()));
-					}
+					FString Path(Visited);
+					FPaths::NormalizeFilename(Path);
+					FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+					File.Path = Path.RightChop(Root.Len());
+					File.Size = bIsDirectory ? -1 : FMath::Max<int64>(FileManager.FileSize(*Path), 0);
 					return true;
 				});
 		}
 		else if (FileManager.FileExists(*Source))
 		{
-			Files.Add(FString());
+			FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+			File.Size = FMath::Max<int64>(FileManager.FileSize(*Source), 0);
 		}
 		return Files;
+	}
+
+	/** The number of files (not folders) in a listing of ListSource. */
+	int32 CountFiles(const TArray<FKolvexJournalFile>& Files)
+	{
+		int32 Count = 0;
+		for (const FKolvexJournalFile& File : Files)
+		{
+			Count += File.Size >= 0 ? 1 : 0;
+		}
+		return Count;
 	}
 
 	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
@@ -161,6 +178,12 @@ namespace KolvexInstallExecutor
 		FString HostDir;
 		/** The host project's install lock, held from LockHost until the run ends. */
 		TUniquePtr<FKolvexFileLock> InstallLock;
+		/** The user's own data folder, which holds the journal. */
+		FString UserDataDir;
+		/** The highest folder on the way to the host's Saved/Kolvex that LockHost made for the lock; else empty. */
+		FString MadeDataDir;
+		/** The run has begun to change things (its journal is saved). */
+		bool bChanging = false;
 		int32 Done = 0;
 		int32 Total = 0;
 		/** A link was met in a source: copying again cannot help. */
@@ -188,12 +211,13 @@ namespace KolvexInstallExecutor
 		}
 
 		/** Announces a change in the journal before it is made; false (nothing changed) when the journal cannot be saved. */
-		bool Announce(EKolvexJournalStep JournalStep, const FString& Target, const FString& Path)
+		bool Announce(EKolvexJournalStep JournalStep, const FString& Target, const FString& Path, const TArray<FKolvexJournalFile>& Files = TArray<FKolvexJournalFile>())
 		{
 			FKolvexJournalEntry& Entry = Journal.Entries.AddDefaulted_GetRef();
 			Entry.Step = JournalStep;
 			Entry.Target = Target;
 			Entry.Path = Path;
+			Entry.Files = Files;
 			if (!SaveJournal())
 			{
 				// The change is not made, so the roll-back must not undo it.
@@ -305,7 +329,7 @@ namespace KolvexInstallExecutor
 						}
 						LastFolder = MoveTemp(Folder);
 					}
-					Step(TEXT("copy"));
+					Step(TEXT("copy"), To, Path);
 					if (!KolvexFileCopy::CopyFile(To, Path))
 					{
 						bFailed = true;
@@ -361,7 +385,7 @@ namespace KolvexInstallExecutor
 				{
 					return false;
 				}
-				Step(TEXT("copy"));
+				Step(TEXT("copy"), Operation.Target, Item.Source);
 				if (!KolvexFileCopy::CopyFile(Operation.Target, Item.Source))
 				{
 					return false;
@@ -407,7 +431,7 @@ namespace KolvexInstallExecutor
 			// The run made this folder and holds the install lock, so nobody else put anything into it.
 			FileManager.DeleteDirectory(*TempDir, false, true);
 			// Only an empty parent goes: another run may be using its own folder there.
-			FileManager.DeleteDirectory(*KolvexInstallJournal::GetTempRoot(ProjectDir), false, false);
+			FileManager.DeleteDirectory(*KolvexFolders::GetTempRoot(ProjectDir), false, false);
 		}
 
 		/** Ends a run that had started writing: sets the error, undoes the run and removes its temporary folder. */
@@ -480,14 +504,21 @@ namespace KolvexInstallExecutor
 		 * on happens under it, so a second editor's run neither judges a half-installed project nor undoes what this
 		 * run made.
 		 */
-		bool LockHost(const FString& HostProjectDir)
+		bool LockHost(const FKolvexInstallHost& Host)
 		{
-			HostDir = HostProjectDir.IsEmpty() ? FString() : MakeFullPath(HostProjectDir);
+			HostDir = Host.ProjectDir.IsEmpty() ? FString() : KolvexInstallJournal::NormaliseProjectDir(Host.ProjectDir);
+			UserDataDir = Host.UserDataDir.IsEmpty() ? KolvexFolders::GetUserDataDir() : Host.UserDataDir;
 			if (HostDir.IsEmpty())
 			{
 				return true;
 			}
-			const FString LockPath = KolvexInstallJournal::GetInstallLockPath(HostDir);
+			// The lock file makes Saved/Kolvex when it is missing; a run refused before any change takes it away again.
+			for (FString Folder = KolvexFolders::GetProjectDataDir(HostDir); Folder.Len() > HostDir.Len() && !KolvexInstallJournal::PathExists(Folder);
+				 Folder = FPaths::GetPath(Folder))
+			{
+				MadeDataDir = Folder;
+			}
+			const FString LockPath = KolvexFolders::GetInstallLockPath(HostDir);
 			EKolvexFileLockStatus Status = EKolvexFileLockStatus::Held;
 			InstallLock = FKolvexFileLock::Acquire(LockPath, 0.0, CancelFlag, Status);
 			if (Status == EKolvexFileLockStatus::Held)
@@ -541,7 +572,9 @@ namespace KolvexInstallExecutor
 					Result.FailedDest = Item.Dest;
 					return FailUnchanged(EKolvexExecuteFailure::OutsideProject, TEXT("outside the project: ") + Item.Dest);
 				}
-				if (KolvexInstallJournal::PathExists(Operation.Target))
+				// A link that leads nowhere is still the user's item at that place: it is replaced (moved to the backup as
+				// the link it is) or skipped, never written through.
+				if (KolvexInstallJournal::PathExists(Operation.Target) || KolvexFileLinks::IsLink(Operation.Target))
 				{
 					const EKolvexConflictChoice* Choice = Choices.Find(Item.Dest);
 					if (Choice == nullptr)
@@ -571,7 +604,7 @@ namespace KolvexInstallExecutor
 			if (IFileManager::Get().DirectoryExists(*ProjectDir))
 			{
 				const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
-				TempDir = MakeFullPath(KolvexInstallJournal::GetTempRoot(ProjectDir) / Unique);
+				TempDir = MakeFullPath(KolvexFolders::GetTempRoot(ProjectDir) / Unique);
 			}
 			bool bAnyReplace = false;
 			for (int32 Index = 0; Index < Operations.Num(); ++Index)
@@ -612,12 +645,17 @@ namespace KolvexInstallExecutor
 			{
 				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
 			}
-			const TArray<FString> SourceFiles = ListSourceFiles(Operation.Item->Source);
-			Total += SourceFiles.Num();
+			Operation.Files = ListSource(Operation.Item->Source);
+			Total += CountFiles(Operation.Files);
 			Operation.bStaged = !TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
 			const FString StageDir = TempDir / FString::FromInt(Index);
-			for (const FString& Below : SourceFiles)
+			for (const FKolvexJournalFile& File : Operation.Files)
 			{
+				if (File.Size < 0)
+				{
+					continue;
+				}
+				const FString& Below = File.Path;
 				const FString Destination = Operation.Target + Below;
 				if (Destination.Len() > MaxPathLength)
 				{
@@ -634,30 +672,80 @@ namespace KolvexInstallExecutor
 		 * Saves the journal before the first change, so a process that dies from here on leaves enough on disk for
 		 * the next start to finish or undo the run. A run without a host project keeps none.
 		 */
-		bool StartJournal(const FKolvexInstallOrigin& Origin)
+		bool StartJournal(const FKolvexInstallOrigin& Origin, const FKolvexInstallFollowUp& FollowUp)
 		{
+			Journal.HostDir = HostDir;
 			Journal.TargetDir = ProjectDir;
 			Journal.BackupDir = Result.BackupDir;
 			Journal.TempDir = TempDir;
 			Journal.ResourceId = Origin.ResourceId;
 			Journal.Version = Origin.Version;
+			Journal.Title = Origin.Title;
+			Journal.StartedAt = FDateTime::UtcNow();
+			Journal.FollowUp = FollowUp;
 			if (HostDir.IsEmpty())
 			{
 				return true;
 			}
-			// Start-up undoes only journals with this user's mark: without one, a crash could not be recovered.
-			Journal.Mark = KolvexJournalTrust::MakeMark(Journal.TargetDir);
-			if (Journal.Mark.IsEmpty())
+			if (IsCancelled())
 			{
-				return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+				return FailUnchangedCancelled();
 			}
-			JournalPath = KolvexInstallJournal::MakeJournalPath(HostDir);
+			if (!JournalFits())
+			{
+				UE_LOG(LogKolvex, Warning, TEXT("Install refused: its journal of %d operations would pass %lld bytes"), Operations.Num(), KolvexInstallJournal::MaxJournalBytes);
+				return FailUnchanged(EKolvexExecuteFailure::JournalTooLarge, TEXT("too many files for one install"));
+			}
+			JournalPath = KolvexInstallJournal::MakeJournalPath(UserDataDir, HostDir);
 			if (SaveJournal())
 			{
+				bChanging = true;
 				return true;
 			}
 			RemoveJournal();
 			return FailUnchanged(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"));
+		}
+
+		/** Whether the journal at its largest (every operation announced and done, the record stamped) stays in its limit. */
+		bool JournalFits() const
+		{
+			FKolvexInstallJournal Largest = Journal;
+			Largest.bApplied = true;
+			Largest.RecordStamp = FDateTime::UtcNow().ToIso8601();
+			for (const FOperation& Operation : Operations)
+			{
+				if (Operation.bReplace)
+				{
+					Largest.Entries.Add({ EKolvexJournalStep::Backup, Operation.Target, Result.BackupDir / Operation.Item->Dest });
+				}
+				FKolvexJournalEntry& Entry = Largest.Entries.AddDefaulted_GetRef();
+				Entry.Target = Operation.Target;
+				Entry.Path = Operation.Target;
+				Entry.Files = Operation.Files;
+				Entry.bDone = true;
+				for (FKolvexJournalFile& File : Entry.Files)
+				{
+					File.WriteTime = MAX_int64;
+				}
+			}
+			return KolvexInstallJournal::GetUtf8Size(KolvexInstallJournal::ToText(Largest)) <= KolvexInstallJournal::MaxJournalBytes;
+		}
+
+		/** After a refusal before any change: the Saved/Kolvex folder made for the lock goes, with the lock. */
+		void RemoveMadeDataDir()
+		{
+			if (MadeDataDir.IsEmpty() || bChanging)
+			{
+				return;
+			}
+			InstallLock.Reset();
+			IFileManager& FileManager = IFileManager::Get();
+			FileManager.Delete(*KolvexFolders::GetInstallLockPath(HostDir), false, true, true);
+			// Only empty folders: another editor may have begun to use the folder meanwhile.
+			for (FString Folder = KolvexFolders::GetProjectDataDir(HostDir); Folder.Len() >= MadeDataDir.Len(); Folder = FPaths::GetPath(Folder))
+			{
+				FileManager.DeleteDirectory(*Folder, false, false);
+			}
 		}
 
 		/** Writes every operation, each change announced in the journal first; a failure or a cancel undoes the run. */
@@ -692,7 +780,7 @@ namespace KolvexInstallExecutor
 				return false;
 			}
 			Operation.CreatedPath = FindCreatedPath(Operation.Target);
-			if (!Announce(Operation.bReplace ? EKolvexJournalStep::Replace : EKolvexJournalStep::Create, Operation.Target, Operation.CreatedPath))
+			if (!Announce(Operation.bReplace ? EKolvexJournalStep::Replace : EKolvexJournalStep::Create, Operation.Target, Operation.CreatedPath, Operation.Files))
 			{
 				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
 			}
@@ -700,7 +788,35 @@ namespace KolvexInstallExecutor
 			{
 				return Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
 			}
+			if (!MarkDone())
+			{
+				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
+			}
 			return true;
+		}
+
+		/**
+		 * The last announced change is complete: its files' last-write times go into the journal, by which a later
+		 * start tells the run's files from ones changed after the install.
+		 */
+		bool MarkDone()
+		{
+			if (JournalPath.IsEmpty())
+			{
+				return true;
+			}
+			FKolvexJournalEntry& Entry = Journal.Entries.Last();
+			IFileManager& FileManager = IFileManager::Get();
+			for (FKolvexJournalFile& File : Entry.Files)
+			{
+				if (File.Size >= 0)
+				{
+					File.WriteTime = FileManager.GetTimeStamp(*(Entry.Target + File.Path)).GetTicks();
+				}
+			}
+			Entry.bDone = true;
+			Step(TEXT("journal"));
+			return SaveJournal();
 		}
 
 		/** Moves a replaced target into the backup folder, announced first so that the roll-back can move it back. */
@@ -721,7 +837,10 @@ namespace KolvexInstallExecutor
 			return true;
 		}
 
-		/** Appends the install record; a record that cannot be written undoes the run. */
+		/**
+		 * Appends the install record; a record that cannot be written undoes the run. Then makes the engine switch that
+		 * follows the record, before the journal goes: a start after a crash in between completes both.
+		 */
 		bool WriteRecord(const FKolvexInstallOrigin& Origin)
 		{
 			FKolvexInstallRecord Record;
@@ -730,9 +849,11 @@ namespace KolvexInstallExecutor
 			Record.InstalledAt = FDateTime::UtcNow();
 			Record.Files = Result.Files;
 			Record.BackupDir = Result.BackupDir;
-			// The journal learns the record's stamp first: a start after a crash from here on tells a written record
-			// (the run is complete) from a missing one (the run is undone).
+			// The journal learns that every operation is applied, with the record's stamp, first: a start after a crash
+			// from here on completes the run (writing the record when it is missing) instead of undoing it.
 			Journal.RecordStamp = Record.InstalledAt.ToIso8601();
+			Journal.bApplied = true;
+			Step(TEXT("applied"));
 			IFileManager::Get().MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
 			bool bRecorded = SaveJournal();
 			if (bRecorded)
@@ -750,6 +871,7 @@ namespace KolvexInstallExecutor
 				return false;
 			}
 			Step(TEXT("recorded"));
+			KolvexInstall::SwitchEngine(Journal.FollowUp);
 			RemoveJournal();
 			return true;
 		}
@@ -766,7 +888,7 @@ namespace KolvexInstall
 		const FKolvexStopFlag& CancelFlag)
 	{
 		const bool bHasFolder = !Plan.ProjectDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Plan.ProjectDir);
-		return Execute(Plan, Choices, Origin, Progress, CancelFlag, bHasFolder ? Plan.ProjectDir : FString());
+		return Execute(Plan, Choices, Origin, Progress, CancelFlag, FKolvexInstallHost{ bHasFolder ? Plan.ProjectDir : FString(), FString() });
 	}
 
 	void SetInstallStepHook(FKolvexInstallStepHook Hook)
@@ -780,7 +902,8 @@ namespace KolvexInstall
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
 		const FKolvexStopFlag& CancelFlag,
-		const FString& HostProjectDir,
+		const FKolvexInstallHost& Host,
+		const FKolvexInstallFollowUp& FollowUp,
 		const FKolvexInstallLockWait& OnLockWait)
 	{
 		using namespace KolvexInstallExecutor;
@@ -789,12 +912,16 @@ namespace KolvexInstall
 		FRun Run(Result, Progress, CancelFlag, OnLockWait);
 		// The run holds the install lock from LockHost on and lets it go when it ends here.
 		Result.bOk = Run.CheckPlan(Plan)
-			&& Run.LockHost(HostProjectDir)
+			&& Run.LockHost(Host)
 			&& Run.BuildOperations(Plan, Choices)
 			&& Run.Preflight()
-			&& Run.StartJournal(Origin)
+			&& Run.StartJournal(Origin, FollowUp)
 			&& Run.Apply()
 			&& Run.WriteRecord(Origin);
+		if (!Result.bOk)
+		{
+			Run.RemoveMadeDataDir();
+		}
 		return Result;
 	}
 
@@ -803,7 +930,8 @@ namespace KolvexInstall
 		TArray<FString> Conflicts;
 		for (const FKolvexPlanItem& Item : Plan.Items)
 		{
-			if (KolvexInstallJournal::PathExists(Plan.ProjectDir + TEXT("/") + Item.Dest))
+			const FString Dest = Plan.ProjectDir + TEXT("/") + Item.Dest;
+			if (KolvexInstallJournal::PathExists(Dest) || KolvexFileLinks::IsLink(Dest))
 			{
 				Conflicts.Add(Item.Dest);
 			}

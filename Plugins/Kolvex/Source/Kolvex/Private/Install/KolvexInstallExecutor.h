@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "Install/KolvexConflictChoice.h"
 #include "Install/KolvexExecuteResult.h"
+#include "Install/KolvexInstallFollowUp.h"
+#include "Install/KolvexInstallHost.h"
 #include "Install/KolvexInstallOrigin.h"
 #include "Package/KolvexInstallPlan.h"
 #include "Common/KolvexStopFlag.h"
@@ -37,14 +39,17 @@ namespace KolvexInstall
 		const FKolvexStopFlag& CancelFlag);
 
 	/**
-	 * Execute for the editor whose open project is HostProjectDir (the plan's own folder, or the project beside which
-	 * a new project is made). The run holds HostProjectDir's install lock from its first look at the target to its
-	 * end: while another run holds it, this one waits up to 10 s (OnLockWait hears when the wait starts and ends) and
-	 * then fails as OtherInstallRunning; a lock file that cannot be made or opened fails it at once as CannotWriteTo,
-	 * naming HostProjectDir's Saved/Kolvex. It keeps a journal in HostProjectDir's journal folder from its first
-	 * change until its record is written or its roll-back is done, so an interrupted run can be finished or undone at
-	 * the next start. The five-argument form uses the plan's project folder when it exists, and runs without lock or
-	 * journal when it does not.
+	 * Execute for the editor whose open project is Host.ProjectDir (the plan's own folder, or the project beside which
+	 * a new project is made). The run holds that project's install lock from its first look at the target to its end:
+	 * while another run holds it, this one waits up to 10 s (OnLockWait hears when the wait starts and ends) and then
+	 * fails as OtherInstallRunning; a lock file that cannot be made or opened fails it at once as CannotWriteTo, naming
+	 * the project's Saved/Kolvex. It keeps a journal in the host's folder of the user's journals from its first change
+	 * until its record is written and FollowUp's engine switch made, or its roll-back is done, so an interrupted run
+	 * can be completed or undone at the next start. The journal holds every file the run puts in place (size, and once
+	 * written its last-write time) and the moment every operation was applied; a run whose journal would pass its size
+	 * limit is refused before any change (JournalTooLarge). A run refused before any change removes the Saved/Kolvex
+	 * folder it made for its lock. The five-argument form uses the plan's project folder when it exists (with the
+	 * user's data folder), and runs without lock or journal when it does not.
 	 */
 	FKolvexExecuteResult Execute(
 		const FKolvexInstallPlan& Plan,
@@ -52,7 +57,8 @@ namespace KolvexInstall
 		const FKolvexInstallOrigin& Origin,
 		const FKolvexInstallProgress& Progress,
 		const FKolvexStopFlag& CancelFlag,
-		const FString& HostProjectDir,
+		const FKolvexInstallHost& Host,
+		const FKolvexInstallFollowUp& FollowUp = FKolvexInstallFollowUp(),
 		const FKolvexInstallLockWait& OnLockWait = FKolvexInstallLockWait());
 
 	/** How long a run waits for another run's install lock. */
@@ -60,10 +66,11 @@ namespace KolvexInstall
 
 	/**
 	 * Called on the executing thread with a short name of the step just before each change a run makes (to the target,
-	 * its temporary folder or its records) and once after the record is written, before the journal goes. Only tests
-	 * set one, to stop a process at a chosen point; null (the default) calls nothing. Set it while no run is going.
+	 * its temporary folder, its journal or its records) and once after the record is written, before the journal goes;
+	 * a copy's step also gets the file's destination and source (empty for other steps). Only tests set one, to stop a
+	 * process at a chosen point; null (the default) calls nothing. Set it while no run is going.
 	 */
-	typedef void (*FKolvexInstallStepHook)(const TCHAR* Step);
+	typedef void (*FKolvexInstallStepHook)(const TCHAR* Step, const FString& To, const FString& From);
 	void SetInstallStepHook(FKolvexInstallStepHook Hook);
 
 	/** The Dest of every plan item, in plan order, for which a file or folder exists at ProjectDir/Dest. */

@@ -2,13 +2,22 @@
 
 #include "Install/KolvexInstallJournal.h"
 
+#include "Common/KolvexFolders.h"
+#include "Common/KolvexJsonFile.h"
+#include "Containers/StringConv.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
+#include "Install/KolvexInstallRecords.h"
+#include "KolvexLog.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Platform/KolvexCrypto.h"
 #include "Platform/KolvexFileLinks.h"
-#include "Common/KolvexJsonFile.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
 
 namespace KolvexInstallJournalPrivate
 {
@@ -37,6 +46,309 @@ namespace KolvexInstallJournalPrivate
 		}
 		return false;
 	}
+
+	TArray<TSharedPtr<FJsonValue>> ToValues(const TArray<FString>& Texts)
+	{
+		TArray<TSharedPtr<FJsonValue>> Values;
+		for (const FString& Text : Texts)
+		{
+			Values.Add(MakeShared<FJsonValueString>(Text));
+		}
+		return Values;
+	}
+
+	TSharedRef<FJsonObject> EntryToJson(const FKolvexJournalEntry& Entry)
+	{
+		const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+		Object->SetStringField(TEXT("step"), StepName(Entry.Step));
+		Object->SetStringField(TEXT("target"), Entry.Target);
+		Object->SetStringField(TEXT("path"), Entry.Path);
+		if (Entry.Step != EKolvexJournalStep::Backup)
+		{
+			// Sizes and times as text: a JSON number is a double, which cannot hold every tick count.
+			TArray<TSharedPtr<FJsonValue>> Files;
+			Files.Reserve(Entry.Files.Num());
+			for (const FKolvexJournalFile& File : Entry.Files)
+			{
+				const TSharedRef<FJsonObject> FileObject = MakeShared<FJsonObject>();
+				FileObject->SetStringField(TEXT("p"), File.Path);
+				FileObject->SetStringField(TEXT("s"), LexToString(File.Size));
+				FileObject->SetStringField(TEXT("t"), LexToString(File.WriteTime));
+				Files.Add(MakeShared<FJsonValueObject>(FileObject));
+			}
+			Object->SetArrayField(TEXT("files"), Files);
+			Object->SetBoolField(TEXT("done"), Entry.bDone);
+		}
+		return Object;
+	}
+
+	bool ParseInt64(const FString& Text, int64& OutValue)
+	{
+		if (Text.IsEmpty() || !(FChar::IsDigit(Text[0]) || Text[0] == TEXT('-')))
+		{
+			return false;
+		}
+		LexFromString(OutValue, *Text);
+		return LexToString(OutValue) == Text;
+	}
+
+	bool EntryFromJson(const TSharedPtr<FJsonValue>& Value, FKolvexJournalEntry& OutEntry)
+	{
+		const TSharedPtr<FJsonObject>* Object = nullptr;
+		FString StepText;
+		if (!Value.IsValid() || !Value->TryGetObject(Object) || !Object->IsValid()
+			|| !(*Object)->TryGetStringField(TEXT("step"), StepText)
+			|| !ParseStep(StepText, OutEntry.Step)
+			|| !(*Object)->TryGetStringField(TEXT("target"), OutEntry.Target)
+			|| !(*Object)->TryGetStringField(TEXT("path"), OutEntry.Path)
+			|| OutEntry.Target.IsEmpty() || OutEntry.Path.IsEmpty())
+		{
+			return false;
+		}
+		if (OutEntry.Step == EKolvexJournalStep::Backup)
+		{
+			// The run moves a replaced link as it is, so a link at the backup path counts even when it leads nowhere.
+			OutEntry.bMoved = KolvexInstallJournal::PathExists(OutEntry.Path) || KolvexFileLinks::IsLink(OutEntry.Path);
+			return true;
+		}
+		const TArray<TSharedPtr<FJsonValue>>* Files = nullptr;
+		if (!(*Object)->TryGetArrayField(TEXT("files"), Files) || !(*Object)->TryGetBoolField(TEXT("done"), OutEntry.bDone))
+		{
+			return false;
+		}
+		OutEntry.Files.Reserve(Files->Num());
+		for (const TSharedPtr<FJsonValue>& FileValue : *Files)
+		{
+			const TSharedPtr<FJsonObject>* FileObject = nullptr;
+			FString SizeText;
+			FString TimeText;
+			FKolvexJournalFile& File = OutEntry.Files.AddDefaulted_GetRef();
+			if (!FileValue.IsValid() || !FileValue->TryGetObject(FileObject) || !FileObject->IsValid()
+				|| !(*FileObject)->TryGetStringField(TEXT("p"), File.Path)
+				|| !(*FileObject)->TryGetStringField(TEXT("s"), SizeText)
+				|| !(*FileObject)->TryGetStringField(TEXT("t"), TimeText)
+				|| !ParseInt64(SizeText, File.Size) || !ParseInt64(TimeText, File.WriteTime)
+				|| (!File.Path.IsEmpty() && !File.Path.StartsWith(TEXT("/"))))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/** Path's segments when it is absolute and no ".." climbs above its root. */
+	bool SplitAbsolute(const FString& Path, TArray<FString>& OutSegments)
+	{
+		FString Text = Path;
+		FPaths::NormalizeFilename(Text);
+		if (Text.IsEmpty() || FPaths::IsRelative(Text) || !FPaths::CollapseRelativeDirectories(Text))
+		{
+			return false;
+		}
+		Text.ParseIntoArray(OutSegments, TEXT("/"), true);
+		for (const FString& Segment : OutSegments)
+		{
+			if (Segment == TEXT("..") || Segment == TEXT("."))
+			{
+				return false;
+			}
+		}
+		return OutSegments.Num() > 0;
+	}
+
+	/**
+	 * Whether Path is Folder or lies below it (strictly below unless bMayBeFolder). Segments compare exactly: the run
+	 * writes every path from the one normalised host folder, and on a file system that tells case apart a
+	 * differently cased twin is another folder.
+	 */
+	bool IsWithin(const FString& Path, const FString& Folder, bool bMayBeFolder)
+	{
+		TArray<FString> PathSegments;
+		TArray<FString> FolderSegments;
+		if (!SplitAbsolute(Path, PathSegments) || !SplitAbsolute(Folder, FolderSegments)
+			|| PathSegments.Num() < FolderSegments.Num() + (bMayBeFolder ? 0 : 1))
+		{
+			return false;
+		}
+		for (int32 Index = 0; Index < FolderSegments.Num(); ++Index)
+		{
+			if (!PathSegments[Index].Equals(FolderSegments[Index], ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/** Notes a link met on the way (once) and says so in the log. */
+	void NoteLink(FKolvexJournalRollBack& Outcome, const FString& Link)
+	{
+		if (!Outcome.Links.Contains(Link))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("Recovery left %s alone: it is a link, or lies below one"), *Link);
+			Outcome.Links.Add(Link);
+		}
+	}
+
+	/** What a start-up roll-back knows besides the journal's entries. */
+	struct FStartUpGuard
+	{
+		FString BaseDir;
+		FDateTime RunStartedAt;
+		/** Files that installs recorded after the run began list: a later install's, never the run's. */
+		TSet<FString> LaterFiles;
+	};
+
+	FStartUpGuard MakeGuard(const FString& BaseDir, const FDateTime& RunStartedAt)
+	{
+		FStartUpGuard Guard;
+		Guard.BaseDir = BaseDir;
+		Guard.RunStartedAt = RunStartedAt;
+		for (const FKolvexInstallRecord& Record : KolvexInstall::LoadInstallRecords(BaseDir))
+		{
+			if (Record.InstalledAt > RunStartedAt)
+			{
+				for (const FString& File : Record.Files)
+				{
+					Guard.LaterFiles.Add(BaseDir / File);
+				}
+			}
+		}
+		return Guard;
+	}
+
+	/**
+	 * Whether the file at Path is still the one the run wrote: its size and last-write time as the journal has them,
+	 * or for the step under way, a copy written since the run began and no larger than planned (one cut short).
+	 */
+	bool IsRunsFile(const FString& Path, const FKolvexJournalFile& File, bool bStepDone, const FStartUpGuard& Guard)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		const int64 Size = FileManager.FileSize(*Path);
+		if (Size < 0 || Guard.LaterFiles.Contains(Path))
+		{
+			return false;
+		}
+		const FDateTime WriteTime = FileManager.GetTimeStamp(*Path);
+		if (!bStepDone)
+		{
+			// Some slack: a file system's clock for write times can lag the one the run read, FAT's by 2 s.
+			return Size <= File.Size && WriteTime >= Guard.RunStartedAt - FTimespan::FromSeconds(2.0);
+		}
+		return Size == File.Size && WriteTime.GetTicks() == File.WriteTime;
+	}
+
+	/**
+	 * Undoes a Create or Replace at start-up: the run's files that still match go, then the folders it made that are
+	 * empty after that, deepest first. Anything else stays.
+	 */
+	void UndoChangeAtStartUp(const FKolvexJournalEntry& Entry, const FStartUpGuard& Guard, FKolvexJournalRollBack& Outcome)
+	{
+		const FString& BaseDir = Guard.BaseDir;
+		IFileManager& FileManager = IFileManager::Get();
+		FString Link;
+		if (KolvexFileLinks::FindLinkOnTheWay(BaseDir, Entry.Target, Link))
+		{
+			NoteLink(Outcome, Link);
+			return;
+		}
+		TArray<FString> Folders;
+		for (const FKolvexJournalFile& File : Entry.Files)
+		{
+			const FString Path = Entry.Target + File.Path;
+			if (KolvexFileLinks::FindLinkOnTheWay(Entry.Target, Path, Link))
+			{
+				NoteLink(Outcome, Link);
+				continue;
+			}
+			if (File.Size < 0)
+			{
+				Folders.Add(Path);
+				continue;
+			}
+			if (!FileManager.FileExists(*Path))
+			{
+				if (FileManager.DirectoryExists(*Path))
+				{
+					Outcome.KeptPaths.Add(Path);
+				}
+				continue;
+			}
+			if (!IsRunsFile(Path, File, Entry.bDone, Guard))
+			{
+				Outcome.KeptPaths.Add(Path);
+				continue;
+			}
+			if (!FileManager.Delete(*Path, false, true, true))
+			{
+				Outcome.bIncomplete = true;
+				UE_LOG(LogKolvex, Warning, TEXT("Recovery could not remove %s"), *Path);
+			}
+		}
+		// The folders between Target and the highest one the run made came with it too.
+		for (FString Folder = FPaths::GetPath(Entry.Target); Folder.Len() >= Entry.Path.Len() && Folder.StartsWith(Entry.Path); Folder = FPaths::GetPath(Folder))
+		{
+			Folders.Add(Folder);
+		}
+		Folders.Sort([](const FString& A, const FString& B)
+			{
+				return A.Len() > B.Len();
+			});
+		for (const FString& Folder : Folders)
+		{
+			// Only an empty folder goes: what the user put into it since keeps it.
+			if (FileManager.DirectoryExists(*Folder) && !KolvexFileLinks::IsLink(Folder))
+			{
+				FileManager.DeleteDirectory(*Folder, false, false);
+			}
+		}
+	}
+
+	/** Puts a replaced item back at start-up, while its place is empty; a link comes back as the link it was. */
+	void RestoreAtStartUp(const FKolvexJournalEntry& Entry, const FString& BaseDir, FKolvexJournalRollBack& Outcome)
+	{
+		FString Link;
+		if (KolvexFileLinks::FindLinkOnTheWay(BaseDir, FPaths::GetPath(Entry.Target), Link)
+			|| KolvexFileLinks::FindLinkOnTheWay(BaseDir, FPaths::GetPath(Entry.Path), Link))
+		{
+			NoteLink(Outcome, Link);
+			Outcome.bAllRestored = false;
+			return;
+		}
+		if (KolvexInstallJournal::PathExists(Entry.Target) || KolvexFileLinks::IsLink(Entry.Target))
+		{
+			Outcome.KeptPaths.Add(Entry.Target);
+			Outcome.bAllRestored = false;
+			return;
+		}
+		// A rename moves a link itself, never what it points to.
+		if (!IFileManager::Get().Move(*Entry.Target, *Entry.Path, false, true, true, true))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("Recovery could not put %s back from %s"), *Entry.Target, *Entry.Path);
+			Outcome.bAllRestored = false;
+			Outcome.bIncomplete = true;
+		}
+	}
+}
+
+FString KolvexInstallJournal::NormaliseProjectDir(const FString& ProjectDir)
+{
+	FString Full = FPaths::ConvertRelativePathToFull(ProjectDir);
+	FPaths::NormalizeDirectoryName(Full);
+	while (Full.Len() > 1 && Full.EndsWith(TEXT("/")))
+	{
+		Full.LeftChopInline(1);
+	}
+	return Full;
+}
+
+FString KolvexInstallJournal::GetHostJournalDir(const FString& UserDataDir, const FString& HostProjectDir)
+{
+	const FString Key = NormaliseProjectDir(HostProjectDir).ToLower();
+	const FTCHARToUTF8 Utf8(*Key, Key.Len());
+	TArray<uint8> Bytes;
+	Bytes.Append(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
+	return FPaths::Combine(KolvexFolders::GetJournalsDir(UserDataDir), KolvexCrypto::Sha256Hex(Bytes));
 }
 
 bool KolvexInstallJournal::PathExists(const FString& Path)
@@ -45,91 +357,142 @@ bool KolvexInstallJournal::PathExists(const FString& Path)
 	return FileManager.FileExists(*Path) || FileManager.DirectoryExists(*Path);
 }
 
-FString KolvexInstallJournal::GetJournalDir(const FString& HostProjectDir)
+FString KolvexInstallJournal::MakeJournalPath(const FString& UserDataDir, const FString& HostProjectDir)
 {
-	return FPaths::Combine(HostProjectDir, TEXT("Saved/Kolvex/Journal"));
+	return FPaths::Combine(GetHostJournalDir(UserDataDir, HostProjectDir), FGuid::NewGuid().ToString() + TEXT(".json"));
 }
 
-FString KolvexInstallJournal::GetInstallLockPath(const FString& HostProjectDir)
+FString KolvexInstallJournal::ToText(const FKolvexInstallJournal& Journal)
 {
-	return FPaths::Combine(HostProjectDir, TEXT("Saved/Kolvex/install.lock"));
-}
-
-FString KolvexInstallJournal::GetTempRoot(const FString& HostProjectDir)
-{
-	// "t" and the six characters below it are short on purpose: the executor stages whole destinations here, and
-	// Windows paths stop at 260 characters.
-	return FPaths::Combine(HostProjectDir, TEXT("Saved/Kolvex/t"));
-}
-
-FString KolvexInstallJournal::MakeJournalPath(const FString& HostProjectDir)
-{
-	return FPaths::Combine(GetJournalDir(HostProjectDir), FGuid::NewGuid().ToString() + TEXT(".json"));
-}
-
-bool KolvexInstallJournal::Save(const FKolvexInstallJournal& Journal, const FString& Path)
-{
+	using namespace KolvexInstallJournalPrivate;
 	TArray<TSharedPtr<FJsonValue>> Entries;
 	Entries.Reserve(Journal.Entries.Num());
 	for (const FKolvexJournalEntry& Entry : Journal.Entries)
 	{
-		const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
-		Object->SetStringField(TEXT("step"), KolvexInstallJournalPrivate::StepName(Entry.Step));
-		Object->SetStringField(TEXT("target"), Entry.Target);
-		Object->SetStringField(TEXT("path"), Entry.Path);
-		Entries.Add(MakeShared<FJsonValueObject>(Object));
+		Entries.Add(MakeShared<FJsonValueObject>(EntryToJson(Entry)));
 	}
+	const TSharedRef<FJsonObject> FollowUp = MakeShared<FJsonObject>();
+	FollowUp->SetStringField(TEXT("projectFile"), Journal.FollowUp.ProjectFile);
+	FollowUp->SetStringField(TEXT("engineAssociation"), Journal.FollowUp.EngineAssociation);
+	FollowUp->SetArrayField(TEXT("pluginsToEnable"), ToValues(Journal.FollowUp.PluginsToEnable));
+
 	const TSharedRef<FJsonObject> Root = MakeShared<FJsonObject>();
+	Root->SetStringField(TEXT("hostDir"), Journal.HostDir);
 	Root->SetStringField(TEXT("targetDir"), Journal.TargetDir);
 	Root->SetStringField(TEXT("backupDir"), Journal.BackupDir);
 	Root->SetStringField(TEXT("tempDir"), Journal.TempDir);
 	Root->SetStringField(TEXT("resourceId"), Journal.ResourceId);
 	Root->SetStringField(TEXT("version"), Journal.Version);
+	Root->SetStringField(TEXT("title"), Journal.Title);
+	Root->SetStringField(TEXT("startedAt"), Journal.StartedAt.ToIso8601());
+	Root->SetBoolField(TEXT("applied"), Journal.bApplied);
 	Root->SetStringField(TEXT("recordStamp"), Journal.RecordStamp);
+	Root->SetObjectField(TEXT("followUp"), FollowUp);
 	Root->SetArrayField(TEXT("entries"), Entries);
-	Root->SetStringField(TEXT("mark"), Journal.Mark);
-	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
-	return KolvexDetect::SaveJsonFile(Root, Path);
+	Root->SetBoolField(TEXT("toldFolderGone"), Journal.bToldFolderGone);
+	// Condensed: a journal of many files is rewritten at every step.
+	FString Text;
+	const TSharedRef<TJsonWriter<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>> Writer = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text);
+	FJsonSerializer::Serialize(Root, Writer);
+	return Text;
 }
 
-bool KolvexInstallJournal::Load(const FString& Path, FKolvexInstallJournal& OutJournal)
+int64 KolvexInstallJournal::GetUtf8Size(const FString& Text)
 {
-	const TSharedPtr<FJsonObject> Root = KolvexDetect::LoadJsonFile(Path);
+	return FTCHARToUTF8(*Text, Text.Len()).Length();
+}
+
+bool KolvexInstallJournal::Save(const FKolvexInstallJournal& Journal, const FString& Path)
+{
+	const FString Text = ToText(Journal);
+	if (GetUtf8Size(Text) > MaxJournalBytes)
+	{
+		return false;
+	}
+	return KolvexJsonFile::SaveTextReplacing(Text, Path);
+}
+
+EKolvexJournalRead KolvexInstallJournal::Load(const FString& Path, FKolvexInstallJournal& OutJournal)
+{
+	using namespace KolvexInstallJournalPrivate;
+	// The size first: a journal is never read whole past the limit, however it got there.
+	const int64 FileSize = IFileManager::Get().FileSize(*Path);
+	if (FileSize > MaxJournalBytes)
+	{
+		return EKolvexJournalRead::TooLarge;
+	}
+	const TSharedPtr<FJsonObject> Root = FileSize < 0 ? nullptr : KolvexDetect::LoadJsonFile(Path);
 	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
+	const TSharedPtr<FJsonObject>* FollowUp = nullptr;
+	FString StartedAt;
 	FKolvexInstallJournal Journal;
 	if (!Root.IsValid()
+		|| !Root->TryGetStringField(TEXT("hostDir"), Journal.HostDir)
 		|| !Root->TryGetStringField(TEXT("targetDir"), Journal.TargetDir)
 		|| !Root->TryGetStringField(TEXT("backupDir"), Journal.BackupDir)
 		|| !Root->TryGetStringField(TEXT("tempDir"), Journal.TempDir)
 		|| !Root->TryGetStringField(TEXT("resourceId"), Journal.ResourceId)
 		|| !Root->TryGetStringField(TEXT("version"), Journal.Version)
+		|| !Root->TryGetStringField(TEXT("title"), Journal.Title)
+		|| !Root->TryGetStringField(TEXT("startedAt"), StartedAt)
+		|| !FDateTime::ParseIso8601(*StartedAt, Journal.StartedAt)
+		|| !Root->TryGetBoolField(TEXT("applied"), Journal.bApplied)
 		|| !Root->TryGetStringField(TEXT("recordStamp"), Journal.RecordStamp)
+		|| !Root->TryGetObjectField(TEXT("followUp"), FollowUp)
+		|| !(*FollowUp)->TryGetStringField(TEXT("projectFile"), Journal.FollowUp.ProjectFile)
+		|| !(*FollowUp)->TryGetStringField(TEXT("engineAssociation"), Journal.FollowUp.EngineAssociation)
+		|| !(*FollowUp)->TryGetStringArrayField(TEXT("pluginsToEnable"), Journal.FollowUp.PluginsToEnable)
 		|| !Root->TryGetArrayField(TEXT("entries"), Entries)
-		|| Journal.TargetDir.IsEmpty())
+		|| !Root->TryGetBoolField(TEXT("toldFolderGone"), Journal.bToldFolderGone)
+		|| Journal.HostDir.IsEmpty() || Journal.TargetDir.IsEmpty())
+	{
+		return EKolvexJournalRead::Unreadable;
+	}
+	Journal.Entries.Reserve(Entries->Num());
+	for (const TSharedPtr<FJsonValue>& Value : *Entries)
+	{
+		// Undoing only part of a run could delete what a later entry would have restored: all or nothing.
+		if (!EntryFromJson(Value, Journal.Entries.AddDefaulted_GetRef()))
+		{
+			return EKolvexJournalRead::Unreadable;
+		}
+	}
+	OutJournal = MoveTemp(Journal);
+	return EKolvexJournalRead::Ok;
+}
+
+bool KolvexInstallJournal::StaysInPlace(const FKolvexInstallJournal& Journal)
+{
+	using KolvexInstallJournalPrivate::IsWithin;
+	const FString& Host = Journal.HostDir;
+	// The target is the host itself, or a new project's folder that neither holds the host nor lies inside it.
+	const bool bTargetIsHost = IsWithin(Journal.TargetDir, Host, true) && IsWithin(Host, Journal.TargetDir, true);
+	if (!bTargetIsHost && (IsWithin(Journal.TargetDir, Host, true) || IsWithin(Host, Journal.TargetDir, true)))
 	{
 		return false;
 	}
-	for (const TSharedPtr<FJsonValue>& Value : *Entries)
+	if ((!Journal.BackupDir.IsEmpty() && !IsWithin(Journal.BackupDir, KolvexFolders::GetBackupsDir(Host), false))
+		|| (!Journal.TempDir.IsEmpty() && !IsWithin(Journal.TempDir, KolvexFolders::GetTempRoot(Host), false)))
 	{
-		const TSharedPtr<FJsonObject>* Object = nullptr;
-		FString StepText;
-		FKolvexJournalEntry Entry;
-		if (!Value.IsValid() || !Value->TryGetObject(Object) || !Object->IsValid()
-			|| !(*Object)->TryGetStringField(TEXT("step"), StepText)
-			|| !KolvexInstallJournalPrivate::ParseStep(StepText, Entry.Step)
-			|| !(*Object)->TryGetStringField(TEXT("target"), Entry.Target)
-			|| !(*Object)->TryGetStringField(TEXT("path"), Entry.Path)
-			|| Entry.Target.IsEmpty() || Entry.Path.IsEmpty())
+		return false;
+	}
+	for (const FKolvexJournalEntry& Entry : Journal.Entries)
+	{
+		const bool bBackup = Entry.Step == EKolvexJournalStep::Backup;
+		if (!IsWithin(Entry.Target, Journal.TargetDir, !bBackup && !bTargetIsHost)
+			|| !(bBackup ? IsWithin(Entry.Path, Journal.BackupDir, false) : IsWithin(Entry.Path, Journal.TargetDir, !bTargetIsHost))
+			|| (!bBackup && !IsWithin(Entry.Target, Entry.Path, true)))
 		{
-			// Undoing only part of a run could delete what a later entry would have restored: all or nothing.
 			return false;
 		}
-		Entry.bMoved = Entry.Step == EKolvexJournalStep::Backup && KolvexInstallJournal::PathExists(Entry.Path);
-		Journal.Entries.Add(MoveTemp(Entry));
+		for (const FKolvexJournalFile& File : Entry.Files)
+		{
+			if (!IsWithin(Entry.Target + File.Path, Entry.Target, true))
+			{
+				return false;
+			}
+		}
 	}
-	// Whether the mark is this user's is the recovery's question; a journal without one is refused there.
-	Root->TryGetStringField(TEXT("mark"), Journal.Mark);
-	OutJournal = MoveTemp(Journal);
 	return true;
 }
 
@@ -142,10 +505,13 @@ void KolvexInstallJournal::Remove(const FString& Path)
 	FileManager.DeleteDirectory(*FPaths::GetPath(Path), false, false);
 }
 
-FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir, EKolvexRollBackBy By)
+FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir, EKolvexRollBackBy By, const FString& BaseDir,
+	const FDateTime& RunStartedAt)
 {
+	using namespace KolvexInstallJournalPrivate;
 	IFileManager& FileManager = IFileManager::Get();
 	FKolvexJournalRollBack Outcome;
+	const FStartUpGuard Guard = By == EKolvexRollBackBy::StartUp ? MakeGuard(BaseDir, RunStartedAt) : FStartUpGuard();
 	for (int32 Index = Entries.Num() - 1; Index >= 0; --Index)
 	{
 		const FKolvexJournalEntry& Entry = Entries[Index];
@@ -160,18 +526,26 @@ FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJourna
 				continue;
 			}
 		}
+		if (By == EKolvexRollBackBy::StartUp)
+		{
+			if (Entry.Step == EKolvexJournalStep::Backup)
+			{
+				if (Entry.bMoved)
+				{
+					RestoreAtStartUp(Entry, BaseDir, Outcome);
+				}
+			}
+			else
+			{
+				UndoChangeAtStartUp(Entry, Guard, Outcome);
+			}
+			continue;
+		}
 		if (Entry.Step != EKolvexJournalStep::Backup)
 		{
 			if (FileManager.DirectoryExists(*Entry.Path))
 			{
-				if (By == EKolvexRollBackBy::Run)
-				{
-					FileManager.DeleteDirectory(*Entry.Path, false, true);
-				}
-				else
-				{
-					KolvexFileLinks::DeleteTreeUnlessLinked(Entry.Path);
-				}
+				FileManager.DeleteDirectory(*Entry.Path, false, true);
 			}
 			else
 			{
@@ -182,13 +556,20 @@ FKolvexJournalRollBack KolvexInstallJournal::RollBack(const TArray<FKolvexJourna
 		if (Entry.bMoved && !FileManager.Move(*Entry.Target, *Entry.Path, false, true, true, true))
 		{
 			Outcome.bAllRestored = false;
+			Outcome.bIncomplete = true;
 		}
 	}
 	if (BackupDir.IsEmpty())
 	{
 		return Outcome;
 	}
-	if (!Outcome.bAllRestored || !KolvexFileLinks::DeleteTreeUnlessLinked(BackupDir))
+	FString Link;
+	if (By == EKolvexRollBackBy::StartUp && KolvexFileLinks::FindLinkOnTheWay(BaseDir, BackupDir, Link))
+	{
+		NoteLink(Outcome, Link);
+		Outcome.KeptBackupDir = BackupDir;
+	}
+	else if (!Outcome.bAllRestored || !KolvexFileLinks::DeleteTreeUnlessLinked(BackupDir))
 	{
 		Outcome.KeptBackupDir = BackupDir;
 	}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Install/KolvexInstallFollowUp.h"
+#include "Misc/DateTime.h"
 
 /** What one journal entry announces, written before the change is made. */
 enum class EKolvexJournalStep : uint8
@@ -11,6 +13,19 @@ enum class EKolvexJournalStep : uint8
 	Create,
 	/** The new item goes to Target in place of the one just backed up; Path as for Create. */
 	Replace,
+};
+
+/** One file or folder that a Create or Replace puts in place. */
+struct FKolvexJournalFile
+{
+	/** Below the entry's Target, with a leading "/"; empty for a file item (the file is Target itself). */
+	FString Path;
+
+	/** The size the run writes; -1 for a folder. */
+	int64 Size = -1;
+
+	/** Once the step is done: the file's last-write time (FDateTime ticks) as the run left it; else 0. */
+	int64 WriteTime = 0;
 };
 
 /** One change of an install run to its target, as the journal keeps it. */
@@ -26,11 +41,20 @@ struct FKolvexJournalEntry
 
 	/** Backup only: the move is known to have happened (a run sets it; a journal read from disk judges by the files). */
 	bool bMoved = false;
+
+	/** Create and Replace: every file and folder the change puts at Target, written before the change is made. */
+	TArray<FKolvexJournalFile> Files;
+
+	/** Create and Replace: the change is complete and Files hold their last-write times. */
+	bool bDone = false;
 };
 
 /** An install run as its journal describes it, enough to finish or undo it after the process died. */
 struct FKolvexInstallJournal
 {
+	/** The open project the run installed for, absolute and normalised: the journal is filed under it. */
+	FString HostDir;
+
 	/** The folder the run installs into: the open project, or a new project's folder. */
 	FString TargetDir;
 
@@ -40,28 +64,38 @@ struct FKolvexInstallJournal
 	/** The run's temporary folder; empty when it has none. */
 	FString TempDir;
 
-	/** The resource and version of the install record the run writes. */
+	/** The resource and version of the install record the run writes, and the resource's title for notices. */
 	FString ResourceId;
 	FString Version;
+	FString Title;
+
+	/** When the run began (UTC). */
+	FDateTime StartedAt;
+
+	/** Every operation of the run has been applied: what is left is its record and what follows it. */
+	bool bApplied = false;
 
 	/** The record's "installedAt" as written; empty until the record is about to be written. */
 	FString RecordStamp;
 
+	/** What follows the record. */
+	FKolvexInstallFollowUp FollowUp;
+
 	/** The changes announced so far, in order. */
 	TArray<FKolvexJournalEntry> Entries;
 
-	/** The writing user's mark for TargetDir (see KolvexJournalTrust); empty in a journal that carries none. */
-	FString Mark;
+	/** A start has told the user that HostDir no longer exists. */
+	bool bToldFolderGone = false;
 };
 
-/** Who undoes a journal's changes, which decides how far the trees they made are trusted. */
+/** Who undoes a journal's changes, which decides what of it is taken for the run's. */
 enum class EKolvexRollBackBy : uint8
 {
 	/** The run that wrote the journal, before it ends: what it made, it just made, and that is deleted as it is. */
 	Run,
 	/**
-	 * A later start-up: what the dead run made has been the user's since (a link may have been put into it), so a
-	 * tree that holds a link stays.
+	 * A later start-up: what the dead run made has been the user's since. Only files that still match what the run
+	 * wrote are removed, only folders it made that are empty then, and no path at or below a link is touched.
 	 */
 	StartUp,
 };
@@ -72,51 +106,96 @@ struct FKolvexJournalRollBack
 	/** Every backed-up item is back in place (the backup folder was then removed, unless it holds a link). */
 	bool bAllRestored = true;
 
+	/**
+	 * Something of the run could not be removed or put back (read-only, in use, unreachable): the roll-back did not
+	 * finish and may be tried again.
+	 */
+	bool bIncomplete = false;
+
 	/** The backup folder kept because something in it could not be put back, or it holds a link; empty otherwise. */
 	FString KeptBackupDir;
+
+	/** Paths that changed after the install (or are no longer the run's), left where they are. */
+	TArray<FString> KeptPaths;
+
+	/** Links met where the roll-back would have gone: left alone. */
+	TArray<FString> Links;
+};
+
+/** How reading a journal went. */
+enum class EKolvexJournalRead : uint8
+{
+	Ok,
+	/** The file cannot be read, or is not a journal. */
+	Unreadable,
+	/** The file is larger than MaxJournalBytes: it was not read. */
+	TooLarge,
 };
 
 /**
- * The journal of install runs: where journals and the project's install lock live, their file form and the undoing
- * of what a journal announces. Free functions without state; any thread.
+ * The journal of install runs: where journals live, their file form and the undoing of what a journal announces.
+ * Journals live in the user's own data folder, one folder per host project, never in a project (which can come from
+ * elsewhere with its Saved folder). Free functions without state; any thread.
  */
 namespace KolvexInstallJournal
 {
-	/** <HostProjectDir>/Saved/Kolvex/Journal: one journal file per running or interrupted install. */
-	FString GetJournalDir(const FString& HostProjectDir);
+	/** No journal is written or read past this size. */
+	constexpr int64 MaxJournalBytes = 16 * 1024 * 1024;
 
-	/** <HostProjectDir>/Saved/Kolvex/install.lock: held by the run that installs for this project. */
-	FString GetInstallLockPath(const FString& HostProjectDir);
+	/** The absolute form of a project folder with "/" separators and no trailing "/", as runs and journals keep it. */
+	FString NormaliseProjectDir(const FString& ProjectDir);
 
-	/** <HostProjectDir>/Saved/Kolvex/t: the executor's temporary folders. */
-	FString GetTempRoot(const FString& HostProjectDir);
+	/**
+	 * <UserDataDir>/Journals/<SHA-256 of the host's normalised path, letters folded to lower case as Windows compares
+	 * paths>: the journals of runs for HostProjectDir.
+	 */
+	FString GetHostJournalDir(const FString& UserDataDir, const FString& HostProjectDir);
 
 	/** Whether a file or a folder is at Path: what a change of a run made or moved may be either. */
 	bool PathExists(const FString& Path);
 
-	/** A new journal path in the journal folder (a GUID name, ".json"). */
-	FString MakeJournalPath(const FString& HostProjectDir);
+	/** A new journal path in the host's journal folder (a GUID name, ".json"). */
+	FString MakeJournalPath(const FString& UserDataDir, const FString& HostProjectDir);
 
-	/** Writes the journal whole, crash-safely (the old text or the new one survives a crash). */
+	/** The journal's text as Save writes it. */
+	FString ToText(const FKolvexInstallJournal& Journal);
+
+	/** The UTF-8 size of Text. */
+	int64 GetUtf8Size(const FString& Text);
+
+	/**
+	 * Writes the journal whole, crash-safely (the old text or the new one survives a crash). False, with nothing
+	 * written, for a text larger than MaxJournalBytes.
+	 */
 	bool Save(const FKolvexInstallJournal& Journal, const FString& Path);
 
 	/**
-	 * Reads a journal; false when the file cannot be read or is not a journal. A Backup entry read from disk counts
-	 * as moved when its backup path exists. A journal without a mark reads with an empty one.
+	 * Reads a journal; a file larger than MaxJournalBytes is not read. A Backup entry read from disk counts as moved
+	 * when something (a link included) is at its backup path.
 	 */
-	bool Load(const FString& Path, FKolvexInstallJournal& OutJournal);
+	EKolvexJournalRead Load(const FString& Path, FKolvexInstallJournal& OutJournal);
 
-	/** Removes the journal file and any half-written text of it. */
+	/**
+	 * Whether every path of Journal stays where a run of its host puts it: the target folder is the host or a new
+	 * project's folder outside it, each entry's paths at or below the target folder (a Backup's backup path below the
+	 * backup folder), the backup folder below the host's backups and the temporary folder below its temporary root.
+	 * Segments are compared exactly, after normalising; a relative path or a ".." that would climb out is refused.
+	 */
+	bool StaysInPlace(const FKolvexInstallJournal& Journal);
+
+	/** Removes the journal file and any half-written text of it, and its host folder once that is empty. */
 	void Remove(const FString& Path);
 
 	/**
-	 * Undoes Entries, last first: what a Create or Replace made is deleted (a folder with its tree, a file even if
-	 * read-only; undone at start-up, a tree holding a link stays, see KolvexFileLinks); an item moved to the backup is
-	 * moved back (no overwrite). A replacement whose original is no longer in the backup is left: an earlier roll-back
-	 * of the same entries put the original back, so undoing them again (after a crash during a roll-back) changes
-	 * nothing more. The backup folder is removed when every moved item is back and it holds no link (the user's items
-	 * passed through it), and kept otherwise.
+	 * Undoes Entries, last first. By the run: what a Create or Replace made is deleted, and an item moved to the backup
+	 * is moved back (no overwrite). At start-up: see EKolvexRollBackBy; an original goes back only while its place is
+	 * empty, and a link the run moved into the backup goes back as a link. A replacement whose original is no longer in
+	 * the backup is left: an earlier roll-back of the same entries put the original back. The backup folder is removed
+	 * when every moved item is back and it holds no link, and kept otherwise. BaseDir is the folder below which links
+	 * are looked for (the target folder); it and the folders above it may be links. At start-up a file of the step
+	 * that was under way counts as the run's only when it was written after RunStartedAt, and no file that an install
+	 * recorded in BaseDir after RunStartedAt lists is the run's.
 	 */
 	FKolvexJournalRollBack RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir,
-		EKolvexRollBackBy By = EKolvexRollBackBy::StartUp);
+		EKolvexRollBackBy By = EKolvexRollBackBy::StartUp, const FString& BaseDir = FString(), const FDateTime& RunStartedAt = FDateTime(0));
 }

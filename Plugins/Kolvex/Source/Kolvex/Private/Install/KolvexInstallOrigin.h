@@ -10,4 +10,7 @@ struct FKolvexInstallOrigin
 
 	/** The resource version from the install ticket. */
 	FString Version;
+
+	/** The resource's title, which the run's journal keeps for the notices of a later start; may be empty. */
+	FString Title;
 };

@@ -5,6 +5,7 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
+#include "Common/KolvexFolders.h"
 #include "Common/KolvexJsonFile.h"
 #include "KolvexLog.h"
 #include "Misc/Paths.h"
@@ -47,7 +48,7 @@ namespace
 
 FString KolvexInstall::GetInstallRecordsPath(const FString& ProjectDir)
 {
-	return FPaths::Combine(ProjectDir, TEXT("Saved/Kolvex/installed.json"));
+	return KolvexFolders::GetInstallRecordsPath(ProjectDir);
 }
 
 bool KolvexInstall::AppendInstallRecord(const FString& ProjectDir, const FKolvexInstallRecord& Record)

@@ -2,6 +2,7 @@
 
 #include "Package/KolvexInstallBackup.h"
 
+#include "Common/KolvexFolders.h"
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -14,6 +15,6 @@ namespace KolvexInstall
 		// second apart.
 		const FString Stamp = FDateTime::Now().ToString(TEXT("%Y%m%d-%H%M%S-"));
 		const FString Unique = FGuid::NewGuid().ToString(EGuidFormats::Short).Left(6);
-		return FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Kolvex"), TEXT("Backups"), Stamp + Unique);
+		return FPaths::Combine(KolvexFolders::GetBackupsDir(ProjectDir), Stamp + Unique);
 	}
 }

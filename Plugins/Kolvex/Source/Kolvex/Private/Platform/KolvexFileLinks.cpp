@@ -173,3 +173,30 @@ bool KolvexFileLinks::DeleteTreeUnlessLinked(const FString& Path)
 	// A link made from here on is followed (see the header): the engine's deletion cannot be told to stop at one.
 	return IFileManager::Get().DeleteDirectory(*Path, false, true);
 }
+
+bool KolvexFileLinks::FindLinkOnTheWay(const FString& BaseDir, const FString& Path, FString& OutLink)
+{
+	OutLink.Reset();
+	FString Base = BaseDir;
+	FString Current = Path;
+	FPaths::NormalizeDirectoryName(Base);
+	FPaths::NormalizeDirectoryName(Current);
+	if (Current == Base)
+	{
+		return false;
+	}
+	if (!Current.StartsWith(Base + TEXT("/"), ESearchCase::CaseSensitive))
+	{
+		OutLink = Current;
+		return true;
+	}
+	// The deepest link is not the point: any link on the way sends what lies below it elsewhere.
+	for (; Current.Len() > Base.Len(); Current = FPaths::GetPath(Current))
+	{
+		if (IsLink(Current))
+		{
+			OutLink = Current;
+		}
+	}
+	return !OutLink.IsEmpty();
+}

@@ -65,4 +65,12 @@ namespace KolvexFileLinks
 	 * moment takes a program that already runs with the user's rights and could delete the same files itself.
 	 */
 	bool DeleteTreeUnlessLinked(const FString& Path);
+
+	/**
+	 * Looks for a link on the way from BaseDir down to Path: each folder strictly below BaseDir on the way, and Path
+	 * itself. BaseDir and the folders above it are not looked at (a project moved to another drive through a junction
+	 * is still the user's project). A Path that is not below BaseDir counts as linked, so nothing outside it is acted
+	 * on. True with the link in OutLink when one is there. Any thread.
+	 */
+	bool FindLinkOnTheWay(const FString& BaseDir, const FString& Path, FString& OutLink);
 }

@@ -2,8 +2,8 @@
 
 #include "Service/KolvexPlatform.h"
 
+#include "Common/KolvexFolders.h"
 #include "HAL/PlatformProcess.h"
-#include "Misc/Paths.h"
 
 namespace KolvexPlatformPrivate
 {
@@ -15,7 +15,7 @@ namespace KolvexPlatformPrivate
 
 FString KolvexPlatform::DefaultDownloadDirectory()
 {
-	return FPaths::Combine(FPlatformProcess::UserSettingsDir(), TEXT("Kolvex"), TEXT("Downloads"));
+	return KolvexFolders::GetDefaultDownloadDir(KolvexFolders::GetUserDataDir());
 }
 
 bool KolvexPlatform::IsLaunchableUrl(const FString& Url)

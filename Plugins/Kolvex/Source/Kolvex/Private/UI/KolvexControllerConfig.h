@@ -48,4 +48,10 @@ struct FKolvexControllerConfig
 
 	/** How addresses are opened; empty means the system browser. */
 	TFunction<void(const FString& Url)> OpenUrl;
+
+	/**
+	 * The user's own data folder, which holds the install journals; empty means KolvexFolders::GetUserDataDir() (the
+	 * module always sets it).
+	 */
+	FString UserDataDir;
 };

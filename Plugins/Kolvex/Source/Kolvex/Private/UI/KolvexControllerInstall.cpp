@@ -364,6 +364,7 @@ void FKolvexController::RunNextInstall()
 				});
 		};
 		Task.bKeepArchive = Config.bKeepArchives;
+		Task.UserDataDir = Config.UserDataDir;
 		CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
 			{
 				InstallOffThread(Task);
@@ -391,9 +392,9 @@ void FKolvexController::InstallOffThread(FKolvexInstallTask Task)
 {
 	const double T0 = FPlatformTime::Seconds();
 	FKolvexPendingInstall& Pending = Task.Pending;
-	const FKolvexInstallOrigin Origin{ Pending.Job.Slug, Pending.Job.Version };
+	const FKolvexInstallOrigin Origin{ Pending.Job.Slug, Pending.Job.Version, KolvexControllerInstallPrivate::JobDisplayName(Pending.Job) };
 	FKolvexInstallResult Result = KolvexInstallDialog::InstallWithChoices(Pending.Report, Pending.Choices, Origin,
-		Task.Engine, Task.Progress, Task.StopFlag, Task.LockWait);
+		Task.Engine, Task.Progress, Task.StopFlag, Task.UserDataDir, Task.LockWait);
 	const double T1 = FPlatformTime::Seconds();
 
 	// After a shut-down the staging folder stays: nothing may be deleted while the editor is going away.

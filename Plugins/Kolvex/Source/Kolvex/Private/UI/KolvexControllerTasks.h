@@ -66,6 +66,9 @@ struct FKolvexInstallTask
 
 	/** The archive stays after a successful install. */
 	bool bKeepArchive = false;
+
+	/** The user's own data folder, which holds the run's journal. */
+	FString UserDataDir;
 };
 
 /** The clean-up after a source-media import, which ran on the game thread. */

@@ -49,7 +49,7 @@ namespace KolvexInstallDialog
 
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag,
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag, const FString& UserDataDir,
 		const FKolvexInstallLockWait& OnLockWait)
 	{
 		FKolvexInstallResult Result;
@@ -71,9 +71,18 @@ namespace KolvexInstallDialog
 			}
 
 			const FKolvexInstallPlan NewPlan = KolvexInstall::ClassifyAsNewProject(Plan, Choices.ProjectFolder);
+			const FString NewProjectFile = FPaths::Combine(NewPlan.ProjectDir, FPaths::GetCleanFilename(Plan.ProjectFile));
+			// The run makes the switch after its record, and its journal keeps it for a start that completes the run.
+			FKolvexInstallFollowUp FollowUp;
+			if (Choices.bSwitchEngine && Relation == EKolvexAssociation::Older)
+			{
+				FollowUp.ProjectFile = NewProjectFile;
+				FollowUp.EngineAssociation = FString::Printf(TEXT("%d.%d"), static_cast<int32>(Engine.GetMajor()), static_cast<int32>(Engine.GetMinor()));
+			}
 			// A new folder has nothing to conflict with, so no item choice applies.
 			// The open project keeps the lock and the journal of the run, since the new folder does not exist yet.
-			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, Plan.ProjectDir, OnLockWait);
+			Result.Execute = KolvexInstall::Execute(NewPlan, FKolvexConflictChoices(), Origin, Progress, CancelFlag, FKolvexInstallHost{ Plan.ProjectDir, UserDataDir }, FollowUp,
+				OnLockWait);
 			KolvexInstallChoicesPrivate::NameChangesAfterConfirmation(Result.Execute);
 			if (Result.Execute.bCancelled)
 			{
@@ -82,11 +91,7 @@ namespace KolvexInstallDialog
 			else if (Result.Execute.bOk)
 			{
 				Result.bOk = true;
-				Result.NewProjectFile = FPaths::Combine(NewPlan.ProjectDir, FPaths::GetCleanFilename(Plan.ProjectFile));
-				if (Choices.bSwitchEngine && Relation == EKolvexAssociation::Older)
-				{
-					KolvexDetect::SetEngineAssociation(Result.NewProjectFile, Engine);
-				}
+				Result.NewProjectFile = NewProjectFile;
 			}
 			else
 			{
@@ -95,7 +100,13 @@ namespace KolvexInstallDialog
 			return Result;
 		}
 
-		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, Plan.ProjectDir, OnLockWait);
+		// The plugins are enabled on the game thread after the run; a start that completes an interrupted run names them.
+		FKolvexInstallFollowUp FollowUp;
+		if (Choices.bEnablePlugins)
+		{
+			FollowUp.PluginsToEnable = Report.Dependencies.GetPluginsToEnable();
+		}
+		Result.Execute = KolvexInstall::Execute(Plan, Choices.ItemChoices, Origin, Progress, CancelFlag, FKolvexInstallHost{ Plan.ProjectDir, UserDataDir }, FollowUp, OnLockWait);
 		KolvexInstallChoicesPrivate::NameChangesAfterConfirmation(Result.Execute);
 		if (Result.Execute.bCancelled)
 		{

@@ -95,14 +95,16 @@ namespace KolvexInstallDialog
 
 	/**
 	 * Installs the report's package as Choices say: into this project, or a complete project as a project of its own
-	 * beside the open one. Touches only the file system; any thread. Progress and OnLockWait (the wait for another
-	 * editor's install), when bound, are called on this thread; a raised CancelFlag stops the run. Choices are the
-	 * user's confirmed answer: a destination that exists now without a choice appeared after the confirmation, and
-	 * the run fails as ProjectChanged, naming them.
+	 * beside the open one, with the engine switch the user chose. Touches only the file system; any thread. Progress
+	 * and OnLockWait (the wait for another editor's install), when bound, are called on this thread; a raised
+	 * CancelFlag stops the run. The run's journal goes to UserDataDir (empty: the user's data folder), and holds the
+	 * switch and the plugins to enable for a start that completes it. Choices are the user's confirmed answer: a
+	 * destination that exists now without a choice appeared after the confirmation, and the run fails as
+	 * ProjectChanged, naming them.
 	 */
 	FKolvexInstallResult InstallWithChoices(const FKolvexPackageReport& Report, const FKolvexInstallChoices& Choices,
 		const FKolvexInstallOrigin& Origin, const FEngineVersion& Engine,
-		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag,
+		const TFunction<void(int32, int32)>& Progress, const FKolvexStopFlag& CancelFlag, const FString& UserDataDir = FString(),
 		const FKolvexInstallLockWait& OnLockWait = FKolvexInstallLockWait());
 
 	/**

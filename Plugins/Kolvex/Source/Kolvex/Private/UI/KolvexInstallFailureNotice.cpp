@@ -6,19 +6,8 @@
 
 namespace KolvexInstallFailureNoticePrivate
 {
-	/** Appends up to the listed maximum of Items to Lines, then the overflow line for the rest. */
-	void AppendListed(TArray<FString>& Lines, const TArray<FString>& Items)
-	{
-		const int32 Shown = FMath::Min(Items.Num(), KolvexInstallFailureNotice::MaxListedLines);
-		for (int32 Index = 0; Index < Shown; ++Index)
-		{
-			Lines.Add(Items[Index]);
-		}
-		if (Items.Num() > Shown)
-		{
-			Lines.Add(FString::Printf(TEXT("\u2026 +%d"), Items.Num() - Shown));
-		}
-	}
+	/** The list formatter that the start-up recovery notice shares. */
+	using KolvexText::AppendListed;
 
 	/** A reason whose text holds the path it names as {0}. */
 	FString WithPath(const TCHAR* English, const TCHAR* Chinese, const FString& Path)
@@ -90,8 +79,12 @@ TArray<FString> KolvexInstallFailureNotice::DescribeFailure(const FKolvexExecute
 		Lines.Add(WithPath(TEXT("cannot write to {0}"), TEXT("无法写入：{0}"), Dest));
 		break;
 	case EKolvexExecuteFailure::ProjectChanged:
-		Lines.Add(Plain(TEXT("the project changed after you confirmed; these now exist:"), TEXT("确认安装后工程已有改动，以下内容现已存在：")));
+		Lines.Add(Plain(TEXT("the project changed after you confirmed; these now exist:"), TEXT("确认安装后工程有了改动，新出现了以下内容：")));
 		AppendListed(Lines, Result.Conflicts);
+		break;
+	case EKolvexExecuteFailure::JournalTooLarge:
+		Lines.Add(Plain(TEXT("too many files for one install: its journal would pass 16 MiB; nothing was changed"),
+			TEXT("本次安装的文件过多，安装进度文件会超过 16 MiB，未做任何改动")));
 		break;
 	default:
 		break;

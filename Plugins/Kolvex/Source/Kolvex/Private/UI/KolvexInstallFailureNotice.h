@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Common/KolvexText.h"
 #include "Install/KolvexExecuteResult.h"
 
 /**
@@ -11,7 +12,7 @@
 namespace KolvexInstallFailureNotice
 {
 	/** Lines at most listed under a message; a longer list ends in the overflow line "… +<lines not shown>". */
-	constexpr int32 MaxListedLines = 50;
+	constexpr int32 MaxListedLines = KolvexText::MaxListedLines;
 
 	/** Message, then each of Lines on a line of its own: at most MaxListedLines of them, then the overflow line. */
 	FText MakeListNotice(const FText& Message, const TArray<FString>& Lines);
