@@ -1,5 +1,6 @@
 #include "Framework/Docking/TabManager.h"
 #include "Modules/ModuleManager.h"
+#include "SamplePoolAtExit.h"
 #include "ToolMenus.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Text/STextBlock.h"
@@ -27,6 +28,7 @@ public:
 
 	virtual void ShutdownModule() override
 	{
+		AutomationSamples::ReportPoolWorkAtShutdown();
 		UToolMenus::UnRegisterStartupCallback(this);
 		UToolMenus::UnregisterOwner(this);
 		FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(SamplesTabId);
