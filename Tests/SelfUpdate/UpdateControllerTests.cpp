@@ -220,3 +220,26 @@ TEST(KolvexSelfUpdateController, RollbackThatCannotRepairNamesTheBackupAndOpensT
 	EXPECT_EQ(Harness.Controller->UpdateState, EKolvexUpdateState::Available);
 	EXPECT_FALSE(Harness.Controller->bUpdateInFlight);
 }
+
+// The editor's exit as the engine runs it: the thread pool is gone before the plugin shuts down. An answer that came
+// after that still reaches the cache when the controller goes, and closing it does not wait for ever.
+TEST(KolvexSelfUpdateController, AnswerReachesTheCacheAfterTheEnginesPoolWent)
+{
+	const FTempFolder Temp("kolvex-update-exit");
+	FKolvexScriptedService Service;
+	const TSharedRef<TArray<FString>> Opened = MakeShared<TArray<FString>>();
+	FControllerPtr Controller = MakeUpdateController(Temp, Service.BaseUrl(), Opened);
+	KolvexTestUtil::FEngineExitPool ExitPool;
+	ExitPool.DestroyPool();
+
+	Service.Script(FKolvexScriptedService::VersionRoute, 200, RequiredAnswer);
+	bool bAnswered = false;
+	Controller->CheckForUpdates(false, [&bAnswered](EKolvexUpdateState) { bAnswered = true; });
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&bAnswered]() { return bAnswered; }));
+	KolvexTestUtil::RunOrEndHung("closing the controller after the pool went", 20.0, [&Controller]() { Controller.Reset(); });
+
+	FDateTime CheckedAt;
+	FKolvexUpdateInfo Cached;
+	ASSERT_TRUE(KolvexSelfUpdate::LoadCheckCache(Temp.Path("update.json"), CheckedAt, Cached));
+	EXPECT_EQ(ToStd(Cached.Latest), "1.2.0");
+}

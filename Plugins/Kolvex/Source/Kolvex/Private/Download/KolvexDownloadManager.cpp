@@ -55,8 +55,9 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 			DeleteJobFiles(*Job);
 		}
 	}
-	// The records keep the last state asked for, not an older one.
-	RecordSaves->Flush();
+	// The records keep the last state asked for, not an older one. The editor destroys the thread pool before the
+	// plugin shuts down, so what no worker has started is written here.
+	RecordSaves->Drain();
 }
 
 FGuid FKolvexDownloadManager::Enqueue(const FString& Slug, const FString& DeviceId)
