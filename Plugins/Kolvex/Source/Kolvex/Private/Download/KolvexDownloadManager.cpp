@@ -226,7 +226,7 @@ void FKolvexDownloadManager::SetStagingRoot(const FString& InStagingRoot)
 
 void FKolvexDownloadManager::ReleaseStaging(const FGuid& Id)
 {
-	if (const TSharedPtr<FKolvexJobHold>* Hold = JobLocks.Find(Id))
+	if (const FKolvexJobHoldPtr* Hold = JobLocks.Find(Id))
 	{
 		(*Hold)->Staging.Reset();
 	}
@@ -251,7 +251,7 @@ bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
 	{
 		return false;
 	}
-	const TSharedPtr<FKolvexJobHold> Hold = MakeShared<FKolvexJobHold>();
+	const FKolvexJobHoldPtr Hold = MakeShared<FKolvexJobHold, ESPMode::ThreadSafe>();
 	Hold->Job = MoveTemp(Lock);
 	if (!StagingRoot.IsEmpty())
 	{

@@ -28,6 +28,9 @@ struct FKolvexJobHold
 	TUniquePtr<FKolvexFileLock> Staging;
 };
 
+/** A job's hold is shared with the record saves that must run before it is let go, on a worker: thread-safe. */
+typedef TSharedPtr<FKolvexJobHold, ESPMode::ThreadSafe> FKolvexJobHoldPtr;
+
 /**
  * The plugin's download queue: decides which jobs run (one slot, two for a member), fetches each job's file from the
  * download host in resumable ranges into its part file, verifies it and moves it to its finished name, and mirrors
@@ -237,7 +240,7 @@ private:
 	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
 	 * folder alone meanwhile.
 	 */
-	TMap<FGuid, TSharedPtr<FKolvexJobHold>> JobLocks;
+	TMap<FGuid, FKolvexJobHoldPtr> JobLocks;
 
 	/** See SetStagingRoot. */
 	FString StagingRoot;
