@@ -11,6 +11,7 @@
 #include "HAL/PlatformTime.h"
 #include "KolvexTestSupport.h"
 #include "Misc/FileHelper.h"
+#include "Common/KolvexFileLock.h"
 #include "Common/KolvexJsonFile.h"
 #include "Common/KolvexSaveQueue.h"
 #include "Misc/QueuedThreadPool.h"
@@ -51,11 +52,11 @@ namespace
 		}
 	};
 
-	/** One request of a case: a save of File writing State ("a1"), or a delete of File ("a-"). */
+	/** One request of a case: a save of File writing State ("a1"), a delete of File ("a-"), or work after ("a^"). */
 	struct FStep
 	{
 		const char* File;
-		/** Empty for a delete. */
+		/** Empty for a delete, "^" for work that waits for the requests before it. */
 		const char* State;
 	};
 
@@ -66,6 +67,10 @@ namespace
 		if (Step.State[0] == 0)
 		{
 			Queue.Delete(UTF8_TO_TCHAR(Step.File), MoveTemp(Work));
+		}
+		else if (Step.State[0] == '^')
+		{
+			Queue.Then(UTF8_TO_TCHAR(Step.File), MoveTemp(Work));
 		}
 		else
 		{
@@ -93,6 +98,8 @@ TEST(KolvexSaveQueue, OneWriterPerFileInOrderTheNewestStateWinning)
 		{"a save after a delete runs after it", {{"a", ""}, {"a", "2"}, {"a", "3"}}, {}, {"a1", "a-", "a3"}},
 		{"another file does not wait", {{"b", "1"}, {"a", "2"}}, {"b1"}, {"b1", "a1", "a2"}},
 		{"the same file in another letter case waits", {{"A", "2"}}, {}, {"a1", "A2"}},
+		{"work after a save is not replaced by a later save", {{"a", "2"}, {"a", "^"}, {"a", "3"}, {"a", "4"}}, {}, {"a1", "a2", "a^", "a4"}},
+		{"a delete drops the save before work after it, not the work", {{"a", "2"}, {"a", "^"}, {"a", ""}}, {}, {"a1", "a^", "a-"}},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -361,4 +368,47 @@ TEST(KolvexRecordSaves, ShutDownAfterTheEnginesPoolWent)
 	Rig.Manager->Pause(Rig.Id);
 	KolvexTestUtil::RunOrEndHung("closing the download manager after the pool went", 20.0, [&Rig]() { Rig.Manager.Reset(); });
 	EXPECT_EQ(Rig.RecordState(), "paused");
+}
+
+// A job that fails keeps its lock until its record says so: another editor that found the lock free earlier would take
+// the job up from the state before, and its save would share this one's temporary file. Resumed meanwhile, the job is
+// this editor's again rather than left to another one.
+TEST(KolvexRecordSaves, AFailedJobKeepsItsLockUntilItsRecordSaysSo)
+{
+	FRecordRig Rig;
+	const FString LockPath = Rig.Manager->GetLockPath(Rig.Id);
+	ASSERT_FALSE(FKolvexFileLock::IsFree(LockPath)) << "the started job holds its lock";
+	ASSERT_EQ(Rig.Tickets->Num(), 1);
+	const TSharedRef<TPromise<FKolvexTicketResult>> Ticket = (*Rig.Tickets)[0];
+	Rig.Tickets->RemoveAt(0);
+
+	std::thread Reader = Rig.ReadFor(1.0f);
+	FKolvexTicketResult Refused;
+	Refused.bOk = false;
+	Refused.Error = TEXT("not_entitled");
+	Ticket->SetValue(Refused);
+	ASSERT_EQ(Rig.Manager->FindJob(Rig.Id)->State, EKolvexDownloadState::Failed);
+	EXPECT_EQ(Rig.RecordState(), "downloading") << "replaced while it was being read";
+	EXPECT_FALSE(FKolvexFileLock::IsFree(LockPath)) << "the lock was let go before the record says failed";
+	Rig.Manager->FlushSaves();
+	EXPECT_EQ(Rig.RecordState(), "failed");
+	EXPECT_TRUE(FKolvexFileLock::IsFree(LockPath));
+	Reader.join();
+
+	// Failed again while read, and resumed before the record is in: the job starts here, its lock still held.
+	Rig.Manager->Resume(Rig.Id);
+	ASSERT_EQ(Rig.Tickets->Num(), 1);
+	const TSharedRef<TPromise<FKolvexTicketResult>> Second = (*Rig.Tickets)[0];
+	Rig.Tickets->RemoveAt(0);
+	Rig.Manager->FlushSaves();
+	Reader = Rig.ReadFor(1.0f);
+	Second->SetValue(Refused);
+	Rig.Manager->Resume(Rig.Id);
+	const FKolvexDownloadJob* Job = Rig.Manager->FindJob(Rig.Id);
+	ASSERT_NE(Job, nullptr) << "left to another editor";
+	EXPECT_EQ(Job->State, EKolvexDownloadState::Downloading);
+	Rig.Manager->FlushSaves();
+	EXPECT_FALSE(FKolvexFileLock::IsFree(LockPath));
+	EXPECT_EQ(Rig.RecordState(), "downloading");
+	Reader.join();
 }

@@ -35,6 +35,11 @@ void FKolvexSaveQueue::Delete(const FString& Path, TUniqueFunction<void()> Work)
 	Add(Path, EKind::Delete, MoveTemp(Work));
 }
 
+void FKolvexSaveQueue::Then(const FString& Path, TUniqueFunction<void()> Work)
+{
+	Add(Path, EKind::Then, MoveTemp(Work));
+}
+
 void FKolvexSaveQueue::Add(const FString& Path, EKind Kind, TUniqueFunction<void()> Work)
 {
 	bool bStart = false;

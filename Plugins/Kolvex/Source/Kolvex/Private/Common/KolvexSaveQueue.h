@@ -39,6 +39,12 @@ public:
 	void Delete(const FString& Path, TUniqueFunction<void()> Work);
 
 	/**
+	 * Queues Work to run once the requests of Path asked for before it have run, whatever comes after it: no save
+	 * replaces it and no delete drops it. For what must wait for a file to be written, such as letting go of a lock.
+	 */
+	void Then(const FString& Path, TUniqueFunction<void()> Work);
+
+	/**
 	 * Blocks until no request waits or runs, so every request asked for before the call has run. Relies on the thread
 	 * pool. Never from inside a request's work.
 	 */
@@ -57,6 +63,7 @@ private:
 	{
 		Save,
 		Delete,
+		Then,
 	};
 
 	struct FRequest

@@ -176,6 +176,8 @@ private:
 	 */
 	void DeleteJobFiles(const FKolvexDownloadJob& Job);
 	bool TakeJobLock(const FGuid& Id);
+	/** Lets go of the job's lock once the record saves asked for so far are in (a job that stops here for now). */
+	void LetGoOfJobLockAfterSave(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
 	void LeaveToOtherEditor(const FGuid& Id);
 	bool IsInDownloadDir(const FString& Path) const;
@@ -236,11 +238,17 @@ private:
 	TMap<FGuid, FKolvexDownloadJob> Jobs;
 
 	/**
-	 * The job lock of every job whose transfer this editor started: taken at the first byte, held until the job is
-	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
-	 * folder alone meanwhile.
+	 * The job lock of every job whose transfer this editor started: taken when the job starts, held until the job is
+	 * removed or cancelled, fails or pauses after network failures (then only once its record is in), or the manager
+	 * goes, so another editor of this user leaves the job and its staging folder alone meanwhile.
 	 */
 	TMap<FGuid, FKolvexJobHoldPtr> JobLocks;
+
+	/**
+	 * The holds handed to the record worker (LetGoOfJobLockAfterSave) until it lets go of them: a job taken up again
+	 * meanwhile takes its hold back from here.
+	 */
+	TMap<FGuid, TWeakPtr<FKolvexJobHold, ESPMode::ThreadSafe>> LeavingHolds;
 
 	/** See SetStagingRoot. */
 	FString StagingRoot;
