@@ -81,6 +81,8 @@ function(kolvex_win64_syntax_test Target ModuleDir)
 		"-I$<JOIN:${Engine},\n-I>\n-idirafter${WindowsModule}Public\n-D$<JOIN:${Definitions},\n-D>\n${Warnings}\n")
 	add_test(NAME BuildRules.${Target}Win64Syntax
 		COMMAND ${Python3_EXECUTABLE} ${KOLVEX_BUILD_RULES_DIR}/win64_syntax.py --compiler ${KOLVEX_WIN64_CXX}
-			--module ${ModuleDir} --options ${Options} --jobs 4)
-	set_tests_properties(BuildRules.${Target}Win64Syntax PROPERTIES LABELS tools TIMEOUT 600)
+			--module ${ModuleDir} --options ${Options})
+	# The longest test by far: a high cost makes ctest start it first rather than leave it running alone at the end.
+	# Its compilers run KOLVEX_JOBS at a time (the processor count without it), read when the test runs.
+	set_tests_properties(BuildRules.${Target}Win64Syntax PROPERTIES LABELS tools TIMEOUT 600 COST 1000)
 endfunction()

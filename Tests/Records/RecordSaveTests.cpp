@@ -301,25 +301,32 @@ TEST_F(FRecordSaveTest, WriterUniqueTemporaryFilesNeverMeet)
 }
 
 // Someone reading a record (another editor, a virus scanner, a load on another thread) keeps it from being replaced
-// while the read lasts. A save off the game thread waits up to about two seconds for the reader to let go; a save on
-// the game thread never waits, and a reader that stays longer makes the save fail with the old file as it was.
+// or deleted while the read lasts. A save or delete off the game thread waits up to about two seconds for the reader
+// to let go; on the game thread it never waits, and a reader that stays longer makes it fail with the old file as it
+// was.
 TEST_F(FRecordSaveTest, ReplaceWaitsForAReaderOffTheGameThread)
 {
 	struct FCase
 	{
 		const char* Name;
-		/** How long the reader keeps the record open once the save has started. */
+		/** A delete (KolvexJsonFile::DeleteWaiting) rather than a save. */
+		bool bDelete;
+		/** How long the reader keeps the record open once the save or delete has started. */
 		float ReaderSeconds;
 		bool bOnGameThread;
-		bool bSaved;
-		/** Bounds of the save's duration, in seconds. */
+		/** Whether the record was replaced or deleted. */
+		bool bDone;
+		/** Bounds of the save's or delete's duration, in seconds. */
 		double MinSeconds;
 		double MaxSeconds;
 	};
 	const FCase Cases[] = {
-		{"reader lets go within two seconds", 0.5f, false, true, 0.4, 4.0},
-		{"reader stays longer", 3.0f, false, false, 1.5, 5.0},
-		{"on the game thread", 0.5f, true, false, 0.0, 1.0},
+		{"save: reader lets go within two seconds", false, 0.5f, false, true, 0.4, 4.0},
+		{"save: reader stays longer", false, 3.0f, false, false, 1.5, 5.0},
+		{"save: on the game thread", false, 0.5f, true, false, 0.0, 1.0},
+		{"delete: reader lets go within two seconds", true, 0.5f, false, true, 0.4, 4.0},
+		{"delete: reader stays longer", true, 3.0f, false, false, 1.5, 5.0},
+		{"delete: on the game thread", true, 0.5f, true, false, 0.0, 1.0},
 	};
 	// The bounds say whether the save waited and roughly how long; a loaded disk's flush must not decide them.
 	StandinFileFaults::SetSkipWriteThrough(true);
@@ -333,31 +340,43 @@ TEST_F(FRecordSaveTest, ReplaceWaitsForAReaderOffTheGameThread)
 		const FString Path = Temp.Write("record.json", "{\"old\":1}");
 		TUniquePtr<IFileHandle> Reader(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*Path));
 		ASSERT_TRUE(Reader.IsValid()) << Case.Name;
+		const bool bDelete = Case.bDelete;
+		const auto Act = [&Path, bDelete]()
+		{
+			return bDelete ? KolvexJsonFile::DeleteWaiting(Path) : KolvexJsonFile::SaveTextReplacing(TEXT("{\"new\":1}"), Path);
+		};
 
 		const double Start = FPlatformTime::Seconds();
-		bool bSaved = false;
-		double SaveSeconds = 0.0;
+		bool bDone = false;
+		double Seconds = 0.0;
 		if (Case.bOnGameThread)
 		{
-			bSaved = KolvexJsonFile::SaveTextReplacing(TEXT("{\"new\":1}"), Path);
-			SaveSeconds = FPlatformTime::Seconds() - Start;
+			bDone = Act();
+			Seconds = FPlatformTime::Seconds() - Start;
 			Reader.Reset();
 		}
 		else
 		{
-			TFuture<double> Save = Async(EAsyncExecution::ThreadPool, [&Path, &bSaved, Start]()
+			TFuture<double> Done = Async(EAsyncExecution::ThreadPool, [&Act, &bDone, Start]()
 				{
-					bSaved = KolvexJsonFile::SaveTextReplacing(TEXT("{\"new\":1}"), Path);
+					bDone = Act();
 					return FPlatformTime::Seconds() - Start;
 				});
 			FPlatformProcess::Sleep(Case.ReaderSeconds);
 			Reader.Reset();
-			SaveSeconds = Save.Get();
+			Seconds = Done.Get();
 		}
-		EXPECT_EQ(bSaved, Case.bSaved) << Case.Name;
-		EXPECT_GE(SaveSeconds, Case.MinSeconds) << Case.Name;
-		EXPECT_LE(SaveSeconds, Case.MaxSeconds) << Case.Name;
-		EXPECT_EQ(Temp.Read("record.json"), Case.bSaved ? "{\"new\":1}" : "{\"old\":1}") << Case.Name;
+		EXPECT_EQ(bDone, Case.bDone) << Case.Name;
+		EXPECT_GE(Seconds, Case.MinSeconds) << Case.Name;
+		EXPECT_LE(Seconds, Case.MaxSeconds) << Case.Name;
+		if (Case.bDelete && Case.bDone)
+		{
+			EXPECT_FALSE(Temp.Exists("record.json")) << Case.Name;
+		}
+		else
+		{
+			EXPECT_EQ(Temp.Read("record.json"), Case.bDone ? "{\"new\":1}" : "{\"old\":1}") << Case.Name;
+		}
 		EXPECT_EQ(FindTemps(Path).Num(), 0) << Case.Name;
 	}
 }

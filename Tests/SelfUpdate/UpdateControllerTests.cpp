@@ -1,6 +1,8 @@
 #include "CoreMinimal.h"
 #include "ExtractionTestSupport.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
 #include "Service/KolvexMemorySecretStore.h"
 #include "KolvexScriptedService.h"
 #include "Maintenance/KolvexSelfUpdate.h"
@@ -11,6 +13,8 @@
 #include "Windows/WindowsHWrapper.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using KolvexTestUtil::FTempFolder;
 using KolvexTestUtil::ToStd;
@@ -219,4 +223,66 @@ TEST(KolvexSelfUpdateController, RollbackThatCannotRepairNamesTheBackupAndOpensT
 	// The offer stays: nothing was installed.
 	EXPECT_EQ(Harness.Controller->UpdateState, EKolvexUpdateState::Available);
 	EXPECT_FALSE(Harness.Controller->bUpdateInFlight);
+}
+
+// The editor's exit as the engine runs it: the thread pool is gone before the plugin shuts down. An answer that came
+// after that still reaches the cache when the controller goes, and closing it does not wait for ever.
+TEST(KolvexSelfUpdateController, AnswerReachesTheCacheAfterTheEnginesPoolWent)
+{
+	const FTempFolder Temp("kolvex-update-exit");
+	FKolvexScriptedService Service;
+	const TSharedRef<TArray<FString>> Opened = MakeShared<TArray<FString>>();
+	FControllerPtr Controller = MakeUpdateController(Temp, Service.BaseUrl(), Opened);
+	KolvexTestUtil::FEngineExitPool ExitPool;
+	ExitPool.DestroyPool();
+
+	Service.Script(FKolvexScriptedService::VersionRoute, 200, RequiredAnswer);
+	bool bAnswered = false;
+	Controller->CheckForUpdates(false, [&bAnswered](EKolvexUpdateState) { bAnswered = true; });
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&bAnswered]() { return bAnswered; }));
+	KolvexTestUtil::RunOrEndHung("closing the controller after the pool went", 20.0, [&Controller]() { Controller.Reset(); });
+
+	FDateTime CheckedAt;
+	FKolvexUpdateInfo Cached;
+	ASSERT_TRUE(KolvexSelfUpdate::LoadCheckCache(Temp.Path("update.json"), CheckedAt, Cached));
+	EXPECT_EQ(ToStd(Cached.Latest), "1.2.0");
+}
+
+// An answer whose save waits (someone reads the cache file) still serves the next check: it is not asked for again,
+// and the file holds it once the save is in.
+TEST(KolvexSelfUpdateController, AnAnswerNotSavedYetServesTheNextCheck)
+{
+	const FTempFolder Temp("kolvex-update-unsaved");
+	FKolvexScriptedService Service;
+	const TSharedRef<TArray<FString>> Opened = MakeShared<TArray<FString>>();
+	const FControllerPtr Controller = MakeUpdateController(Temp, Service.BaseUrl(), Opened);
+	FKolvexUpdateInfo Old;
+	Old.Latest = TEXT("1.0.0");
+	ASSERT_TRUE(KolvexSelfUpdate::SaveCheckCache(Temp.Path("update.json"), FDateTime(2020, 1, 1), Old));
+
+	IFileHandle* Reader = FPlatformFileManager::Get().GetPlatformFile().OpenRead(*Temp.Path("update.json"));
+	ASSERT_NE(Reader, nullptr);
+	std::thread LetGo([Reader]()
+		{
+			FPlatformProcess::Sleep(1.5f);
+			delete Reader;
+		});
+	Service.Script(FKolvexScriptedService::VersionRoute, 200, RequiredAnswer);
+	bool bAnswered = false;
+	Controller->CheckForUpdates(false, [&bAnswered](EKolvexUpdateState) { bAnswered = true; });
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&bAnswered]() { return bAnswered; }));
+
+	FDateTime CheckedAt;
+	FKolvexUpdateInfo Cached;
+	ASSERT_TRUE(KolvexSelfUpdate::LoadCheckCache(Temp.Path("update.json"), CheckedAt, Cached));
+	EXPECT_EQ(ToStd(Cached.Latest), "1.0.0") << "the save did not wait for the reader";
+	EKolvexUpdateState Second = EKolvexUpdateState::Unknown;
+	Controller->CheckForUpdates(false, [&Second](EKolvexUpdateState State) { Second = State; });
+	EXPECT_EQ(Second, EKolvexUpdateState::Required) << "not answered at once";
+	EXPECT_EQ(Service.RequestsTo(FKolvexScriptedService::VersionRoute).Num(), 1);
+
+	Controller->FlushSaves();
+	LetGo.join();
+	ASSERT_TRUE(KolvexSelfUpdate::LoadCheckCache(Temp.Path("update.json"), CheckedAt, Cached));
+	EXPECT_EQ(ToStd(Cached.Latest), "1.2.0");
 }

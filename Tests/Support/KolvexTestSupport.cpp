@@ -4,14 +4,20 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Misc/QueuedThreadPool.h"
 #include "StandinTestTemp.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 std::string KolvexTestUtil::ToStd(const FString& Text)
 {
@@ -102,4 +108,48 @@ TArray<FString> KolvexTestUtil::FTempFolder::Tree() const
 	}
 	Relative.Sort();
 	return Relative;
+}
+
+KolvexTestUtil::FEngineExitPool::FEngineExitPool()
+	: ProcessPool(GThreadPool)
+	, OwnPool(FQueuedThreadPool::Allocate())
+{
+	verify(OwnPool->Create(4, 32 * 1024, TPri_Normal, TEXT("ExitPool")));
+	GThreadPool = OwnPool;
+}
+
+KolvexTestUtil::FEngineExitPool::~FEngineExitPool()
+{
+	DestroyPool();
+	GThreadPool = ProcessPool;
+	delete OwnPool;
+}
+
+void KolvexTestUtil::FEngineExitPool::DestroyPool()
+{
+	OwnPool->Destroy();
+}
+
+void KolvexTestUtil::RunOrEndHung(const char* What, double Seconds, TFunctionRef<void()> Step)
+{
+	std::mutex Mutex;
+	std::condition_variable Done;
+	bool bReturned = false;
+	std::thread Watch([&]()
+		{
+			std::unique_lock<std::mutex> Lock(Mutex);
+			if (!Done.wait_for(Lock, std::chrono::duration<double>(Seconds), [&bReturned]() { return bReturned; }))
+			{
+				std::fprintf(stderr, "FAILED: %s did not return within %.0f s and never will\n", What, Seconds);
+				std::fflush(stderr);
+				std::_Exit(1);
+			}
+		});
+	Step();
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		bReturned = true;
+	}
+	Done.notify_all();
+	Watch.join();
 }

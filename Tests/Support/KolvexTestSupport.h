@@ -1,8 +1,11 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Templates/Function.h"
 
 #include <string>
+
+class FQueuedThreadPool;
 
 /** Helpers shared by the plugin's GoogleTest programs. */
 namespace KolvexTestUtil
@@ -57,4 +60,30 @@ namespace KolvexTestUtil
 	private:
 		std::string Root;
 	};
+	/**
+	 * The editor's exit as the engine runs it, for the object's life: the process's thread pool is replaced by one of
+	 * its own, which DestroyPool destroys as the engine's exit does before any module shuts down (work that has not
+	 * started is abandoned and its future is never ready, work under way finishes, work asked for later is abandoned
+	 * at once). The process's pool comes back when the object goes. Game thread.
+	 */
+	class FEngineExitPool
+	{
+	public:
+		FEngineExitPool();
+		~FEngineExitPool();
+		FEngineExitPool(const FEngineExitPool&) = delete;
+		FEngineExitPool& operator=(const FEngineExitPool&) = delete;
+
+		void DestroyPool();
+
+	private:
+		FQueuedThreadPool* ProcessPool = nullptr;
+		FQueuedThreadPool* OwnPool = nullptr;
+	};
+
+	/**
+	 * Runs Step on the calling thread. When it has not returned within Seconds it never will (a wait for work that
+	 * nobody runs): the process then ends at once with a failure that names What, since nothing can undo the wait.
+	 */
+	void RunOrEndHung(const char* What, double Seconds, TFunctionRef<void()> Step);
 }

@@ -5,6 +5,9 @@ Win64 build sees them (there TCHAR is wchar_t).
 
     win64_syntax.py --compiler <x86_64-w64-mingw32-g++> --module <module folder> --options <file> [--jobs N]
 
+--jobs defaults to KOLVEX_JOBS from the environment (the parallelism ./dev gives the build and the tests), else the
+number of processors.
+
 The options file holds one compiler option a line, as the build gives them: -I<folder>, -idirafter<folder> (the
 stand-in's Windows module, whose windows.h and wincred.h must not hide the real ones), -D<definition> and warnings.
 
@@ -108,12 +111,20 @@ def compile_source(compiler, options, source):
     return result.returncode, result.stdout + result.stderr
 
 
+def default_jobs():
+    """KOLVEX_JOBS when it holds a positive number, else the processor count."""
+    value = os.environ.get("KOLVEX_JOBS", "")
+    if value.isdigit() and int(value) > 0:
+        return int(value)
+    return os.cpu_count() or 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--compiler", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--options", required=True)
-    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--jobs", type=int, default=default_jobs())
     args = parser.parse_args()
 
     with open(args.options, encoding="utf-8") as options_file:

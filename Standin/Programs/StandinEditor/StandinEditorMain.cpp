@@ -11,6 +11,7 @@
 #include "Misc/CoreDelegates.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Paths.h"
+#include "Misc/QueuedThreadPool.h"
 #include "Modules/ModuleManager.h"
 #include "Standin/StandinFrame.h"
 #include "Standin/StandinLaunch.h"
@@ -214,9 +215,15 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down: the user interface (its widgets hold plugin objects), modules in reverse order of loading, then the
-	// workers, then the log.
+	// Shut-down in the engine's order: the user interface (its widgets hold plugin objects); the thread pool, which the
+	// engine's exit destroys before any module shuts down (work that has not started is abandoned and its future is
+	// never ready, work under way finishes, work asked for later is abandoned at once); modules in reverse order of
+	// loading; then the other workers and the log.
 	StandinSlate::CloseEverything();
+	if (GThreadPool != nullptr)
+	{
+		GThreadPool->Destroy();
+	}
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	StandinProcess::Shutdown();
 	EditorSignals::Stop();

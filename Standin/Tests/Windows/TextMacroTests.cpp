@@ -2,6 +2,9 @@
 #include "Windows/AllowWindowsPlatformTypes.h"
 #include "Windows/WindowsHWrapper.h"
 #include <wincred.h>
+// Inside the bracket Windows' own TRUE and FALSE are there.
+static constexpr int StandinTrueInBracket = TRUE;
+static constexpr int StandinFalseInBracket = FALSE;
 #include "Windows/HideWindowsPlatformTypes.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +77,19 @@ namespace StandinScratch
 TEST(WindowsTextMacros, DeclarationsAreRewritten)
 {
 	EXPECT_EQ(1, StandinScratch::FRewritten::GetTempPathW());
+}
+
+// The bracket's end takes TRUE and FALSE away, as the engine's does: code after it compares Windows results with 0.
+TEST(WindowsTextMacros, TrueAndFalseOnlyInsideTheBracket)
+{
+	EXPECT_EQ(StandinTrueInBracket, 1);
+	EXPECT_EQ(StandinFalseInBracket, 0);
+	const FNameRow Rows[] = {
+		STANDIN_NAME_ROW(TRUE),
+		STANDIN_NAME_ROW(FALSE),
+	};
+	for (const FNameRow& Row : Rows)
+	{
+		EXPECT_STREQ(Row.Name, Row.Expanded);
+	}
 }

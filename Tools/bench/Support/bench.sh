@@ -28,6 +28,9 @@ bench_build_needs()
 	[ -f /usr/include/openssl/sha.h ] || echo libssl-dev
 	[ -d /usr/include/gtest ] || echo libgtest-dev
 	[ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
+	# The root build reads the Windows text macros from MinGW-w64's headers at configure time.
+	command -v x86_64-w64-mingw32-g++-posix >/dev/null || echo g++-mingw-w64-x86-64-posix
+	[ -f /usr/share/mingw-w64/include/windows.h ] || echo mingw-w64-x86-64-dev
 }
 
 # bench_build <target> <build folder> <build type>: configures and builds one benchmark program in a folder of its

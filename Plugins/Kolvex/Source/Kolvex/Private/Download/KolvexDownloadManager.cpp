@@ -55,8 +55,9 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 			DeleteJobFiles(*Job);
 		}
 	}
-	// The records keep the last state asked for, not an older one.
-	RecordSaves->Flush();
+	// The records keep the last state asked for, not an older one. The editor destroys the thread pool before the
+	// plugin shuts down, so what no worker has started is written here.
+	RecordSaves->Drain();
 }
 
 FGuid FKolvexDownloadManager::Enqueue(const FString& Slug, const FString& DeviceId)
@@ -225,7 +226,7 @@ void FKolvexDownloadManager::SetStagingRoot(const FString& InStagingRoot)
 
 void FKolvexDownloadManager::ReleaseStaging(const FGuid& Id)
 {
-	if (const TSharedPtr<FKolvexJobHold>* Hold = JobLocks.Find(Id))
+	if (const FKolvexJobHoldPtr* Hold = JobLocks.Find(Id))
 	{
 		(*Hold)->Staging.Reset();
 	}
@@ -244,13 +245,23 @@ bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
 	{
 		return true;
 	}
-	// No wait: a taken lock means another editor is working on the job, for minutes perhaps.
-	TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(GetLockPath(Id), 0.0);
+	TWeakPtr<FKolvexJobHold, ESPMode::ThreadSafe> Leaving;
+	const bool bWasLeaving = LeavingHolds.RemoveAndCopyValue(Id, Leaving);
+	if (const FKolvexJobHoldPtr Kept = Leaving.Pin())
+	{
+		// Still ours until a record save is in: taken back, since the lock file refuses a second holder, this editor
+		// included.
+		JobLocks.Add(Id, Kept);
+		return true;
+	}
+	// No wait: a taken lock means another editor is working on the job, for minutes perhaps. A hold that the record
+	// worker let go of this very moment may still be closing its lock file, which takes a moment at most.
+	TUniquePtr<FKolvexFileLock> Lock = FKolvexFileLock::Acquire(GetLockPath(Id), bWasLeaving ? 0.1 : 0.0);
 	if (!Lock.IsValid())
 	{
 		return false;
 	}
-	const TSharedPtr<FKolvexJobHold> Hold = MakeShared<FKolvexJobHold>();
+	const FKolvexJobHoldPtr Hold = MakeShared<FKolvexJobHold, ESPMode::ThreadSafe>();
 	Hold->Job = MoveTemp(Lock);
 	if (!StagingRoot.IsEmpty())
 	{
@@ -261,12 +272,29 @@ bool FKolvexDownloadManager::TakeJobLock(const FGuid& Id)
 	return true;
 }
 
+void FKolvexDownloadManager::LetGoOfJobLockAfterSave(const FGuid& Id)
+{
+	FKolvexJobHoldPtr Hold;
+	if (!JobLocks.RemoveAndCopyValue(Id, Hold))
+	{
+		return;
+	}
+	// Another editor that found the lock free before the record is on disk would take the job up from the state before
+	// this one, and its save would share this one's temporary file.
+	LeavingHolds.Add(Id, Hold);
+	RecordSaves->Then(GetRecordPath(Id), [Hold = MoveTemp(Hold)]() mutable
+		{
+			Hold.Reset();
+		});
+}
+
 void FKolvexDownloadManager::ForgetJob(const FGuid& Id)
 {
 	Jobs.Remove(Id);
 	Order.Remove(Id);
 	Transfers.Remove(Id);
 	JobLocks.Remove(Id);
+	LeavingHolds.Remove(Id);
 	PartFiles.Remove(Id);
 }
 
@@ -369,7 +397,7 @@ void FKolvexDownloadManager::FailJob(const FGuid& Id, const FString& Code)
 		SaveJob(*Job);
 	}
 	// Nothing works on a failed job until it is resumed, which takes the lock again: any editor may do that.
-	JobLocks.Remove(Id);
+	LetGoOfJobLockAfterSave(Id);
 	OnJobFailed.Broadcast(Id, Code);
 	Pump();
 }
@@ -385,7 +413,7 @@ void FKolvexDownloadManager::PauseAfterNetworkFailures(const FGuid& Id)
 	Job->State = EKolvexDownloadState::Paused;
 	Job->Error = TEXT("network");
 	SaveJob(*Job);
-	JobLocks.Remove(Id);
+	LetGoOfJobLockAfterSave(Id);
 	OnJobProgress.Broadcast(Id, Job->Received, Job->Size);
 	Pump();
 }

@@ -28,6 +28,9 @@ struct FKolvexJobHold
 	TUniquePtr<FKolvexFileLock> Staging;
 };
 
+/** A job's hold is shared with the record saves that must run before it is let go, on a worker: thread-safe. */
+typedef TSharedPtr<FKolvexJobHold, ESPMode::ThreadSafe> FKolvexJobHoldPtr;
+
 /**
  * The plugin's download queue: decides which jobs run (one slot, two for a member), fetches each job's file from the
  * download host in resumable ranges into its part file, verifies it and moves it to its finished name, and mirrors
@@ -173,6 +176,8 @@ private:
 	 */
 	void DeleteJobFiles(const FKolvexDownloadJob& Job);
 	bool TakeJobLock(const FGuid& Id);
+	/** Lets go of the job's lock once the record saves asked for so far are in (a job that stops here for now). */
+	void LetGoOfJobLockAfterSave(const FGuid& Id);
 	void ForgetJob(const FGuid& Id);
 	void LeaveToOtherEditor(const FGuid& Id);
 	bool IsInDownloadDir(const FString& Path) const;
@@ -245,11 +250,17 @@ private:
 	FDelegateHandle TickerHandle;
 
 	/**
-	 * The job lock of every job whose transfer this editor started: taken at the first byte, held until the job is
-	 * removed or cancelled (or the manager goes), so another editor of this user leaves the job and its staging
-	 * folder alone meanwhile.
+	 * The job lock of every job whose transfer this editor started: taken when the job starts, held until the job is
+	 * removed or cancelled, fails or pauses after network failures (then only once its record is in), or the manager
+	 * goes, so another editor of this user leaves the job and its staging folder alone meanwhile.
 	 */
-	TMap<FGuid, TSharedPtr<FKolvexJobHold>> JobLocks;
+	TMap<FGuid, FKolvexJobHoldPtr> JobLocks;
+
+	/**
+	 * The holds handed to the record worker (LetGoOfJobLockAfterSave) until it lets go of them: a job taken up again
+	 * meanwhile takes its hold back from here.
+	 */
+	TMap<FGuid, TWeakPtr<FKolvexJobHold, ESPMode::ThreadSafe>> LeavingHolds;
 
 	/** See SetStagingRoot. */
 	FString StagingRoot;

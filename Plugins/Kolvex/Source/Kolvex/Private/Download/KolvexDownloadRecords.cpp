@@ -268,7 +268,7 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 		Paths.Add(Job.File);
 	}
 	// Until the files are gone no other editor may take the job up: it would find them half deleted.
-	TSharedPtr<FKolvexJobHold> Hold;
+	FKolvexJobHoldPtr Hold;
 	JobLocks.RemoveAndCopyValue(Job.Id, Hold);
 	// In the record's line: a save still waiting is dropped and one under way finishes first, so the record of a
 	// cancelled or removed job is never written again after this.

@@ -114,8 +114,9 @@ FKolvexController::~FKolvexController()
 			Task.Wait();
 		}
 	}
-	// The newest answer still reaches the cache: the next editor start need not ask again.
-	CacheSaves->Flush();
+	// The newest answer still reaches the cache: the next editor start need not ask again. The editor destroys the
+	// thread pool before the plugin shuts down, so a save that no worker has started is made here.
+	CacheSaves->Drain();
 	// The members go in the reverse of their declaration: futures, queue, states, stop flag, update fields, account,
 	// download manager, REST client, session, configuration, hooks.
 }

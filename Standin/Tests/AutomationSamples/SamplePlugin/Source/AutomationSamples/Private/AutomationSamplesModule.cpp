@@ -2,6 +2,7 @@
 #include "Interfaces/IMainFrameModule.h"
 #include "Misc/CoreDelegates.h"
 #include "Modules/ModuleManager.h"
+#include "SamplePoolAtExit.h"
 #include "ToolMenus.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Text/STextBlock.h"
@@ -40,6 +41,7 @@ public:
 
 	virtual void ShutdownModule() override
 	{
+		AutomationSamples::ReportPoolWorkAtShutdown();
 		FCoreDelegates::OnFEngineLoopInitComplete.Remove(EngineReadyHandle);
 		if (IMainFrameModule* MainFrame = FModuleManager::GetModulePtr<IMainFrameModule>(TEXT("MainFrame")))
 		{

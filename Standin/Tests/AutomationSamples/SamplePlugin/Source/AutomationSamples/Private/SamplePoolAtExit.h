@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+namespace AutomationSamples
+{
+	/**
+	 * What the module's shut-down reports of the pool work that Samples.Exit.PoolWork left behind: whether the work
+	 * under way at exit finished before the modules shut down, whether the work still queued ran, and whether work
+	 * asked for during the module's shut-down runs. Nothing when that check did not run.
+	 */
+	void ReportPoolWorkAtShutdown();
+}
