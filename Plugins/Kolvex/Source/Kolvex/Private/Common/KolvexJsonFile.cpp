@@ -81,13 +81,12 @@ namespace
 		}
 	}
 
-	/** Renames the temporary file over the target in one step; bWaitForDisk waits until the rename is on the disk. */
-	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath, bool bWaitForDisk)
+	/** Renames the temporary file over the target in one step. */
+	bool RenameOverTarget(const FString& FullTempPath, const FString& FullPath)
 	{
-		const DWORD Flags = MOVEFILE_REPLACE_EXISTING | (bWaitForDisk ? MOVEFILE_WRITE_THROUGH : 0);
-		return RetryWhileOpenElsewhere([&FullTempPath, &FullPath, Flags](bool& bOutOpenElsewhere)
+		return RetryWhileOpenElsewhere([&FullTempPath, &FullPath](bool& bOutOpenElsewhere)
 			{
-				if (MoveFileExW(*FullTempPath, *FullPath, Flags) != 0)
+				if (MoveFileExW(*FullTempPath, *FullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
 				{
 					return true;
 				}
@@ -125,7 +124,7 @@ bool KolvexJsonFile::DeleteWaiting(const FString& Path)
 		});
 }
 
-bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName, bool bWaitForDisk)
+bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName)
 {
 	const FString TempPath = TempName == EKolvexTempName::WriterUnique ? MakeWriterTempPath(Path) : GetFixedTempPath(Path);
 	IFileManager& FileManager = IFileManager::Get();
@@ -134,8 +133,8 @@ bool KolvexJsonFile::SaveTextReplacing(const FString& Text, const FString& Path,
 	const FString FullPath = KolvexLongPath::ToWin32(Path);
 	// One rename that replaces the target; Windows refuses a read-only target, so a protected file stays as it is.
 	if (FFileHelper::SaveStringToFile(Text, *TempPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
-		&& (!bWaitForDisk || FlushTempFileToDisk(FullTempPath))
-		&& RenameOverTarget(FullTempPath, FullPath, bWaitForDisk))
+		&& FlushTempFileToDisk(FullTempPath)
+		&& RenameOverTarget(FullTempPath, FullPath))
 	{
 		return true;
 	}

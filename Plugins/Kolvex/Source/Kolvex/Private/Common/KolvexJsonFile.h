@@ -44,12 +44,8 @@ namespace KolvexJsonFile
 	 * untouched and the temporary file (not a folder in its place) removed, when the write, the flush or the rename
 	 * fails; a read-only Path is refused. A Path that another program or thread has open is waited for, up to about
 	 * two seconds, except on the game thread, which makes one try. TempName picks the temporary file's name.
-	 * bWaitForDisk false leaves the text and the rename to the system's cache: far cheaper, still whole after a crash of
-	 * the program, but a power cut soon after may leave the file empty or unreadable, so only for a file whose loss
-	 * its reader can take (a download's progress).
 	 */
-	bool SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName = EKolvexTempName::Fixed,
-		bool bWaitForDisk = true);
+	bool SaveTextReplacing(const FString& Text, const FString& Path, EKolvexTempName TempName = EKolvexTempName::Fixed);
 
 	/**
 	 * Deletes the file at Path, read-only or not; a missing file counts as deleted. A file that another program or

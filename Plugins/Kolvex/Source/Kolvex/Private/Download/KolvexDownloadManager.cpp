@@ -278,7 +278,6 @@ void FKolvexDownloadManager::ForgetJob(const FGuid& Id)
 	Transfers.Remove(Id);
 	JobLocks.Remove(Id);
 	PartFiles.Remove(Id);
-	SavedStates.Remove(Id);
 }
 
 void FKolvexDownloadManager::SetAccount(const FString& InAccountId, bool bInMember)

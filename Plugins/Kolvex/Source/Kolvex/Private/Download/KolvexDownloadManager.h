@@ -171,7 +171,7 @@ public:
 
 private:
 	// Records (job records and part files).
-	void SaveJob(const FKolvexDownloadJob& Job);
+	void SaveJob(const FKolvexDownloadJob& Job) const;
 	void ReconcilePartFile(FKolvexDownloadJob& Job) const;
 	/**
 	 * Deletes the job's files on the record's worker; the job's lock, when this editor holds it, is kept until they
@@ -295,18 +295,6 @@ private:
 
 	/** Each job's part file as the workers see it: its running hash and the worker that writes or reads it. */
 	TMap<FGuid, TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>> PartFiles;
-
-	/**
-	 * Drops a record of our naming ("<id>.json") that holds no job record (a power cut right after an unflushed save
-	 * can leave it empty), together with the part file of that id, unless another editor holds the job.
-	 */
-	void DropUnreadableRecord(const FString& RecordName);
-
-	/**
-	 * The state each job's last record save wrote: a save whose state differs waits for the disk, one that only moves
-	 * the byte count on does not (SaveJob).
-	 */
-	TMap<FGuid, EKolvexDownloadState> SavedStates;
 
 	/** See GetLongestRangeWriteSeconds. */
 	double LongestRangeWriteSeconds = 0.0;

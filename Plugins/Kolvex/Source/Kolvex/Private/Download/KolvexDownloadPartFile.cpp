@@ -37,13 +37,19 @@ bool FKolvexDownloadManager::PreparePartFile(const FGuid& Id)
 		return true;
 	}
 	FKolvexDownloadJob& Job = Jobs.FindChecked(Id);
+	const uint32 GenerationBefore = Work->Generation;
 	ReconcilePartFile(Job);
 	if (Work->bHashing)
 	{
 		// The worker is adding the last written range to the running hash, with the part file closed: the next range
-		// travels meanwhile and its write waits for the hash. Should the part file have lost bytes meanwhile, the hash
-		// it hands back is stale and dropped (the generation moved on), and the verification reads the file instead.
-		return false;
+		// travels meanwhile and its write waits for the hash. A part file that lost bytes meanwhile (the generation
+		// moved on) makes that hash stale: the request waits for the worker, and the hash is then taken again.
+		if (Work->Generation == GenerationBefore)
+		{
+			return false;
+		}
+		Slot.bWaitingForDisk = true;
+		return true;
 	}
 	if (Job.Sha256.IsEmpty())
 	{

@@ -10,7 +10,6 @@
 #include "Common/KolvexJsonFile.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "KolvexLog.h"
 
 namespace
 {
@@ -193,23 +192,15 @@ FString FKolvexDownloadManager::MakeSafeFileName(const FString& Name)
 	return Safe.IsEmpty() ? FString(TEXT("download")) : Safe;
 }
 
-void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job)
+void FKolvexDownloadManager::SaveJob(const FKolvexDownloadJob& Job) const
 {
 	// The flush and the rename wait for the disk (and for anyone reading the record), so the game thread only hands
 	// the text over. A crash leaves either the old record or the new one whole, and the temporary name does not end
 	// in ".json", so LoadJobs never reads a half-written one.
-	//
-	// Only a record whose state changed waits for the disk. A running job's record is rewritten after every range
-	// with nothing but its byte count changed, and waiting for the disk there competes with the part file's own
-	// writes. Such a record may come back empty after a power cut; LoadJobs then drops the job with its part file, so
-	// the cut costs that download's progress, never a wrong file.
-	const EKolvexDownloadState* Saved = SavedStates.Find(Job.Id);
-	const bool bWaitForDisk = Saved == nullptr || *Saved != Job.State;
-	SavedStates.Add(Job.Id, Job.State);
 	const FString RecordPath = GetRecordPath(Job.Id);
-	RecordSaves->Save(RecordPath, [RecordPath, bWaitForDisk, Text = KolvexJson::Write(JobToJson(Job))]()
+	RecordSaves->Save(RecordPath, [RecordPath, Text = KolvexJson::Write(JobToJson(Job))]()
 		{
-			KolvexJsonFile::SaveTextReplacing(Text, RecordPath, EKolvexTempName::Fixed, bWaitForDisk);
+			KolvexJsonFile::SaveTextReplacing(Text, RecordPath);
 		});
 }
 
@@ -292,25 +283,6 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 		});
 }
 
-void FKolvexDownloadManager::DropUnreadableRecord(const FString& RecordName)
-{
-	// Only a record of our own naming is ours to judge; its part file is named by the same id.
-	FGuid Id;
-	if (!FGuid::ParseExact(FPaths::GetBaseFilename(RecordName), EGuidFormats::Digits, Id) || Jobs.Contains(Id))
-	{
-		return;
-	}
-	// A job that another editor of this user works on is left to it; the lock is held until the files are gone.
-	if (!TakeJobLock(Id))
-	{
-		return;
-	}
-	UE_LOG(LogKolvex, Log, TEXT("Download record %s cannot be read; the download starts again from the beginning"), *RecordName);
-	FKolvexDownloadJob Job;
-	Job.Id = Id;
-	DeleteJobFiles(Job);
-}
-
 int32 FKolvexDownloadManager::LoadJobs()
 {
 	TArray<FString> RecordNames;
@@ -321,17 +293,11 @@ int32 FKolvexDownloadManager::LoadJobs()
 		FString Text;
 		if (!FFileHelper::LoadFileToString(Text, *(DownloadDir / RecordName)))
 		{
-			// Someone may hold it for a moment: it is looked at again at the next start.
 			continue;
 		}
 		const TSharedPtr<FJsonObject> Record = KolvexJson::Parse(Text);
 		FKolvexDownloadJob Job;
-		if (!Record.IsValid() || !JobFromJson(Record, Job))
-		{
-			DropUnreadableRecord(RecordName);
-			continue;
-		}
-		if (Jobs.Contains(Job.Id))
+		if (!Record.IsValid() || !JobFromJson(Record, Job) || Jobs.Contains(Job.Id))
 		{
 			continue;
 		}
