@@ -174,7 +174,7 @@ run_curl()
 }
 
 echo "load average at the start: $(load_average)"
-declare -A MANAGER_TIMES=() REFERENCE_TIMES=() PEAKS=() PEAK_TOTALS=() FRAMES=() WRITES=() RATE_TIMES=()
+declare -A MANAGER_TIMES=() REFERENCE_TIMES=() PEAKS=() PEAK_TOTALS=() FRAMES=() FRAME_WORKS=() WRITES=() RATE_TIMES=()
 for run in $(seq 1 "$RUNS"); do
 	for tier in free premium; do
 		for side in $(bench_order "$run" run_manager run_curl); do
@@ -185,6 +185,7 @@ for run in $(seq 1 "$RUNS"); do
 		PEAKS[$tier]="${PEAKS[$tier]:-} $MANAGER_PEAK"
 		PEAK_TOTALS[$tier]="${PEAK_TOTALS[$tier]:-} $MANAGER_PEAK_TOTAL"
 		FRAMES[$tier]="${FRAMES[$tier]:-} $MANAGER_FRAME"
+		FRAME_WORKS[$tier]="${FRAME_WORKS[$tier]:-} $MANAGER_FRAME_WORK"
 		WRITES[$tier]="${WRITES[$tier]:-} $MANAGER_WRITE"
 		printf 'run %d %-7s manager %7.3f s = transfer %6.3f s + verification %6.3f s (peak %d KiB, +%d KiB over %d KiB; %s; longest frame %s ms, its work %s ms, longest range write %s ms) | curl %7.3f s + openssl %6.3f s = %7.3f s\n' \
 			"$run" "$tier" "$MANAGER_SECONDS" "$MANAGER_TRANSFER" "$(bench_elapsed "$MANAGER_TRANSFER" "$MANAGER_SECONDS")" \
@@ -227,6 +228,8 @@ for tier in free premium; do
 	# shellcheck disable=SC2086
 	frame="$(bench_max ${FRAMES[$tier]})"
 	# shellcheck disable=SC2086
+	frame_work="$(bench_max ${FRAME_WORKS[$tier]})"
+	# shellcheck disable=SC2086
 	write="$(bench_max ${WRITES[$tier]})"
 	bench_at_most "$frame" 19.999 || verdict=FAIL
 	[ "$verdict" = PASS ] || pass=0
@@ -243,8 +246,8 @@ for tier in free premium; do
 		"$(awk -v m="$SIZE_MIB" -v t="$ours" 'BEGIN { print m / t }')" "$(awk -v m="$SIZE_MIB" -v t="$theirs" 'BEGIN { print m / t }')"
 	printf '  manager peak memory (highest of the runs): %.1f MiB in all, %.1f MiB above its baseline (target < 64 MiB)\n' \
 		"$(awk -v p="$peak_total" 'BEGIN { print p / 1024 }')" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')"
-	printf '  longest game-thread frame during the transfer (highest of the runs): %s ms (target < 20 ms); longest range write: %s ms\n' \
-		"$frame" "$write"
+	printf '  longest game-thread frame during the transfer (highest of the runs): %s ms (target < 20 ms), longest frame work %s ms; longest range write: %s ms\n' \
+		"$frame" "$frame_work" "$write"
 	echo "  $verdict"
 done
 echo "load average at the end: $(load_average)"
