@@ -355,3 +355,26 @@ TEST_F(FRunningHashDownloadTest, PauseOrCancelWhileARangeIsWrittenWaitsForTheWri
 		BindRecorders();
 	}
 }
+
+TEST_F(FRunningHashDownloadTest, WholeDownloadAtTheEditorsFrameRates)
+{
+	// The engine's frame limiter: game-thread tasks (a range's write and hash reports) wait for the next frame instead
+	// of waking the game thread, so both reports of a range may arrive in one frame, after the next range was asked for.
+	for (const double FramesPerSecond : {120.0, 3.0})
+	{
+		SCOPED_TRACE(FramesPerSecond);
+		SetPayload(3 * MiB + 4321);
+		Fake->DownloadRequests = 0;
+		Completed.Reset();
+		StandinFileWatch::StartCountingReads();
+		StandinFrame::SetFixedFrameRate(FramesPerSecond);
+		const FGuid Id = Manager->Enqueue(TEXT("pack"), FString());
+		const EKolvexDownloadState End = RunToRest(Id, 60.0);
+		StandinFrame::SetFixedFrameRate(0.0);
+		ASSERT_EQ(End, EKolvexDownloadState::Completed);
+		EXPECT_EQ(Fake->DownloadRequests, 4);
+		EXPECT_EQ(BytesReadBack(Id), 0) << "verified by the running hash";
+		EXPECT_EQ(ReadBytes(JobOf(Id).File), Fake->Payload);
+		EXPECT_EQ(Completed.Num(), 1);
+	}
+}

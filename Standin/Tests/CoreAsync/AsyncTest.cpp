@@ -228,3 +228,21 @@ TEST(Async, IdleFramesStretchWhenAllowedAndFramesNeverSpin)
 	StandinFrame::SetIdleFrameStretch(false);
 	EXPECT_GE(TimeTenFrames(), std::chrono::milliseconds(45));
 }
+
+TEST(Async, FixedFrameRateSleepsWholeFramesAndAPostedTaskWaitsForTheNextFrame)
+{
+	// 20 frames a second: frames of 50 ms that a task posted meanwhile does not cut short.
+	StandinFrame::SetFixedFrameRate(20.0);
+	StandinFrame::RunOneFrame();
+	bool bRan = false;
+	const auto Start = std::chrono::steady_clock::now();
+	std::thread Poster([&bRan]() { AsyncTask(ENamedThreads::GameThread, [&bRan]() { bRan = true; }); });
+	Poster.join();
+	StandinFrame::SleepRestOfFrame();
+	EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(40));
+	EXPECT_FALSE(bRan);
+	StandinFrame::RunOneFrame();
+	EXPECT_TRUE(bRan);
+
+	StandinFrame::SetFixedFrameRate(0.0);
+}

@@ -53,6 +53,8 @@ namespace
 		double LastTickTime = 0.0;
 
 		std::atomic<bool> bIdleStretchAllowed{false};
+		// Microseconds of a fixed-rate frame; 0 for the stand-in's own frames.
+		std::atomic<int64> FixedFrameMicroseconds{0};
 		std::atomic<bool> bWokenSinceLastFrame{false};
 		std::chrono::steady_clock::time_point LastActivity;
 	};
@@ -175,13 +177,22 @@ bool StandinFrame::RunUntil(TFunctionRef<bool()> Condition, double TimeoutSecond
 void StandinFrame::SleepRestOfFrame()
 {
 	FFrameState& State = GetFrameState();
+	const int64 FixedMicroseconds = State.FixedFrameMicroseconds.load();
 	const bool bIdle = State.bIdleStretchAllowed.load() && State.FrameStart - State.LastActivity >= IdleAfter;
-	const std::chrono::microseconds Length = bIdle ? IdleFrameLength : FrameLength;
+	const std::chrono::microseconds Length = FixedMicroseconds > 0 ? std::chrono::microseconds(FixedMicroseconds) : bIdle ? IdleFrameLength : FrameLength;
 	// Without a frame since the last sleep, a whole frame's sleep (so a caller looping on sleeps never spins).
 	const auto Deadline = State.bFrameSinceLastSleep ? State.FrameStart + Length : std::chrono::steady_clock::now() + Length;
 	State.bFrameSinceLastSleep = false;
 	std::unique_lock<std::mutex> Lock(State.SleepMutex);
-	State.SleepCondition.wait_until(Lock, Deadline, [&State]() { return State.bWakeRequested; });
+	if (FixedMicroseconds > 0)
+	{
+		// The engine's frame limiter sleeps its time out; what was posted meanwhile runs in the next frame.
+		State.SleepCondition.wait_until(Lock, Deadline, []() { return false; });
+	}
+	else
+	{
+		State.SleepCondition.wait_until(Lock, Deadline, [&State]() { return State.bWakeRequested; });
+	}
 	State.bWakeRequested = false;
 }
 
@@ -199,4 +210,9 @@ void StandinFrame::Wake()
 void StandinFrame::SetIdleFrameStretch(bool bAllow)
 {
 	GetFrameState().bIdleStretchAllowed.store(bAllow);
+}
+
+void StandinFrame::SetFixedFrameRate(double FramesPerSecond)
+{
+	GetFrameState().FixedFrameMicroseconds.store(FramesPerSecond > 0.0 ? static_cast<int64>(1.0e6 / FramesPerSecond) : 0);
 }

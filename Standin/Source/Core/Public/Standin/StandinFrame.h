@@ -51,4 +51,12 @@ namespace StandinFrame
 	 * turns it on. Tests and check runs keep frames of about 5 ms.
 	 */
 	CORE_API void SetIdleFrameStretch(bool bAllow);
+
+	/**
+	 * Runs frames at a fixed rate, as the engine's frame limiter does (the editor's 120 frames a second in front, 3 in
+	 * the background): each frame lasts 1 / FramesPerSecond seconds, or its work when that takes longer, and a posted
+	 * game-thread task no longer ends the sleep early but waits for the next frame. 0 (the default) restores frames of
+	 * about 5 ms that a posted task wakes. For benchmarks and tests that time work as the engine schedules it.
+	 */
+	CORE_API void SetFixedFrameRate(double FramesPerSecond);
 }

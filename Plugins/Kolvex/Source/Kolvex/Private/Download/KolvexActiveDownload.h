@@ -2,7 +2,20 @@
 
 #include "CoreMinimal.h"
 #include "Interfaces/IHttpRequest.h"
+#include "Interfaces/IHttpResponse.h"
 #include "Download/KolvexPartFileWriter.h"
+#include "Download/KolvexRangeVerdict.h"
+#include "Misc/Optional.h"
+
+/** A finished range request as its slot held it, with the verdict on its answer. */
+struct FKolvexRangeOutcome
+{
+	EKolvexRangeVerdict Verdict = EKolvexRangeVerdict::Retry;
+	FHttpResponsePtr Response;
+	FString ETag;
+	TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer;
+	int64 RangeStart = 0;
+};
 
 /**
  * The transfer slot of one running job: held from the job's start until its ticket, range or verification answer has
@@ -42,13 +55,20 @@ struct FKolvexActiveDownload
 	/** The slot waits for the ticket provider. */
 	bool bWaitingForTicket = false;
 
+	/**
+	 * The answer of the range in flight that came while the part file's worker was still adding the range before it to
+	 * the running hash: it waits here (bWaitingForDisk) until that hash is done, so the bytes reach the part file and
+	 * the hash in order and no more than two ranges are held in memory.
+	 */
+	TOptional<FKolvexRangeOutcome> HeldAnswer;
+
 	/** The slot waits for the hash of the finished part file. */
 	bool bVerifying = false;
 
 	/**
-	 * The slot waits for a worker that writes the range's body to the part file or hashes the bytes the part file
+	 * The slot waits for a worker that writes a range's body to the part file or hashes the bytes the part file
 	 * already holds (or for an earlier worker of the job to let go of the file). A pause or cancel meanwhile is carried
-	 * out when the worker reports back. Writer stays set while the body is written, so the live count goes on.
+	 * out when the worker reports back. Writer stays set while the body is written (or held), so the live count goes on.
 	 */
 	bool bWaitingForDisk = false;
 };

@@ -48,6 +48,11 @@ FKolvexDownloadManager::~FKolvexDownloadManager()
 		{
 			Slot.Writer->Close();
 		}
+		// A range that waits for the hash of the one before it holds the part file open, and nobody writes it.
+		if (Slot.HeldAnswer.IsSet())
+		{
+			Slot.HeldAnswer->Writer->Close();
+		}
 		// A job cancelled while its range was in flight would otherwise come back as paused at the next start.
 		const FKolvexDownloadJob* Job = Jobs.Find(Pair.Key);
 		if (Job != nullptr && Job->State == EKolvexDownloadState::Cancelled)
@@ -192,7 +197,12 @@ void FKolvexDownloadManager::Cancel(const FGuid& Id)
 	if (Slot != nullptr && Slot->bWaitingForDisk)
 	{
 		// A worker writes or hashes the part file: the record goes now, the part file as soon as the worker has
-		// closed it, and the slot when the worker reports back.
+		// closed it, and the slot when the worker reports back. A range that waits for the worker's hash holds the
+		// file open without writing it: it lets go now.
+		if (Slot->HeldAnswer.IsSet())
+		{
+			Slot->HeldAnswer->Writer->Close();
+		}
 		DeleteJobFiles(*Job);
 		JobLocks.Remove(Id);
 		return;

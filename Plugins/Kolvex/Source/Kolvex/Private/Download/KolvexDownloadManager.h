@@ -166,6 +166,12 @@ public:
 	/** Reads a Content-Range value; see KolvexRangeVerdict::ParseContentRange, which it forwards to. */
 	static bool ParseContentRange(const FString& Header, int64& Start, int64& Total);
 
+	/**
+	 * The longest time a worker took to write one range's body to its part file since the manager was made, in
+	 * seconds: what the disk costs a range, which the game thread never waits for. For the log and the benchmark.
+	 */
+	double GetLongestRangeWriteSeconds() const;
+
 private:
 	// Records (job records and part files).
 	void SaveJob(const FKolvexDownloadJob& Job) const;
@@ -201,14 +207,7 @@ private:
 	void OnRangeComplete(const FGuid& Id, const FHttpRequestPtr& Request);
 
 	/** A finished range request as its slot held it, with the verdict on its answer. */
-	struct FRangeOutcome
-	{
-		EKolvexRangeVerdict Verdict = EKolvexRangeVerdict::Retry;
-		FHttpResponsePtr Response;
-		FString ETag;
-		TSharedPtr<FKolvexPartFileWriter, ESPMode::ThreadSafe> Writer;
-		int64 RangeStart = 0;
-	};
+	using FRangeOutcome = FKolvexRangeOutcome;
 	/** Takes the answer out of the job's slot (which stays taken, without a request) and judges it. */
 	FRangeOutcome TakeRangeAnswer(const FKolvexDownloadJob& Job, FKolvexActiveDownload& Slot, const FHttpRequestPtr& Request);
 	/**
@@ -285,8 +284,9 @@ private:
 	bool PreparePartFile(const FGuid& Id);
 	/** Hands an accepted body to a worker that appends it to the part file and then adds it to the running hash. */
 	void StartRangeWrite(const FGuid& Id, const FRangeOutcome& Outcome);
-	void OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, uint32 Generation,
-		const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
+	void OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, double WriteSeconds);
+	/** The worker has added the written range to the running hash and hands it back; the part file's worker is free. */
+	void OnRangeHashed(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
 	void OnPrefixHashed(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
 	/** A worker reported back: the job's part file is free again, and a hash it hands back is kept if still current. */
 	void EndPartFileWorker(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash);
@@ -294,6 +294,8 @@ private:
 	void ContinueAfterDisk(const FGuid& Id);
 	/** The rest of a range answer once its body is in the part file (or was not to be written). */
 	void FinishRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome);
+	/** A range answer whose turn has come (the part file's worker is free): an accepted body goes to a worker. */
+	void HandleRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome);
 
 	/**
 	 * Writes and deletes the job records off the game thread, one writer per record, in the order asked for, the
@@ -304,4 +306,7 @@ private:
 
 	/** Each job's part file as the workers see it: its running hash and the worker that writes or reads it. */
 	TMap<FGuid, TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>> PartFiles;
+
+	/** See GetLongestRangeWriteSeconds. */
+	double LongestRangeWriteSeconds = 0.0;
 };

@@ -1,10 +1,12 @@
 // The part file's workers: each accepted range body is appended to the part file on the thread pool and then added to
 // the job's running SHA-256, so the finished file is verified without reading it again. One worker at a time per job,
-// in the order the game thread hands them out; the game thread carries on with the range when the worker reports back.
+// in the order the game thread hands them out. The game thread counts the range as soon as it is on the disk and asks
+// for the next one while the worker hashes; the next range's write waits for that hash.
 
 #include "Download/KolvexDownloadManager.h"
 
 #include "Async/Async.h"
+#include "HAL/PlatformTime.h"
 #include "Interfaces/IHttpResponse.h"
 
 TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> FKolvexDownloadManager::GetPartFileWork(const FGuid& Id)
@@ -28,14 +30,27 @@ bool FKolvexDownloadManager::PreparePartFile(const FGuid& Id)
 {
 	FKolvexActiveDownload& Slot = Active.FindChecked(Id);
 	const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> Work = GetPartFileWork(Id);
-	if (Work->bBusy)
+	if (Work->bBusy && !Work->bHashing)
 	{
 		// A verification that a pause set aside may still read the part file; nothing touches it until it is done.
 		Slot.bWaitingForDisk = true;
 		return true;
 	}
 	FKolvexDownloadJob& Job = Jobs.FindChecked(Id);
+	const uint32 GenerationBefore = Work->Generation;
 	ReconcilePartFile(Job);
+	if (Work->bHashing)
+	{
+		// The worker is adding the last written range to the running hash, with the part file closed: the next range
+		// travels meanwhile and its write waits for the hash. A part file that lost bytes meanwhile (the generation
+		// moved on) makes that hash stale: the request waits for the worker, and the hash is then taken again.
+		if (Work->Generation == GenerationBefore)
+		{
+			return false;
+		}
+		Slot.bWaitingForDisk = true;
+		return true;
+	}
 	if (Job.Sha256.IsEmpty())
 	{
 		// Without an expected hash there is nothing to compare a hash with.
@@ -113,9 +128,21 @@ void FKolvexDownloadManager::StartRangeWrite(const FGuid& Id, const FRangeOutcom
 		{
 			FKolvexPartFileWriter& Writer = *Outcome.Writer;
 			const TArray<uint8>& Body = Outcome.Response->GetContent();
+			const double WriteStart = FPlatformTime::Seconds();
 			Writer.Serialize(const_cast<uint8*>(Body.GetData()), Body.Num());
 			Writer.Close();
+			const double WriteSeconds = FPlatformTime::Seconds() - WriteStart;
 			Work->EndWorker();
+
+			// The range counts as soon as it is on the disk, so the next one is asked for while this one is hashed.
+			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Outcome, WriteSeconds]()
+				{
+					const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
+					if (This.IsValid())
+					{
+						This->OnRangeWritten(Id, Serial, Outcome, WriteSeconds);
+					}
+				});
 
 			// Only bytes that reached the part file go into the hash, and only right behind the bytes it already
 			// holds; a hash out of step with the file is dropped and taken again from the disk before the next range.
@@ -127,21 +154,24 @@ void FKolvexDownloadManager::StartRangeWrite(const FGuid& Id, const FRangeOutcom
 					Hash.Reset();
 				}
 			}
-			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Serial, Outcome, Generation, Hash]()
+			AsyncTask(ENamedThreads::GameThread, [WeakThis, Id, Generation, Hash]()
 				{
 					const TSharedPtr<FKolvexDownloadManager, ESPMode::ThreadSafe> This = WeakThis.Pin();
 					if (This.IsValid())
 					{
-						This->OnRangeWritten(Id, Serial, Outcome, Generation, Hash);
+						This->OnRangeHashed(Id, Generation, Hash);
 					}
 				});
 		});
 }
 
-void FKolvexDownloadManager::OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, uint32 Generation,
-	const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash)
+void FKolvexDownloadManager::OnRangeWritten(const FGuid& Id, uint64 Serial, const FRangeOutcome& Outcome, double WriteSeconds)
 {
-	EndPartFileWorker(Id, Generation, Hash);
+	LongestRangeWriteSeconds = FMath::Max(LongestRangeWriteSeconds, WriteSeconds);
+	if (const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Id))
+	{
+		(*Work)->bHashing = (*Work)->bBusy;
+	}
 	FKolvexDownloadJob* Job = Jobs.Find(Id);
 	FKolvexActiveDownload* Slot = Active.Find(Id);
 	if (Job == nullptr || Slot == nullptr || !Slot->bWaitingForDisk || Slot->Serial != Serial)
@@ -155,6 +185,13 @@ void FKolvexDownloadManager::OnRangeWritten(const FGuid& Id, uint64 Serial, cons
 	FinishRangeAnswer(Id, *Job, Outcome);
 }
 
+void FKolvexDownloadManager::OnRangeHashed(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash)
+{
+	EndPartFileWorker(Id, Generation, Hash);
+	// The next range's answer, the verification, or a range that a pause and resume asked for may wait for the hash.
+	ContinueAfterDisk(Id);
+}
+
 void FKolvexDownloadManager::EndPartFileWorker(const FGuid& Id, uint32 Generation, const TSharedPtr<FKolvexSha256, ESPMode::ThreadSafe>& Hash)
 {
 	const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Id);
@@ -163,6 +200,7 @@ void FKolvexDownloadManager::EndPartFileWorker(const FGuid& Id, uint32 Generatio
 		return;
 	}
 	(*Work)->bBusy = false;
+	(*Work)->bHashing = false;
 	if (Hash.IsValid() && (*Work)->Generation == Generation)
 	{
 		(*Work)->Hash = Hash;
@@ -177,10 +215,26 @@ void FKolvexDownloadManager::ContinueAfterDisk(const FGuid& Id)
 		return;
 	}
 	Slot->bWaitingForDisk = false;
+	if (Slot->HeldAnswer.IsSet())
+	{
+		// A range that arrived while the worker was busy: its turn has come, whatever happened to the job meanwhile.
+		const FRangeOutcome Outcome = Slot->HeldAnswer.GetValue();
+		Slot->HeldAnswer.Reset();
+		Slot->Writer.Reset();
+		HandleRangeAnswer(Id, Jobs.FindChecked(Id), Outcome);
+		return;
+	}
 	const FKolvexDownloadJob* Job = Jobs.Find(Id);
 	if (Job != nullptr && Job->State == EKolvexDownloadState::Downloading)
 	{
-		RequestNextRange(Id);
+		if (Slot->bVerifying)
+		{
+			StartVerification(Id);
+		}
+		else
+		{
+			RequestNextRange(Id);
+		}
 		return;
 	}
 	// Paused or cancelled while it waited (or paused and queued again by a resume): the slot goes now.
@@ -190,4 +244,9 @@ void FKolvexDownloadManager::ContinueAfterDisk(const FGuid& Id)
 		DeleteJobFiles(*Job);
 	}
 	Pump();
+}
+
+double FKolvexDownloadManager::GetLongestRangeWriteSeconds() const
+{
+	return LongestRangeWriteSeconds;
 }

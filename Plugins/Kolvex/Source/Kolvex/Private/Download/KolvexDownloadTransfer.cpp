@@ -252,13 +252,27 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		return;
 	}
 	const FRangeOutcome Outcome = TakeRangeAnswer(*Job, *Slot, Request);
-	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && Job->State != EKolvexDownloadState::Cancelled
+	if (GetPartFileWork(Id)->bBusy)
+	{
+		// The worker still adds the range before this one to the running hash: this one is written after it, so the
+		// bytes reach the hash in order. Its writer stays in the slot, so the live count does not fall back meanwhile.
+		Slot->Writer = Outcome.Writer;
+		Slot->HeldAnswer = Outcome;
+		Slot->bWaitingForDisk = true;
+		return;
+	}
+	HandleRangeAnswer(Id, *Job, Outcome);
+}
+
+void FKolvexDownloadManager::HandleRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome)
+{
+	if (Outcome.Verdict == EKolvexRangeVerdict::Accept && Job.State != EKolvexDownloadState::Cancelled
 		&& Outcome.Response.IsValid() && Outcome.Response->GetContent().Num() > 0)
 	{
 		StartRangeWrite(Id, Outcome);
 		return;
 	}
-	FinishRangeAnswer(Id, *Job, Outcome);
+	FinishRangeAnswer(Id, Job, Outcome);
 }
 
 void FKolvexDownloadManager::FinishRangeAnswer(const FGuid& Id, FKolvexDownloadJob& Job, const FRangeOutcome& Outcome)
@@ -478,6 +492,13 @@ void FKolvexDownloadManager::StartVerification(const FGuid& Id)
 	const bool bHash = !Job->Sha256.IsEmpty();
 	const int64 Size = Job->Size;
 	const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe> Work = GetPartFileWork(Id);
+	if (Work->bBusy)
+	{
+		// The last range is still being added to the running hash: the verification starts when it is done
+		// (ContinueAfterDisk), or a pause or cancel meanwhile is carried out then.
+		Slot.bWaitingForDisk = true;
+		return;
+	}
 	// The bytes were hashed on their way to the part file. The worker finishes a copy of that hash, so a pause during
 	// the verification leaves the running hash for the next one; only a hash that covers exactly the whole file will
 	// do, else the file is read and hashed whole.

@@ -36,6 +36,13 @@ public:
 	/** A worker of the job runs, or its result has not been handled yet. Game thread. */
 	bool bBusy = false;
 
+	/**
+	 * The busy worker has written its range, closed the part file and reported the range; it only adds the range's
+	 * bytes to the running hash still. The part file is free meanwhile: the next range may be asked for and its file
+	 * opened, but the next write waits for the hash. Game thread.
+	 */
+	bool bHashing = false;
+
 	/** Drops the running hash and any that a worker still holds. Game thread. */
 	void StartOver();
 
