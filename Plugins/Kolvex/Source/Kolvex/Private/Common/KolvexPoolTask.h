@@ -21,7 +21,7 @@ public:
 	FKolvexPoolTask() = default;
 
 	/** Hands Work to the thread pool. A worker runs it unless TakeBackOrWait has claimed it first. */
-	template <typename FunctionType>
+	template<typename FunctionType>
 	static FKolvexPoolTask Start(FunctionType&& Work)
 	{
 		const TSharedRef<TAtomic<bool>, ESPMode::ThreadSafe> Claimed = MakeShared<TAtomic<bool>, ESPMode::ThreadSafe>(false);
