@@ -1,18 +1,12 @@
 #include "KolvexControllerHarness.h"
-#include "KolvexStopGate.h"
+#include "KolvexTestSupport.h"
 
-#include "Async/Async.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Service/KolvexAuthSession.h"
 #include "Download/KolvexDownloadManager.h"
 #include "Service/KolvexSystemSecretStore.h"
-#include "Misc/QueuedThreadPool.h"
 #include "Misc/ScopeExit.h"
-
-#include <atomic>
-#include <future>
-#include <thread>
 
 TEST(KolvexControllerLifetime, CreateSendsNothingAndLoadsNoRecordUntilOfferResume)
 {
@@ -83,7 +77,7 @@ TEST(KolvexControllerLifetime, BackgroundDeletionsKeepOnlyTheFuturesStillRunning
 	// Each start drops the futures already done, so at most the ten are kept, the newest always.
 	ASSERT_GE(Controller.BackgroundTasks.Num(), 1);
 	ASSERT_LE(Controller.BackgroundTasks.Num(), 10);
-	for (const TFuture<void>& Task : Controller.BackgroundTasks)
+	for (const FKolvexPoolTask& Task : Controller.BackgroundTasks)
 	{
 		Task.Wait();
 	}
@@ -98,45 +92,33 @@ TEST(KolvexControllerLifetime, BackgroundDeletionsKeepOnlyTheFuturesStillRunning
 	EXPECT_FALSE(Harness.Temp.Exists("Doomed10"));
 }
 
-TEST(KolvexControllerLifetime, DestructorReturnsOnlyAfterADeletionInFlight)
+// A deletion queued behind busy workers when the controller goes: the destructor takes it back instead of waiting for
+// it, whether the pool would still have run it or the editor's exit has destroyed the pool, which abandons it for good.
+// The folder stays; the next start removes leftovers.
+TEST(KolvexControllerLifetime, ClosingTakesBackADeletionNoWorkerStarted)
 {
-	FControllerHarness Harness;
-	Harness.Controller = Harness.Make();
-	Harness.Temp.Write("Kept/file.txt", "x");
-
-	// Every worker of the pool waits on the gate, so the deletion queued behind them is in flight but cannot start.
-	KolvexTestUtil::FStopGate Gate;
-	const std::shared_future<void> GateOpen = Gate.GetOpened();
-	TArray<TFuture<void>> Blockers;
-	const int32 NumWorkers = GThreadPool->GetNumThreads();
-	const TSharedRef<std::atomic<int32>, ESPMode::ThreadSafe> BlockersWaiting = MakeShared<std::atomic<int32>, ESPMode::ThreadSafe>(0);
-	for (int32 Index = 0; Index < NumWorkers; ++Index)
+	for (const bool bPoolGone : { false, true })
 	{
-		Blockers.Add(Async(EAsyncExecution::ThreadPool, [GateOpen, BlockersWaiting]()
+		SCOPED_TRACE(bPoolGone ? "the engine destroyed the pool first" : "the pool still runs");
+		FControllerHarness Harness;
+		KolvexTestUtil::FEngineExitPool ExitPool;
+		Harness.Controller = Harness.Make();
+		Harness.Temp.Write("Kept/file.txt", "x");
+
+		KolvexTestUtil::OccupyPool(2.0);
+		Harness.Controller->DeleteFolderInBackground(Harness.Temp.Path("Kept"));
+		ASSERT_EQ(Harness.Controller->BackgroundTasks.Num(), 1);
+		EXPECT_FALSE(Harness.Controller->BackgroundTasks[0].IsReady());
+		if (bPoolGone)
 		{
-			++*BlockersWaiting;
-			GateOpen.wait();
-		}));
+			ExitPool.DestroyPool();
+		}
+
+		const double Start = FPlatformTime::Seconds();
+		KolvexTestUtil::RunOrEndHung("closing the controller with a deletion no worker started", 20.0, [&Harness]() { Harness.Controller.Reset(); });
+		EXPECT_LT(FPlatformTime::Seconds() - Start, 1.0) << "the destructor waited for the busy workers";
+		EXPECT_TRUE(Harness.Temp.Exists("Kept/file.txt"));
 	}
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&BlockersWaiting, NumWorkers]() { return BlockersWaiting->load() == NumWorkers; }));
-
-	Harness.Controller->DeleteFolderInBackground(Harness.Temp.Path("Kept"));
-	ASSERT_EQ(Harness.Controller->BackgroundTasks.Num(), 1);
-	EXPECT_FALSE(Harness.Controller->BackgroundTasks[0].IsReady());
-
-	// The gate opens only once the destructor has raised the stop flag, from a thread of its own.
-	const FKolvexStopFlag StopFlag = Harness.Controller->StopFlag;
-	Gate.OpenWhenStopped(StopFlag);
-
-	Harness.Controller.Reset();
-	EXPECT_TRUE(Gate.JoinWatcher());
-	for (const TFuture<void>& Blocker : Blockers)
-	{
-		Blocker.Wait();
-	}
-
-	// The deletion started after the stop flag was raised, so it left the folder alone.
-	EXPECT_TRUE(Harness.Temp.Exists("Kept/file.txt"));
 }
 
 TEST(KolvexControllerLifetime, HooksEmptiedOrReplacedInsideAHookCallAreHonoured)

@@ -1,4 +1,5 @@
 #include "CoreMinimal.h"
+#include "Async/Async.h"
 #include "Brushes/SlateImageBrush.h"
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
@@ -775,6 +776,33 @@ TEST_F(KolvexModuleShutdown, AfterAReloadTheStoreTabOpensAnewAndWorks)
 	const TArray<TSharedRef<SWidget>> Buttons = StandinSlateCore::FindWidgetsOfType(Content, TEXT("SButton"));
 	ASSERT_FALSE(Buttons.IsEmpty());
 	EXPECT_TRUE(StandinSlateCore::CanInteract(Buttons[0])) << "the check-for-updates button";
+}
+
+// The editor's exit as the engine runs it: the pre-exit event, then the thread pool's destruction, which lets the work
+// under way finish and waits for it, then the modules' shut-down. The controller's work under way (here a worker that
+// goes on until the stop flag rises, as an install does) must have been told to stop by then, or the editor would wait
+// for it inside the pool's destruction. After its shut-down the module no longer answers the event.
+TEST_F(KolvexModuleShutdown, TheEnginesPreExitStopsTheControllersWorkBeforeThePoolGoes)
+{
+	KolvexTestUtil::FEngineExitPool ExitPool;
+	FKolvexModule& Module = Load();
+	const FKolvexStopFlag StopFlag = ControllerOf(Module)->StopFlag;
+	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bStarted = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
+	Async(EAsyncExecution::ThreadPool, [StopFlag, bStarted]()
+	{
+		*bStarted = true;
+		while (!StopFlag.IsRaised())
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+	});
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&bStarted]() { return bStarted->load(); }));
+
+	FCoreDelegates::OnPreExit.Broadcast();
+	EXPECT_TRUE(StopFlag.IsRaised());
+	KolvexTestUtil::RunOrEndHung("destroying the pool with the controller's work under way", 20.0, [&ExitPool]() { ExitPool.DestroyPool(); });
+	Unload();
+	EXPECT_FALSE(FCoreDelegates::OnPreExit.IsBound());
 }
 
 TEST_F(KolvexModuleShutdown, ControllerThatOutlivesTheModuleKeepsNoHookIntoIt)

@@ -612,36 +612,99 @@ TEST(KolvexInstallPipeline, ProgressPostsAreThrottled)
 	}
 }
 
-// Shutting down during an install waits for the worker, which rolls back and leaves its staging folder; nothing it
-// posts runs any more.
-TEST(KolvexInstallPipeline, DestroyingTheControllerWaitsForTheInstall)
+// Shutting down during an install: the worker sees the stop flag, rolls back and leaves its staging folder, and nothing
+// it posts runs any more. Either the controller goes while the thread pool runs (it waits for the worker), or the
+// editor exits as the engine does: the pre-exit event stops the controller's work (as the module asks it to), then the
+// engine destroys the pool, which waits for the worker, and only then does the controller go.
+TEST(KolvexInstallPipeline, ShuttingDownDuringAnInstallRollsItBack)
+{
+	for (const bool bEngineExit : {false, true})
+	{
+		SCOPED_TRACE(bEngineExit ? "the engine's exit" : "the controller goes");
+		FPipelineDisplayLines Log;
+		FPipelineRig Rig;
+		KolvexTestUtil::FEngineExitPool ExitPool;
+		Rig.Start();
+		FPipelineGate Gate;
+		Rig.Confirm = [&Rig, &Gate](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+		{
+			Gate.HoldAt(PipelineSourceOf(Report, TEXT("Content/Alpha")), Rig.Controller().StopFlag);
+			Done(KolvexInstallDialog::MakeDefaultChoices(Report));
+		};
+		const FGuid Id = Rig.Request(TEXT("late-pack"), Rig.Zip(PipelineAlphaPack));
+		ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
+		const FString Archive = Rig.ConfirmedJobs[0].File;
+
+		// The worker is held until the stop flag rises and lingers after it, so it can only have written its line by
+		// the time the call returns if that call waited for it.
+		if (bEngineExit)
+		{
+			Rig.Controller().StopForExit();
+			KolvexTestUtil::RunOrEndHung("destroying the pool while an install runs", 20.0, [&ExitPool]() { ExitPool.DestroyPool(); });
+			EXPECT_EQ(Log.Count("Installed late-pack off-thread: ok=0 files=\\d+ copy=\\d+ms cleanup=\\d+ms"), 1);
+		}
+		KolvexTestUtil::RunOrEndHung("closing the controller while an install runs", 20.0, [&Rig]() { Rig.Harness.Controller.Reset(); });
+		EXPECT_EQ(Log.Count("Installed late-pack off-thread: ok=0 files=\\d+ copy=\\d+ms cleanup=\\d+ms"), 1);
+		StandinFileFaults::Reset();
+		EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
+		Rig.Harness.Settle();
+		EXPECT_EQ(Log.Count("FinishInstall late-pack.*"), 0);
+
+		EXPECT_TRUE(Rig.Finished.IsEmpty());
+		EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
+		EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+		EXPECT_TRUE(FPaths::DirectoryExists(Rig.StageOf(Id)));
+		EXPECT_TRUE(FPaths::FileExists(Archive));
+		EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content/Alpha/Rock.txt"));
+	}
+}
+
+// The user confirms an install while every worker of the pool is busy, and the editor exits before one is free: the
+// engine's destruction of the pool abandons the install, and closing the controller does not wait for it. It never
+// touched the project. At the next start the staging folder is a leftover that goes, and the download is still there,
+// finished.
+TEST(KolvexInstallPipeline, AnInstallNoWorkerStartedIsNotRunAtTheEnginesExit)
 {
 	FPipelineDisplayLines Log;
 	FPipelineRig Rig;
+	TUniquePtr<KolvexTestUtil::FEngineExitPool> ExitPool = MakeUnique<KolvexTestUtil::FEngineExitPool>();
 	Rig.Start();
-	FPipelineGate Gate;
-	Rig.Confirm = [&Rig, &Gate](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
+	Rig.Confirm = [](const FKolvexPackageReport& Report, const FKolvexDownloadJob&, FPipelineRig::FDone Done)
 	{
-		Gate.HoldAt(PipelineSourceOf(Report, TEXT("Content/Alpha")), Rig.Controller().StopFlag);
+		KolvexTestUtil::OccupyPool(2.0);
 		Done(KolvexInstallDialog::MakeDefaultChoices(Report));
 	};
-	const FGuid Id = Rig.Request(TEXT("late-pack"), Rig.Zip(PipelineAlphaPack));
-	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Gate]() { return Gate.bReached.load(); }));
+	const FGuid Id = Rig.Request(TEXT("queued-pack"), Rig.Zip(PipelineAlphaPack));
+	ASSERT_TRUE(KolvexTestUtil::WaitUntil([&Rig]() { return Rig.Controller().bInstallRunning; }));
+	ASSERT_TRUE(FPaths::DirectoryExists(Rig.StageOf(Id)));
 	const FString Archive = Rig.ConfirmedJobs[0].File;
 
-	// The worker is held until the stop flag rises and lingers after it, so it can only have written its line by the
-	// time the destructor returns if the destructor waited for it.
-	Rig.Harness.Controller.Reset();
-	EXPECT_EQ(Log.Count("Installed late-pack off-thread: ok=0 files=\\d+ copy=\\d+ms cleanup=\\d+ms"), 1);
-	StandinFileFaults::Reset();
-	EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
+	Rig.Controller().StopForExit();
+	ExitPool->DestroyPool();
+	KolvexTestUtil::RunOrEndHung("closing the controller with an install no worker started", 20.0, [&Rig]() { Rig.Harness.Controller.Reset(); });
+	ExitPool.Reset();
 	Rig.Harness.Settle();
-	EXPECT_EQ(Log.Count("FinishInstall late-pack.*"), 0);
 
+	EXPECT_EQ(Log.Count("Installed queued-pack.*"), 0);
 	EXPECT_TRUE(Rig.Finished.IsEmpty());
 	EXPECT_TRUE(Rig.Events(TEXT("installed")).IsEmpty());
 	EXPECT_TRUE(Rig.Events(TEXT("installFailed")).IsEmpty());
+	EXPECT_TRUE(FPipelineRig::FilesBelow(Rig.Harness.ProjectDir / TEXT("Content")).IsEmpty());
 	EXPECT_TRUE(FPaths::DirectoryExists(Rig.StageOf(Id)));
 	EXPECT_TRUE(FPaths::FileExists(Archive));
-	EXPECT_FALSE(Rig.Harness.Temp.Exists("Project/Content/Alpha/Rock.txt"));
+
+	// The next start.
+	Rig.Harness.Controller = Rig.Harness.Make();
+	FKolvexController& Next = *Rig.Harness.Controller;
+	Next.RemoveStagingLeftovers();
+	for (const FKolvexPoolTask& Task : Next.BackgroundTasks)
+	{
+		Task.Wait();
+	}
+	EXPECT_FALSE(FPaths::DirectoryExists(Rig.StageOf(Id)));
+	Next.OfferResume();
+	const FKolvexDownloadJob* Job = Next.Downloads->FindJob(Id);
+	ASSERT_NE(Job, nullptr);
+	EXPECT_EQ(Job->State, EKolvexDownloadState::Completed);
+	EXPECT_TRUE(FPaths::FileExists(Archive));
 }

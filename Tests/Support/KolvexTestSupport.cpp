@@ -1,7 +1,9 @@
 #include "KolvexTestSupport.h"
 
 #include "Containers/StringConv.h"
+#include "Async/Async.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Misc/QueuedThreadPool.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -152,4 +155,30 @@ void KolvexTestUtil::RunOrEndHung(const char* What, double Seconds, TFunctionRef
 	}
 	Done.notify_all();
 	Watch.join();
+}
+
+void KolvexTestUtil::OccupyPool(double Seconds)
+{
+	struct FStarted
+	{
+		std::mutex Mutex;
+		std::condition_variable Changed;
+		int32 Count = 0;
+	};
+	const std::shared_ptr<FStarted> Started = std::make_shared<FStarted>();
+	const int32 Workers = GThreadPool->GetNumThreads();
+	for (int32 Index = 0; Index < Workers; ++Index)
+	{
+		Async(EAsyncExecution::ThreadPool, [Started, Seconds]()
+			{
+				{
+					std::lock_guard<std::mutex> Lock(Started->Mutex);
+					++Started->Count;
+				}
+				Started->Changed.notify_all();
+				FPlatformProcess::Sleep(static_cast<float>(Seconds));
+			});
+	}
+	std::unique_lock<std::mutex> Lock(Started->Mutex);
+	Started->Changed.wait(Lock, [&Started, Workers]() { return Started->Count == Workers; });
 }

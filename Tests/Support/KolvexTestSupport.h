@@ -82,6 +82,13 @@ namespace KolvexTestUtil
 	};
 
 	/**
+	 * Keeps every worker of the thread pool (GThreadPool) busy for Seconds; returns once each of them has started, so
+	 * work handed to the pool from then on waits in its queue until they are done, or is abandoned when the pool is
+	 * destroyed meanwhile.
+	 */
+	void OccupyPool(double Seconds);
+
+	/**
 	 * Runs Step on the calling thread. When it has not returned within Seconds it never will (a wait for work that
 	 * nobody runs): the process then ends at once with a failure that names What, since nothing can undo the wait.
 	 */

@@ -150,11 +150,13 @@ TEST_F(KolvexUITestHarnessTest, DestroyedWhileAnInstallRunsWaitsForItAndThenDele
 	const std::shared_future<void> GateOpen = Gate.GetOpened();
 	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bProjectThereWhenReleased = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
 	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bPostedBack = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
+	const TSharedRef<std::atomic<bool>, ESPMode::ThreadSafe> bStarted = MakeShared<std::atomic<bool>, ESPMode::ThreadSafe>(false);
 	const FKolvexController::FWeakController WeakController = Harness->Controller;
 	Harness->Controller->bInstallRunning = true;
-	Harness->Controller->CurrentInstall = Async(EAsyncExecution::ThreadPool,
-		[GateOpen, Project, bProjectThereWhenReleased, bPostedBack, WeakController]()
+	Harness->Controller->CurrentInstall = FKolvexPoolTask::Start(
+		[GateOpen, Project, bProjectThereWhenReleased, bPostedBack, bStarted, WeakController]()
 	{
+		*bStarted = true;
 		GateOpen.wait();
 		*bProjectThereWhenReleased = IFileManager::Get().DirectoryExists(*(Project + TEXT("/Content")));
 		FFileHelper::SaveStringToFile(TEXT("installed"), *(Project + TEXT("/Content/Trees/oak.uasset")));
@@ -174,6 +176,8 @@ TEST_F(KolvexUITestHarnessTest, DestroyedWhileAnInstallRunsWaitsForItAndThenDele
 		});
 	});
 
+	// Under way, so the destructor waits for it rather than taking it back.
+	ASSERT_TRUE(StandinFrame::RunUntil([&bStarted]() { return bStarted->load(); }, 20.0));
 	// The gate opens only once the controller's destructor has begun (its stop flag is raised), from another thread.
 	const FKolvexStopFlag StopFlag = Harness->Controller->StopFlag;
 	Gate.OpenWhenStopped(StopFlag);

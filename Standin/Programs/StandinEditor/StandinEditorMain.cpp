@@ -215,10 +215,11 @@ int main(int ArgC, char** ArgV)
 		}
 	}
 
-	// Shut-down in the engine's order: the user interface (its widgets hold plugin objects); the thread pool, which the
-	// engine's exit destroys before any module shuts down (work that has not started is abandoned and its future is
-	// never ready, work under way finishes, work asked for later is abandoned at once); modules in reverse order of
-	// loading; then the other workers and the log.
+	// Shut-down in the engine's order: the pre-exit event, while everything still runs; the user interface (its widgets
+	// hold plugin objects); the thread pool, which the engine's exit destroys before any module shuts down (work that
+	// has not started is abandoned and its future is never ready, work under way finishes, work asked for later is
+	// abandoned at once); modules in reverse order of loading; then the other workers and the log.
+	FCoreDelegates::OnPreExit.Broadcast();
 	StandinSlate::CloseEverything();
 	if (GThreadPool != nullptr)
 	{

@@ -105,6 +105,17 @@ void FKolvexModule::StartupModule()
 		}
 	});
 
+	// The engine destroys the thread pool before any module shuts down, and lets the work under way finish first: an
+	// install still running then would complete instead of stopping and rolling back, with the editor waiting for it.
+	// So the controller's work is told to stop as the exit begins.
+	PreExitHandle = FCoreDelegates::OnPreExit.AddLambda([this]()
+	{
+		if (Controller.IsValid())
+		{
+			Controller->StopForExit();
+		}
+	});
+
 	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(KolvexTabId, FOnSpawnTab::CreateRaw(this, &FKolvexModule::SpawnTab))
 		.SetDisplayName(LOCTEXT("TabTitle", "Kolvex"))
 		.SetIcon(FSlateIcon(KolvexStyle, KolvexModulePrivate::IconBrushName))
@@ -119,6 +130,11 @@ void FKolvexModule::ShutdownModule()
 	{
 		FCoreDelegates::OnFEngineLoopInitComplete.Remove(EngineReadyHandle);
 		EngineReadyHandle.Reset();
+	}
+	if (PreExitHandle.IsValid())
+	{
+		FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+		PreExitHandle.Reset();
 	}
 
 	if (MainFrameHandle.IsValid())

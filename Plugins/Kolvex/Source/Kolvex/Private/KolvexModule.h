@@ -110,6 +110,9 @@ private:
 	/** The binding to the engine-loop-initialised event. */
 	FDelegateHandle EngineReadyHandle;
 
+	/** The binding to the engine's pre-exit event, which stops the controller's work. */
+	FDelegateHandle PreExitHandle;
+
 	/** The store tab this module spawned, while it is open; shut-down closes it. */
 	TWeakPtr<SDockTab> StoreTab;
 

@@ -1,3 +1,4 @@
 #include "Misc/CoreDelegates.h"
 
 FSimpleMulticastDelegate FCoreDelegates::OnFEngineLoopInitComplete;
+FSimpleMulticastDelegate FCoreDelegates::OnPreExit;

@@ -12,4 +12,11 @@ public:
 	 * modules have started, only in interactive use, never while automation checks run. Tests may broadcast it.
 	 */
 	static FSimpleMulticastDelegate OnFEngineLoopInitComplete;
+
+	/**
+	 * Broadcast once when the editor begins to exit, as the engine loop's exit starts: before the user interface
+	 * closes, before the thread pool is destroyed and before any module shuts down, so work still under way on the
+	 * pool can be told to stop. Also after automation checks.
+	 */
+	static FSimpleMulticastDelegate OnPreExit;
 };

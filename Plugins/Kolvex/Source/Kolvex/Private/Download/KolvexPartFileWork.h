@@ -55,7 +55,15 @@ public:
 	/** The worker has closed the part file: deletes it when a Discard came meanwhile. The worker's thread. */
 	void EndWorker();
 
-	/** The job's files go: deletes the part file now, or, while a worker holds it open, leaves that to EndWorker. */
+	/**
+	 * The job's files go: deletes the part file now, or, while a worker holds it open, leaves that to EndWorker.
+	 *
+	 * The editor's exit destroys the thread pool before the plugin shuts down, abandoning a worker that had not started:
+	 * its EndWorker never comes, so a part file discarded while such a worker waited stays where it is. That is
+	 * accepted rather than worked around at exit. A job whose record remains finds its part file again at the next
+	 * start, which reconciles it with the record; the part file of a cancelled or removed job, whose record is gone,
+	 * stays in the download folder, since nothing removes a part file that has no record.
+	 */
 	void Discard();
 
 	const FString& GetPartPath() const;

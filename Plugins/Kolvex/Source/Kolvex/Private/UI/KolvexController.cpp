@@ -103,16 +103,15 @@ FKolvexController::~FKolvexController()
 
 	// Installs that never started are dropped without a word; the running one sees the stop flag and rolls back.
 	PendingInstalls.Empty();
-	if (CurrentInstall.IsValid())
+	// The editor destroys the thread pool before the plugin shuts down, and work that no worker had started by then
+	// never runs: waiting for it would hang the exit, so it is taken back instead, and only work under way is waited
+	// for. An install taken back never touched the project; its staging folder is a leftover that the next start
+	// removes, and its download stays finished. A deletion taken back would have found the stop flag raised and left
+	// its folder alone anyway; the folder is a leftover too.
+	CurrentInstall.TakeBackOrWait();
+	for (FKolvexPoolTask& Task : BackgroundTasks)
 	{
-		CurrentInstall.Wait();
-	}
-	for (const TFuture<void>& Task : BackgroundTasks)
-	{
-		if (Task.IsValid())
-		{
-			Task.Wait();
-		}
+		Task.TakeBackOrWait();
 	}
 	// The newest answer still reaches the cache: the next editor start need not ask again. The editor destroys the
 	// thread pool before the plugin shuts down, so a save that no worker has started is made here.
@@ -148,6 +147,11 @@ void FKolvexController::OnEngineReady()
 		});
 }
 
+void FKolvexController::StopForExit()
+{
+	StopFlag.Raise();
+}
+
 FString FKolvexController::GetEngineVersionString() const
 {
 	if (!Config.EngineVersionOverride.IsEmpty())
@@ -164,13 +168,13 @@ void FKolvexController::DeleteFolderInBackground(const FString& Path)
 		return;
 	}
 
-	BackgroundTasks.RemoveAll([](const TFuture<void>& Task)
+	BackgroundTasks.RemoveAll([](const FKolvexPoolTask& Task)
 		{
 			return !Task.IsValid() || Task.IsReady();
 		});
 
 	const FKolvexStopFlag WorkerStopFlag = StopFlag;
-	BackgroundTasks.Add(Async(EAsyncExecution::ThreadPool, [WorkerStopFlag, Path]()
+	BackgroundTasks.Add(FKolvexPoolTask::Start([WorkerStopFlag, Path]()
 		{
 			if (WorkerStopFlag.IsRaised())
 			{

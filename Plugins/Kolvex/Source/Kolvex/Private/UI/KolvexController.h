@@ -15,6 +15,7 @@
 #include "Maintenance/KolvexSelfUpdate.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
+#include "Common/KolvexPoolTask.h"
 #include "Common/KolvexSaveQueue.h"
 #include "Common/KolvexStopFlag.h"
 #include "Misc/Optional.h"
@@ -59,9 +60,10 @@ public:
 	static TSharedRef<FKolvexController, ESPMode::ThreadSafe> Create(const FKolvexControllerConfig& InConfig);
 
 	/**
-	 * Raises the stop flag, drops the queued installs without a word, waits for the running install, every
-	 * background deletion and the cache save still queued, then releases the members in the reverse of their order
-	 * (the download manager waits for its own record saves). Game thread.
+	 * Raises the stop flag, drops the queued installs without a word, takes back the install and the background
+	 * deletions that no worker has started (the editor's exit may have destroyed the thread pool, and they would never
+	 * run) and waits for those under way, makes the cache save still queued, then releases the members in the reverse
+	 * of their order (the download manager makes its own record saves). Never relies on the thread pool. Game thread.
 	 */
 	~FKolvexController();
 
@@ -75,6 +77,12 @@ public:
 	 * sign-in) or fetches the account and offers only when that yields one.
 	 */
 	void OnEngineReady();
+
+	/**
+	 * The editor begins to exit: raises the stop flag, so the work under way stops (a running install rolls back)
+	 * before the engine destroys the thread pool, which lets that work finish and waits for it. Game thread.
+	 */
+	void StopForExit();
 
 	/** The configured engine version override when set, else "<major>.<minor>" of the running engine. */
 	FString GetEngineVersionString() const;
@@ -265,7 +273,7 @@ public:
 	/** A self-update was installed in this editor run. */
 	bool bSelfUpdateInstalled = false;
 
-	/** Raised once the destructor has begun; every worker holds a copy. */
+	/** Raised when the editor begins to exit or once the destructor has begun; every worker holds a copy. */
 	FKolvexStopFlag StopFlag;
 
 	/** The install phase of each job between its download and the end of its install. */
@@ -278,10 +286,10 @@ public:
 	bool bInstallRunning = false;
 
 	/** The running install worker or post-import clean-up. */
-	TFuture<void> CurrentInstall;
+	FKolvexPoolTask CurrentInstall;
 
-	/** Folder deletions still kept for shut-down. */
-	TArray<TFuture<void>> BackgroundTasks;
+	/** Folder deletions (and a self-update's application) still kept for shut-down. */
+	TArray<FKolvexPoolTask> BackgroundTasks;
 
 	/** Writes the update check's cache file off the game thread, the newest answer winning. */
 	TSharedRef<FKolvexSaveQueue, ESPMode::ThreadSafe> CacheSaves = MakeShared<FKolvexSaveQueue, ESPMode::ThreadSafe>();

@@ -365,7 +365,7 @@ void FKolvexController::RunNextInstall()
 		};
 		Task.bKeepArchive = Config.bKeepArchives;
 		Task.UserDataDir = Config.UserDataDir;
-		CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
+		CurrentInstall = FKolvexPoolTask::Start([Task = MoveTemp(Task)]()
 			{
 				InstallOffThread(Task);
 			});
@@ -382,7 +382,7 @@ void FKolvexController::RunNextInstall()
 		KolvexInstall::ImportSourceMedia(Pending.Report.Plan.SourceMedia, Pending.Job.Slug));
 	Task.bDeleteArchive = Task.Result.bOk && !Config.bKeepArchives && !Pending.Job.File.IsEmpty();
 	Task.Pending = MoveTemp(Pending);
-	CurrentInstall = Async(EAsyncExecution::ThreadPool, [Task = MoveTemp(Task)]()
+	CurrentInstall = FKolvexPoolTask::Start([Task = MoveTemp(Task)]()
 		{
 			CleanUpAfterImport(Task);
 		});

@@ -223,12 +223,12 @@ void FKolvexController::OnUpdateDownloaded(FHttpRequestPtr Request, FHttpRespons
 
 	// The worker's end joins the background tasks, so the destructor waits for it: closing the editor mid-way must
 	// neither cut an application off nor let it write into folders that are already gone.
-	BackgroundTasks.RemoveAll([](const TFuture<void>& Task)
+	BackgroundTasks.RemoveAll([](const FKolvexPoolTask& Task)
 		{
 			return !Task.IsValid() || Task.IsReady();
 		});
 	const TSharedRef<TPromise<void>, ESPMode::ThreadSafe> Finished = MakeShared<TPromise<void>, ESPMode::ThreadSafe>();
-	BackgroundTasks.Add(Finished->GetFuture());
+	BackgroundTasks.Add(FKolvexPoolTask::Adopt(Finished->GetFuture()));
 
 	const FWeakController WeakThis = AsShared();
 	const FString EngineVersion = GetEngineVersionString();

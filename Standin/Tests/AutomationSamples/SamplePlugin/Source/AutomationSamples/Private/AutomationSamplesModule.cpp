@@ -37,10 +37,12 @@ public:
 			UE_LOG(LogAutomationSamples, Display, TEXT("Samples: the main frame is made (window %s, new-project window %d)"),
 				Window.IsValid() ? TEXT("given") : TEXT("missing"), bIsNewProjectWindow ? 1 : 0);
 		});
+		PreExitHandle = FCoreDelegates::OnPreExit.AddStatic(&AutomationSamples::ReportPoolWorkAtPreExit);
 	}
 
 	virtual void ShutdownModule() override
 	{
+		FCoreDelegates::OnPreExit.Remove(PreExitHandle);
 		AutomationSamples::ReportPoolWorkAtShutdown();
 		FCoreDelegates::OnFEngineLoopInitComplete.Remove(EngineReadyHandle);
 		if (IMainFrameModule* MainFrame = FModuleManager::GetModulePtr<IMainFrameModule>(TEXT("MainFrame")))
@@ -74,6 +76,7 @@ private:
 
 	FDelegateHandle EngineReadyHandle;
 	FDelegateHandle MainFrameHandle;
+	FDelegateHandle PreExitHandle;
 };
 
 IMPLEMENT_MODULE(FAutomationSamplesModule, AutomationSamples)

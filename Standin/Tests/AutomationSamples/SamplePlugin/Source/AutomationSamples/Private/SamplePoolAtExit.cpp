@@ -1,6 +1,8 @@
-// A check that leaves the thread pool busy when the editor exits, and the module shut-down's report of what became of
-// that work: the engine destroys the pool before any module shuts down, so work that has not started by then never
-// runs, work under way finishes first, and work asked for during a module's shut-down is not run either.
+// A check that leaves the thread pool busy when the editor exits, and the module's reports of what became of that work:
+// at the engine's pre-exit event the pool still runs (the work under way has not finished, the queued work still
+// waits), so a plugin can tell its work to stop there; then the engine destroys the pool before any module shuts down,
+// so work that has not started by then never runs, work under way finishes first, and work asked for during a
+// module's shut-down is not run either.
 
 #include "SamplePoolAtExit.h"
 
@@ -60,6 +62,18 @@ bool FSamplePoolAtExitTest::RunTest(const FString& Parameters)
 			TestFalse(TEXT("the queued work ran while every worker was busy"), State->Queued.IsReady());
 		});
 	return true;
+}
+
+void AutomationSamples::ReportPoolWorkAtPreExit()
+{
+	const FPoolAtExit* State = GPoolAtExit;
+	if (State == nullptr)
+	{
+		return;
+	}
+	const bool bBusy = State->Finished.load() < State->Busy;
+	UE_LOG(LogSamplePoolAtExit, Display, TEXT("engine pre-exit: pool work under way %s"), bBusy ? TEXT("still running") : TEXT("already finished"));
+	UE_LOG(LogSamplePoolAtExit, Display, TEXT("engine pre-exit: pool work queued %s"), State->Queued.IsReady() ? TEXT("already ran") : TEXT("still waiting"));
 }
 
 void AutomationSamples::ReportPoolWorkAtShutdown()

@@ -10,4 +10,10 @@ namespace AutomationSamples
 	 * asked for during the module's shut-down runs. Nothing when that check did not run.
 	 */
 	void ReportPoolWorkAtShutdown();
+
+	/**
+	 * What the module reports at the engine's pre-exit event of the same work: whether the work under way is still
+	 * running and the queued work still waits, as they do while the pool lives. Nothing when that check did not run.
+	 */
+	void ReportPoolWorkAtPreExit();
 }
