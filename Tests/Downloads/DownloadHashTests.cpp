@@ -7,6 +7,8 @@
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Platform/KolvexCrypto.h"
 #include "Standin/StandinFileWatch.h"
 #include "Standin/StandinFrame.h"
@@ -354,6 +356,32 @@ TEST_F(FRunningHashDownloadTest, PauseOrCancelWhileARangeIsWrittenWaitsForTheWri
 		RecreateManager();
 		BindRecorders();
 	}
+}
+
+// A cancelled job's part file goes off the game thread, with its record, and someone reading it is waited for.
+TEST_F(FRunningHashDownloadTest, CancelDeletesThePartFileOffTheGameThreadWaitingForAReader)
+{
+	SetPayload(3 * MiB);
+	FGuid Id;
+	PauseAfterFirstRange(&Id);
+	Id = Manager->Enqueue(TEXT("pack"), FString());
+	ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Paused);
+	RunUntilWorkersIdle();
+	const FString PartPath = Manager->GetPartPath(Id);
+	ASSERT_EQ(IFileManager::Get().FileSize(*PartPath), MiB);
+
+	// A virus scanner has the part file open, without delete sharing, for half a second.
+	TUniquePtr<IFileHandle> Reader(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*PartPath));
+	ASSERT_TRUE(Reader.IsValid());
+	const double Start = FPlatformTime::Seconds();
+	Manager->Cancel(Id);
+	EXPECT_LT(FPlatformTime::Seconds() - Start, 0.2) << "the cancel does not wait for the disk";
+	EXPECT_TRUE(IFileManager::Get().FileExists(*PartPath)) << "not deleted while the reader has it";
+	FPlatformProcess::Sleep(0.5f);
+	Reader.Reset();
+	Manager->FlushSaves();
+	EXPECT_FALSE(IFileManager::Get().FileExists(*PartPath)) << "gone once the reader let go";
+	EXPECT_FALSE(IFileManager::Get().FileExists(*Manager->GetRecordPath(Id)));
 }
 
 TEST_F(FRunningHashDownloadTest, WholeDownloadAtTheEditorsFrameRates)

@@ -253,12 +253,10 @@ void FKolvexDownloadManager::DeleteJobFiles(const FKolvexDownloadJob& Job)
 {
 	const FString RecordPath = GetRecordPath(Job.Id);
 	TArray<FString> Paths = { RecordPath, KolvexJsonFile::GetFixedTempPath(RecordPath) };
-	if (const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Job.Id))
-	{
-		// A worker that still writes or reads the part file deletes it once it has closed it.
-		(*Work)->Discard();
-	}
-	else
+	// A worker that still writes or reads the part file deletes it once it has closed it; otherwise it goes with the
+	// record, in the record's line.
+	const TSharedRef<FKolvexPartFileWork, ESPMode::ThreadSafe>* Work = PartFiles.Find(Job.Id);
+	if (Work == nullptr || (*Work)->Discard())
 	{
 		Paths.Add(GetPartPath(Job.Id));
 	}

@@ -2,7 +2,7 @@
 
 #include "Download/KolvexPartFileWork.h"
 
-#include "HAL/FileManager.h"
+#include "Common/KolvexJsonFile.h"
 
 FKolvexPartFileWork::FKolvexPartFileWork(const FString& InPartPath)
 	: PartPath(InPartPath)
@@ -33,13 +33,10 @@ void FKolvexPartFileWork::EndWorker()
 	}
 }
 
-void FKolvexPartFileWork::Discard()
+bool FKolvexPartFileWork::Discard()
 {
 	bDiscarded = true;
-	if (!bFileInUse)
-	{
-		DeletePartFile();
-	}
+	return !bFileInUse;
 }
 
 const FString& FKolvexPartFileWork::GetPartPath() const
@@ -50,6 +47,6 @@ const FString& FKolvexPartFileWork::GetPartPath() const
 void FKolvexPartFileWork::DeletePartFile() const
 {
 	// Windows refuses to delete a file that a handle without delete sharing holds, which is why the worker's own
-	// handle must be closed first.
-	IFileManager::Get().Delete(*PartPath, false, true, true);
+	// handle must be closed first; someone else reading it (a virus scanner) is waited for a moment.
+	KolvexJsonFile::DeleteWaiting(PartPath);
 }

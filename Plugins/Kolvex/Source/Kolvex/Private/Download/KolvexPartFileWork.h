@@ -52,11 +52,16 @@ public:
 	 */
 	void BeginWorker(bool bOpensFile);
 
-	/** The worker has closed the part file: deletes it when a Discard came meanwhile. The worker's thread. */
+	/**
+	 * The worker has closed the part file: deletes it when a Discard came meanwhile, waiting a moment for anyone else
+	 * who has it open. The worker's thread.
+	 */
 	void EndWorker();
 
 	/**
-	 * The job's files go: deletes the part file now, or, while a worker holds it open, leaves that to EndWorker.
+	 * The job's files go. True when no worker holds the part file open: the caller deletes it then (off the game
+	 * thread, with the other files of the job). While a worker holds it, the deletion is left to EndWorker and the
+	 * answer is false.
 	 *
 	 * The editor's exit destroys the thread pool before the plugin shuts down, abandoning a worker that had not started:
 	 * its EndWorker never comes, so a part file discarded while such a worker waited stays where it is. That is
@@ -64,7 +69,7 @@ public:
 	 * start, which reconciles it with the record; the part file of a cancelled or removed job, whose record is gone,
 	 * stays in the download folder, since nothing removes a part file that has no record.
 	 */
-	void Discard();
+	bool Discard();
 
 	const FString& GetPartPath() const;
 
