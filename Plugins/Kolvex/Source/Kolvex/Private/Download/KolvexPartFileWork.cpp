@@ -4,6 +4,12 @@
 
 #include "HAL/FileManager.h"
 
+namespace KolvexPartFileWork
+{
+	/** The tests' step hook; null in the editor. */
+	TAtomic<FKolvexPartFileStepHook> StepHook(nullptr);
+}
+
 FKolvexPartFileWork::FKolvexPartFileWork(const FString& InPartPath)
 	: PartPath(InPartPath)
 {
@@ -52,4 +58,18 @@ void FKolvexPartFileWork::DeletePartFile() const
 	// Windows refuses to delete a file that a handle without delete sharing holds, which is why the worker's own
 	// handle must be closed first.
 	IFileManager::Get().Delete(*PartPath, false, true, true);
+}
+
+void KolvexPartFileWork::SetPartFileStepHook(FKolvexPartFileStepHook Hook)
+{
+	StepHook.Store(Hook);
+}
+
+void KolvexPartFileWork::Step(const TCHAR* Name, const FString& PartPath, int64 RangeStart)
+{
+	const FKolvexPartFileStepHook Hook = StepHook.Load();
+	if (Hook != nullptr)
+	{
+		Hook(Name, PartPath, RangeStart);
+	}
 }
