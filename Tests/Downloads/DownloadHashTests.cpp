@@ -1,9 +1,11 @@
 // The running SHA-256 of a download: taken while the ranges arrive, so the verification does not read the finished
 // file again; taken from the disk for the bytes a job already held; started again whenever the part file starts over;
-// and the range writes on their worker, with a pause or cancel arriving while one is under way.
+// and the range writes on their worker, with a pause or cancel arriving while one is under way or while an answer waits
+// for the hash of the range before it.
 
 #include "DownloadTestSupport.h"
 
+#include "Download/KolvexPartFileWork.h"
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFilemanager.h"
@@ -14,10 +16,12 @@
 #include "Standin/StandinFrame.h"
 #include "Tests/KolvexFakeServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -74,6 +78,88 @@ namespace
 			bool bReleased = false;
 		};
 		std::shared_ptr<FState> State = std::make_shared<FState>();
+	};
+
+	/**
+	 * Holds the worker that adds the range starting at HoldAt to the running hash until released (once: a range hashed
+	 * again after a restart goes through), and notes the first byte of every answer that waits for a hash. The part
+	 * file's step hook is a plain function, so what it shares with the test lives as long as the process.
+	 */
+	class FHashGate
+	{
+	public:
+		explicit FHashGate(int64 HoldAt)
+		{
+			FState& Shared = State();
+			{
+				std::lock_guard<std::mutex> Lock(Shared.Mutex);
+				Shared.HoldAt = HoldAt;
+				Shared.bHolding = false;
+				Shared.bReleased = false;
+				Shared.WaitingAnswers.clear();
+			}
+			KolvexPartFileWork::SetPartFileStepHook(&OnStep);
+		}
+
+		~FHashGate()
+		{
+			Release();
+			KolvexPartFileWork::SetPartFileStepHook(nullptr);
+		}
+
+		bool IsHolding() const
+		{
+			std::lock_guard<std::mutex> Lock(State().Mutex);
+			return State().bHolding && !State().bReleased;
+		}
+
+		bool HasWaitingAnswer(int64 RangeStart) const
+		{
+			std::lock_guard<std::mutex> Lock(State().Mutex);
+			const std::vector<int64>& Waiting = State().WaitingAnswers;
+			return std::find(Waiting.begin(), Waiting.end(), RangeStart) != Waiting.end();
+		}
+
+		void Release()
+		{
+			std::lock_guard<std::mutex> Lock(State().Mutex);
+			State().bReleased = true;
+			State().Changed.notify_all();
+		}
+
+	private:
+		struct FState
+		{
+			std::mutex Mutex;
+			std::condition_variable Changed;
+			int64 HoldAt = -1;
+			bool bHolding = false;
+			bool bReleased = false;
+			std::vector<int64> WaitingAnswers;
+		};
+
+		static FState& State()
+		{
+			static FState Shared;
+			return Shared;
+		}
+
+		static void OnStep(const TCHAR* Step, const FString& PartPath, int64 RangeStart)
+		{
+			FState& Shared = State();
+			std::unique_lock<std::mutex> Lock(Shared.Mutex);
+			if (FString(Step) == TEXT("AnswerWaits"))
+			{
+				Shared.WaitingAnswers.push_back(RangeStart);
+				return;
+			}
+			if (RangeStart != Shared.HoldAt || Shared.bHolding)
+			{
+				return;
+			}
+			Shared.bHolding = true;
+			Shared.Changed.wait(Lock, [&Shared]() { return Shared.bReleased; });
+		}
 	};
 }
 
@@ -352,7 +438,6 @@ TEST_F(FRunningHashDownloadTest, PauseOrCancelWhileARangeIsWrittenWaitsForTheWri
 			EXPECT_EQ(ReadBytes(JobOf(Id).File), Fake->Payload);
 		}
 		EXPECT_TRUE(Failures.IsEmpty());
-		// The next round's recorder must not meet this round's locals.
 		RecreateManager();
 		BindRecorders();
 	}
@@ -404,5 +489,108 @@ TEST_F(FRunningHashDownloadTest, WholeDownloadAtTheEditorsFrameRates)
 		EXPECT_EQ(BytesReadBack(Id), 0) << "verified by the running hash";
 		EXPECT_EQ(ReadBytes(JobOf(Id).File), Fake->Payload);
 		EXPECT_EQ(Completed.Num(), 1);
+	}
+}
+
+TEST_F(FRunningHashDownloadTest, AnswerThatArrivesWhileTheHashIsHeldWaitsForIt)
+{
+	enum class EWhileItWaits : uint8
+	{
+		Nothing,
+		Pause,
+		Cancel,
+		/** The waiting answer refuses the ticket, and the next ticket names a file of another size. */
+		NewFileSize,
+	};
+	const struct
+	{
+		const char* Name;
+		EWhileItWaits Action;
+		/** The range whose hash is held; the answer to the range after it waits. */
+		int64 HoldAt;
+		int32 Requests;
+	} Cases[] = {
+		{"written in order after the hash", EWhileItWaits::Nothing, 0, 4},
+		{"paused while it waits", EWhileItWaits::Pause, 0, 4},
+		// Two ranges of this job, then the four of the next one, which gets the slot.
+		{"cancelled while it waits", EWhileItWaits::Cancel, 0, 6},
+		// Three ranges of the old file (the third refused), then the three of the new one: a hash carried over from
+		// the old file would fail the check and fetch the new one twice.
+		{"restarted from byte 0 after it waited", EWhileItWaits::NewFileSize, MiB, 6},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		SetPayload(3 * MiB + 4321);
+		Fake->UsesPerTicket = Case.Action == EWhileItWaits::NewFileSize ? 2 : 1000;
+		Fake->DownloadRequests = 0;
+		Completed.Reset();
+		Failures.Reset();
+		StandinFileWatch::StartCountingReads();
+		FHashGate Gate(Case.HoldAt);
+		const FGuid Id = Manager->Enqueue(TEXT("pack"), FString());
+		const FString PartPath = Manager->GetPartPath(Id);
+		const int64 WaitingAt = Case.HoldAt + MiB;
+		ASSERT_TRUE(RunUntil([&Gate]() { return Gate.IsHolding(); }, 10.0));
+		ASSERT_TRUE(RunUntil([&Gate, WaitingAt]() { return Gate.HasWaitingAnswer(WaitingAt); }, 10.0));
+
+		// The range before it is on the disk and counted; the waiting answer is not written before its hash is done.
+		EXPECT_EQ(JobOf(Id).Received, WaitingAt);
+		EXPECT_EQ(IFileManager::Get().FileSize(*PartPath), WaitingAt);
+		switch (Case.Action)
+		{
+		case EWhileItWaits::Pause:
+			Manager->Pause(Id);
+			break;
+		case EWhileItWaits::Cancel:
+			Manager->Cancel(Id);
+			EXPECT_FALSE(FileExists(Manager->GetRecordPath(Id)));
+			break;
+		case EWhileItWaits::NewFileSize:
+			SetPayload(2 * MiB + 777);
+			Fake->UsesPerTicket = 1000;
+			break;
+		case EWhileItWaits::Nothing:
+			break;
+		}
+		StandinFrame::RunUntil([]() { return false; }, 0.05);
+		EXPECT_TRUE(Gate.IsHolding());
+		Gate.Release();
+
+		if (Case.Action == EWhileItWaits::Cancel)
+		{
+			RunUntilWorkersIdle();
+			EXPECT_FALSE(FileExists(PartPath));
+			EXPECT_FALSE(FileExists(Manager->GetRecordPath(Id)));
+			EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Cancelled);
+			// The slot is let go: the next job runs to its end.
+			const FGuid Other = Manager->Enqueue(TEXT("other"), FString());
+			ASSERT_EQ(RunToRest(Other), EKolvexDownloadState::Completed);
+			EXPECT_FALSE(FileExists(PartPath));
+		}
+		else if (Case.Action == EWhileItWaits::Pause)
+		{
+			// The pause takes effect once the waiting range is written behind the hash: it counts, and nothing more
+			// is asked for.
+			ASSERT_TRUE(RunUntil([this, Id]() { return JobOf(Id).Received == 2 * MiB; }, 10.0));
+			RunUntilWorkersIdle();
+			EXPECT_EQ(StateOf(Id), EKolvexDownloadState::Paused);
+			EXPECT_EQ(JobOf(Id).Received, 2 * MiB);
+			EXPECT_EQ(IFileManager::Get().FileSize(*PartPath), 2 * MiB);
+			EXPECT_EQ(Fake->DownloadRequests, 2);
+			Manager->Resume(Id);
+		}
+		if (Case.Action != EWhileItWaits::Cancel)
+		{
+			ASSERT_EQ(RunToRest(Id), EKolvexDownloadState::Completed);
+			EXPECT_EQ(BytesReadBack(Id), 0) << "verified by the running hash";
+			EXPECT_EQ(ReadBytes(JobOf(Id).File), Fake->Payload);
+			EXPECT_EQ(ToStd(JobOf(Id).Sha256), ToStd(Fake->PayloadSha256));
+			EXPECT_EQ(Completed.Num(), 1);
+		}
+		EXPECT_EQ(Fake->DownloadRequests, Case.Requests);
+		EXPECT_TRUE(Failures.IsEmpty());
+		RecreateManager();
+		BindRecorders();
 	}
 }

@@ -144,6 +144,8 @@ void FKolvexDownloadManager::StartRangeWrite(const FGuid& Id, const FRangeOutcom
 					}
 				});
 
+			KolvexPartFileWork::Step(TEXT("HashRange"), Work->GetPartPath(), Outcome.RangeStart);
+
 			// Only bytes that reached the part file go into the hash, and only right behind the bytes it already
 			// holds; a hash out of step with the file is dropped and taken again from the disk before the next range.
 			// A hash that failed (the part file could not be read back) stays as it is: the job goes on without one.

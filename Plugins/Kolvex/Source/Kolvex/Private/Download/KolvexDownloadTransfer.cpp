@@ -259,6 +259,7 @@ void FKolvexDownloadManager::OnRangeComplete(const FGuid& Id, const FHttpRequest
 		Slot->Writer = Outcome.Writer;
 		Slot->HeldAnswer = Outcome;
 		Slot->bWaitingForDisk = true;
+		KolvexPartFileWork::Step(TEXT("AnswerWaits"), GetPartFileWork(Id)->GetPartPath(), Outcome.RangeStart);
 		return;
 	}
 	HandleRangeAnswer(Id, *Job, Outcome);

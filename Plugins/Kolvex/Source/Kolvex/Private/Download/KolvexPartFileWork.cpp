@@ -4,6 +4,12 @@
 
 #include "Common/KolvexJsonFile.h"
 
+namespace KolvexPartFileWork
+{
+	/** The tests' step hook; null in the editor. */
+	TAtomic<FKolvexPartFileStepHook> StepHook(nullptr);
+}
+
 FKolvexPartFileWork::FKolvexPartFileWork(const FString& InPartPath)
 	: PartPath(InPartPath)
 {
@@ -49,4 +55,18 @@ void FKolvexPartFileWork::DeletePartFile() const
 	// Windows refuses to delete a file that a handle without delete sharing holds, which is why the worker's own
 	// handle must be closed first; someone else reading it (a virus scanner) is waited for a moment.
 	KolvexJsonFile::DeleteWaiting(PartPath);
+}
+
+void KolvexPartFileWork::SetPartFileStepHook(FKolvexPartFileStepHook Hook)
+{
+	StepHook.Store(Hook);
+}
+
+void KolvexPartFileWork::Step(const TCHAR* Name, const FString& PartPath, int64 RangeStart)
+{
+	const FKolvexPartFileStepHook Hook = StepHook.Load();
+	if (Hook != nullptr)
+	{
+		Hook(Name, PartPath, RangeStart);
+	}
 }

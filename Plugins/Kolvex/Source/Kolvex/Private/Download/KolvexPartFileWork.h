@@ -80,3 +80,20 @@ private:
 	TAtomic<bool> bFileInUse{ false };
 	TAtomic<bool> bDiscarded{ false };
 };
+
+namespace KolvexPartFileWork
+{
+	/**
+	 * Called with a short name of the step and the part file at two points of a range's way to the disk: "HashRange"
+	 * on the worker that has written and reported a range, just before it adds the range's bytes to the running hash
+	 * (RangeStart is the range's first byte), and "AnswerWaits" on the game thread when the next range's answer is set
+	 * aside until that hash is done (RangeStart is the waiting range's first byte). Only tests set one: to hold the
+	 * hash at a chosen range (the hook may block on the worker, never on the game thread) and to know when an answer
+	 * waits for it. Null (the default) calls nothing. Set it while no download runs.
+	 */
+	typedef void (*FKolvexPartFileStepHook)(const TCHAR* Step, const FString& PartPath, int64 RangeStart);
+	void SetPartFileStepHook(FKolvexPartFileStepHook Hook);
+
+	/** Calls the step hook when one is set. */
+	void Step(const TCHAR* Name, const FString& PartPath, int64 RangeStart);
+}
