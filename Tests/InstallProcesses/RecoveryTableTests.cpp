@@ -69,8 +69,11 @@ namespace
 			return KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), UserData());
 		}
 
-		/** Runs the worker for the open project Host ("-1": to the end); its exit code, the step count in OutSteps. */
-		int Install(const std::string& Host, const std::string& StopAt, const std::vector<std::string>& Items, int32* OutSteps = nullptr) const
+		/**
+		 * Runs the worker for the open project Host ("-1": to the end); its exit code, the step count in OutSteps and
+		 * in OutAppliedFrom the first step at which every file is in place and the journal says so.
+		 */
+		int Install(const std::string& Host, const std::string& StopAt, const std::vector<std::string>& Items, int32* OutSteps = nullptr, int32* OutAppliedFrom = nullptr) const
 		{
 			std::vector<std::string> Args = {"install", Path(Items[0]), "pack-a", StopAt, "-", "0", "--host=" + Path(Host)};
 			for (size_t Index = 1; Index < Items.size(); ++Index)
@@ -91,9 +94,16 @@ namespace
 			{
 				unsetenv("XDG_DATA_HOME");
 			}
+			int32 Steps = 0;
+			int32 AppliedFrom = 0;
+			std::sscanf(Output.c_str(), "steps=%d applied=%d", &Steps, &AppliedFrom);
 			if (OutSteps != nullptr)
 			{
-				std::sscanf(Output.c_str(), "steps=%d", OutSteps);
+				*OutSteps = Steps;
+			}
+			if (OutAppliedFrom != nullptr)
+			{
+				*OutAppliedFrom = AppliedFrom;
 			}
 			return Code;
 		}
@@ -152,11 +162,14 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		const char* Name;
 		/** The projects started, in order. */
 		std::vector<std::string> Starts;
+		/** Stopped at the first step once the last file is marked done (else just before the record). */
+		bool bRightAfterTheLastFile = false;
 	};
 	const std::vector<FRow> Rows = {
 		{"the first project starts", {"host"}},
 		{"a copy made before starts, then the first project", {"copy", "host"}},
 		{"the first project starts, then a copy made before", {"host", "copy"}},
+		{"stopped right after the last file, the first project starts", {"host"}, true},
 	};
 	Root.Write("pkg/Game.uproject", "{\n\t\"EngineAssociation\": \"4.26\"\n}");
 	Root.Write("pkg/Content/Level.umap", "level");
@@ -164,7 +177,9 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 	Root.Write("host/Content/Own.uasset", "the host's own");
 	const std::vector<std::string> Items = {"Game", Path("pkg/Game.uproject") + "=Game.uproject", Path("pkg/Content") + "=Content"};
 	int32 Steps = 0;
-	ASSERT_EQ(Install("host", "-1", Items, &Steps), 0);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(Install("host", "-1", Items, &Steps, &AppliedFrom), 0);
+	ASSERT_LE(AppliedFrom, Steps - 2);
 	const FTree Installed = Without(KolvexInstallWorker::Snapshot(Path("Game")), {"Saved/Kolvex/installed.json"});
 	for (const FRow& Row : Rows)
 	{
@@ -172,7 +187,8 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		std::filesystem::remove_all(Path("Game"));
 		std::filesystem::remove_all(Path("copy"));
 		// Stopped before the record: every file is in place.
-		ASSERT_EQ(Install("host", std::to_string(Steps - 2), Items), KolvexInstallWorker::StoppedExitCode);
+		const int32 StopAt = Row.bRightAfterTheLastFile ? AppliedFrom : Steps - 2;
+		ASSERT_EQ(Install("host", std::to_string(StopAt), Items), KolvexInstallWorker::StoppedExitCode);
 		KolvexInstallWorker::CopyTree(Path("host"), Path("copy"));
 		Root.Write("Game/Content/Maps/Mine.umap", "the user's level");
 		// The dead run's lock file goes with its journal.

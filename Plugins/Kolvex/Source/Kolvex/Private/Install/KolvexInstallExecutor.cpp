@@ -758,13 +758,9 @@ namespace KolvexInstallExecutor
 					return false;
 				}
 			}
+			// The journal says from here on that every operation is applied, and a start after a crash completes the
+			// run: a cancel that came too late is not honoured, so this process ends the way such a start would.
 			CleanUp();
-			if (IsCancelled())
-			{
-				// The temporary folder is gone already; only the writes need undoing.
-				TempDir.Empty();
-				return Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
-			}
 			return true;
 		}
 
@@ -788,7 +784,7 @@ namespace KolvexInstallExecutor
 			{
 				return Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
 			}
-			if (!MarkDone())
+			if (!MarkDone(Index == Operations.Num() - 1))
 			{
 				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
 			}
@@ -797,9 +793,11 @@ namespace KolvexInstallExecutor
 
 		/**
 		 * The last announced change is complete: its files' last-write times go into the journal, by which a later
-		 * start tells the run's files from ones changed after the install.
+		 * start tells the run's files from ones changed after the install. For the last change the same save says that
+		 * every operation is applied, with the record's stamp: no crash can then fall between the last file in place
+		 * and a journal that a start would complete.
 		 */
-		bool MarkDone()
+		bool MarkDone(bool bLast)
 		{
 			if (JournalPath.IsEmpty())
 			{
@@ -815,6 +813,11 @@ namespace KolvexInstallExecutor
 				}
 			}
 			Entry.bDone = true;
+			if (bLast)
+			{
+				Journal.bApplied = true;
+				Journal.RecordStamp = FDateTime::UtcNow().ToIso8601();
+			}
 			Step(TEXT("journal"));
 			return SaveJournal();
 		}
@@ -846,23 +849,23 @@ namespace KolvexInstallExecutor
 			FKolvexInstallRecord Record;
 			Record.ResourceId = Origin.ResourceId;
 			Record.Version = Origin.Version;
-			Record.InstalledAt = FDateTime::UtcNow();
+			// The stamp the journal holds since the last change was marked done: a start that finds the record tells it
+			// by that stamp.
+			if (!FDateTime::ParseIso8601(*Journal.RecordStamp, Record.InstalledAt))
+			{
+				Record.InstalledAt = FDateTime::UtcNow();
+			}
 			Record.Files = Result.Files;
 			Record.BackupDir = Result.BackupDir;
-			// The journal learns that every operation is applied, with the record's stamp, first: a start after a crash
-			// from here on completes the run (writing the record when it is missing) instead of undoing it.
-			Journal.RecordStamp = Record.InstalledAt.ToIso8601();
-			Journal.bApplied = true;
-			Step(TEXT("applied"));
 			IFileManager::Get().MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
-			bool bRecorded = SaveJournal();
-			if (bRecorded)
+			Step(TEXT("record"));
+			if (!KolvexInstall::AppendInstallRecord(ProjectDir, Record))
 			{
-				Step(TEXT("record"));
-				bRecorded = KolvexInstall::AppendInstallRecord(ProjectDir, Record);
-			}
-			if (!bRecorded)
-			{
+				// The run undoes itself: the journal first stops saying that it is applied, or a crash during the
+				// roll-back would leave a start completing half of it.
+				Journal.bApplied = false;
+				Journal.RecordStamp.Empty();
+				SaveJournal();
 				// The temporary folder went when the writes ended; the roll-back appends to this error what it kept.
 				TempDir.Empty();
 				Result.Error = TEXT("cannot write the install record");
