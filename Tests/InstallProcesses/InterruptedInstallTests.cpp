@@ -424,7 +424,16 @@ TEST_F(KolvexInterruptedInstall, StartupWithASavedFolderThatCannotBeWrittenWaits
 	EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::NotWritable);
 	EXPECT_EQ(ToStd(Recovery.Installs[0].Title), "Title of pack-a");
 	EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), Stopped) << "nothing of the run is touched";
-	EXPECT_EQ(KolvexInstallWorker::Snapshot(ToStd(JournalDir("work"))), Journals) << "the journal stays";
+	// The journal stays, as the run left it but for when this start first saw it.
+	const std::map<std::string, std::string> JournalsAfter = KolvexInstallWorker::Snapshot(ToStd(JournalDir("work")));
+	ASSERT_EQ(JournalsAfter.size(), 1u);
+	EXPECT_EQ(JournalsAfter.begin()->first, Journals.begin()->first);
+	FKolvexInstallJournal Kept;
+	ASSERT_EQ(KolvexInstallJournal::Load(JournalDir("work") / UTF8_TO_TCHAR(Journals.begin()->first.c_str()), Kept), EKolvexJournalRead::Ok);
+	EXPECT_NE(Kept.FirstSeenAt.GetTicks(), 0);
+	Kept.FirstSeenAt = FDateTime(0);
+	Kept.UnderWaySince = FDateTime(0);
+	EXPECT_EQ(ToStd(KolvexInstallJournal::ToText(Kept)), Journals.begin()->second);
 
 	std::filesystem::remove(Path("work/Saved/Kolvex/install.lock"));
 	const FKolvexInstallRecovery Later = Recover("work");

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using KolvexTestUtil::FTempFolder;
@@ -263,6 +264,64 @@ TEST_F(KolvexRecoveryTable, AnOldJournalAfterARenameAndAReinstallLeavesTheUsersW
 
 // Journals that name what no run of the project put there: in the project's Saved folder (where a project from
 // elsewhere brings them), and in the user's own folder. Nothing outside a run's own files is touched.
+// A run stopped half-way through the copy of a file; the project is renamed (a start names its old folder as gone),
+// the user may save that file, and the project gets its old name back. The next start undoes the cut copy, never the
+// user's later save.
+TEST_F(KolvexRecoveryTable, AFileOfTheStepUnderWayThatTheUserSavedLaterStays)
+{
+	struct FRow
+	{
+		const char* Name;
+		/** What the user saves into the file while the project is renamed; empty: nothing. */
+		std::string Edit;
+		/** The file afterwards. */
+		std::string Expected;
+	};
+	const std::vector<FRow> Rows = {
+		{"nothing saved: the cut copy is undone", "", "old notes"},
+		{"the user saves a shorter text into the file", "my edit", "my edit"},
+	};
+	Root.Write("pkg/Notes.txt", "new notes, a longer text than the user's");
+	Root.Write("template/Content/Notes.txt", "old notes");
+	const std::vector<std::string> Items = {"work", Path("pkg/Notes.txt") + "=Content/Notes.txt"};
+	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	int32 Steps = 0;
+	ASSERT_EQ(Install("work", "-1", Items, &Steps), 0);
+	const FString Data = WorkerUserData(Root);
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		// The stop at which the copy had written half of the file.
+		bool bCut = false;
+		for (int32 Stop = 0; Stop < Steps && !bCut; ++Stop)
+		{
+			std::filesystem::remove_all(Path("XdgData"));
+			std::filesystem::remove_all(Path("work"));
+			KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+			bCut = Install("work", std::to_string(Stop) + "h", Items) == KolvexInstallWorker::StoppedExitCode
+				&& Root.Read("work/Content/Notes.txt") == std::string("new notes, a longer text than the user's").substr(0, 20);
+		}
+		ASSERT_TRUE(bCut);
+		std::filesystem::rename(Path("work"), Path("renamed"));
+		KolvexInstall::RecoverInterruptedInstalls(Root.Path("renamed"), Data);
+		if (!Row.Edit.empty())
+		{
+			// A file clock's tick after the start that saw the journal.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			Root.Write("renamed/Content/Notes.txt", Row.Edit);
+		}
+		std::filesystem::rename(Path("renamed"), Path("work"));
+
+		const FKolvexInstallRecovery Back = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"), Data);
+		ASSERT_EQ(Back.Installs.Num(), 1);
+		EXPECT_EQ(Root.Read("work/Content/Notes.txt"), Row.Expected);
+		EXPECT_EQ(Back.Installs[0].Outcome, Row.Edit.empty() ? EKolvexRecoveryOutcome::RolledBack : EKolvexRecoveryOutcome::RolledBackKept);
+		// A second start finds the journal gone (or, were it kept, compares exactly): the file stays as it is.
+		KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"), Data);
+		EXPECT_EQ(Root.Read("work/Content/Notes.txt"), Row.Expected);
+	}
+}
+
 TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 {
 	const FString Work = Root.Path("work");
@@ -320,6 +379,21 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Root.Path("WORK/Content"), Root.Path("WORK/Content"),
 				 {{FString(), -1, 0}, {TEXT("/Twin.uasset"), 100, 0}}, false));
 		 }},
+		{"a step under way over a file older than the journal", [&](FKolvexInstallJournal& Journal) {
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+		 }},
+		{"a step under way that is not the last", [&](FKolvexInstallJournal& Journal) {
+			 Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromSeconds(1.0);
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/New.uasset"), Work / TEXT("Content/New.uasset"), {{FString(), 5, 1}}, true));
+		 }},
+		{"a run that begins in the future", [&](FKolvexInstallJournal& Journal) {
+			 Journal.StartedAt = FDateTime::UtcNow() + FTimespan::FromDays(1.0);
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+		 }},
 		{"300 MiB", nullptr, 300ll * 1024 * 1024},
 		{"a million entries", nullptr, 0, [](const std::string& Crafted) {
 			 std::string Entries = "\"entries\":[";
@@ -361,6 +435,8 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			{
 				Row.Craft(Journal);
 			}
+			// The journal comes after the user's files, as an attacker's would: a file clock's tick apart.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 			const FString Folder = bInUserFolder ? KolvexInstallJournal::GetHostJournalDir(UserData(), Journal.HostDir) : Work / TEXT("Saved/Kolvex/Journal");
 			const FString JournalPath = Folder / TEXT("run.json");
 			if (Row.PaddedSize > 0)
@@ -492,7 +568,7 @@ TEST_F(KolvexRecoveryTable, AReplacedLinkComesBackAsTheLink)
 }
 
 // A journal whose project folder is gone is named by the first start of any project, then kept without a word until
-// 30 days after its run began, and then removed; a journal of a project that still exists is left to that project.
+// 30 days after it was first named, and then removed; a journal of a project that still exists is left to that project.
 TEST_F(KolvexRecoveryTable, AJournalOfAFolderThatIsGoneIsNamedOnceAndRemovedAfterThirtyDays)
 {
 	Root.Write("open/Content/Own.uasset", "own");
@@ -505,8 +581,11 @@ TEST_F(KolvexRecoveryTable, AJournalOfAFolderThatIsGoneIsNamedOnceAndRemovedAfte
 		Journal.BackupDir = Journal.HostDir / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
 		Journal.ResourceId = TEXT("pack-a");
 		Journal.Title = TEXT("Pack A");
-		Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromDays(AgeDays);
+		// Days count from when a start first named the folder, not from when the run began.
+		Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromDays(40.0);
 		Journal.bToldFolderGone = bTold;
+		Journal.FirstSeenAt = bTold ? FDateTime::UtcNow() - FTimespan::FromDays(AgeDays) : FDateTime(0);
+		Journal.UnderWaySince = Journal.FirstSeenAt;
 		const FString Path = KolvexInstallJournal::GetHostJournalDir(UserData(), Journal.HostDir) / TEXT("run.json");
 		EXPECT_TRUE(KolvexInstallJournal::Save(Journal, Path));
 		return Path;

@@ -193,6 +193,24 @@ namespace KolvexInstallRecoveryPrivate
 		Outcome.ResourceId = Journal.ResourceId;
 		Outcome.Title = TitleOf(Journal);
 		Outcome.TargetDir = Journal.TargetDir;
+		// From the first sight on, what is written into the project is the user's: the dead run wrote nothing since.
+		bool bChanged = KolvexInstallJournal::NoteFirstSeen(Journal, JournalPath);
+		const bool bRollBack = bMayAct && !Journal.bApplied && !WasRecorded(Journal);
+		if (bRollBack)
+		{
+			// The files of the step under way as found now, saved before any goes: a later try compares exactly.
+			bChanged |= KolvexInstallJournal::SettleStepUnderWay(Journal);
+		}
+		if (bChanged && !KolvexInstallJournal::Save(Journal, JournalPath) && bRollBack)
+		{
+			// Without the first sight on record, a later start could take the user's later writes for the run's.
+			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install of %s into %s was not undone: its journal cannot be written; it is kept: %s"),
+				*Journal.ResourceId, *Journal.TargetDir, *JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::Incomplete;
+			Outcome.BackupDir = Journal.BackupDir;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
 
 		if (!bMayAct)
 		{
@@ -202,7 +220,7 @@ namespace KolvexInstallRecoveryPrivate
 			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install of %s into %s waits until %s can be written; the journal is kept"),
 				*Journal.ResourceId, *Journal.TargetDir, *Recovery.NotWritableDir);
 		}
-		else if (Journal.bApplied || WasRecorded(Journal))
+		else if (!bRollBack)
 		{
 			Complete(Journal, Outcome);
 		}
@@ -334,9 +352,11 @@ namespace KolvexInstallRecoveryPrivate
 					UE_LOG(LogKolvex, Warning, TEXT("An install into %s was interrupted, and that folder no longer exists; its journal is kept for %d days: %s"),
 						*Journal.HostDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);
 					Journal.bToldFolderGone = true;
+					// A first sight: should the folder come back, what was written into it from now on is the user's.
+					KolvexInstallJournal::NoteFirstSeen(Journal, JournalPath);
 					KolvexInstallJournal::Save(Journal, JournalPath);
 				}
-				else if (FDateTime::UtcNow() - Journal.StartedAt > FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
+				else if (FDateTime::UtcNow() - Journal.FirstSeenAt > FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
 				{
 					UE_LOG(LogKolvex, Log, TEXT("Removed the journal of an install into %s, a folder gone for %d days: %s"),
 						*Journal.HostDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);
