@@ -165,12 +165,15 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		std::vector<std::string> Starts;
 		/** Stopped at the first step once the last file is marked done (else just before the record). */
 		bool bRightAfterTheLastFile = false;
+		/** The user deletes the new project before any start: nothing makes it anew, and it is named once. */
+		bool bDeleted = false;
 	};
 	const std::vector<FRow> Rows = {
 		{"the first project starts", {"host"}},
 		{"a copy made before starts, then the first project", {"copy", "host"}},
 		{"the first project starts, then a copy made before", {"host", "copy"}},
 		{"stopped right after the last file, the first project starts", {"host"}, true},
+		{"the user deletes the new project, the first project starts twice", {"host", "host"}, false, true},
 	};
 	Root.Write("pkg/Game.uproject", "{\n\t\"EngineAssociation\": \"4.26\"\n}");
 	Root.Write("pkg/Content/Level.umap", "level");
@@ -195,9 +198,27 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		// The dead run's lock file goes with its journal.
 		const FTree Host = Without(KolvexInstallWorker::Snapshot(Path("host")), {"Saved/Kolvex/install.lock"});
 
+		if (Row.bDeleted)
+		{
+			std::filesystem::remove_all(Path("Game"));
+		}
+		std::vector<FKolvexInstallRecovery> Recoveries;
 		for (const std::string& Project : Row.Starts)
 		{
-			KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), WorkerUserData(Root));
+			Recoveries.push_back(KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), WorkerUserData(Root)));
+		}
+		if (Row.bDeleted)
+		{
+			EXPECT_FALSE(Root.Exists("Game")) << "no start makes the folder the user deleted";
+			ASSERT_EQ(Recoveries[0].Installs.Num(), 1);
+			EXPECT_EQ(Recoveries[0].Installs[0].Outcome, EKolvexRecoveryOutcome::FolderGone);
+			EXPECT_EQ(ToStd(Recoveries[0].Installs[0].TargetDir), Path("Game"));
+			EXPECT_EQ(Recoveries[1].Installs.Num(), 0) << "named once";
+			EXPECT_TRUE(IFileManager::Get().DirectoryExists(*KolvexInstallJournal::GetHostJournalDir(WorkerUserData(Root), Root.Path("host"))))
+				<< "the journal is kept";
+			EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("host")), Host);
+			std::filesystem::remove_all(Path("XdgData"));
+			continue;
 		}
 
 		FTree Expected = Installed;

@@ -149,6 +149,42 @@ namespace KolvexInstallRecoveryPrivate
 		}
 	}
 
+	/** Whether the run made a new project beside the host whose folder is gone: the user deleted or moved it. */
+	bool IsGoneNewProject(const FKolvexInstallJournal& Journal)
+	{
+		return !Journal.TargetDir.Equals(Journal.HostDir, ESearchCase::CaseSensitive) && !IFileManager::Get().DirectoryExists(*Journal.TargetDir)
+			&& !KolvexFileLinks::IsLink(Journal.TargetDir);
+	}
+
+	/**
+	 * A completed run whose new project is gone is not completed: a record would make the folder anew. Named once,
+	 * then kept without a word, and removed after the keeping days. True when the journal went.
+	 */
+	bool KeepForGoneNewProject(FKolvexInstallJournal& Journal, const FString& JournalPath, const FString& HostDir, FKolvexRecoveredInstall&& Outcome,
+		FKolvexInstallRecovery& Recovery)
+	{
+		if (!Journal.bToldFolderGone)
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("An install into %s was interrupted, and that folder no longer exists; its journal is kept for %d days: %s"),
+				*Journal.TargetDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);
+			Journal.bToldFolderGone = true;
+			KolvexInstallJournal::Save(Journal, JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::FolderGone;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
+		if (FDateTime::UtcNow() - Journal.FirstSeenAt <= FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
+		{
+			return false;
+		}
+		UE_LOG(LogKolvex, Log, TEXT("Removed the journal of an install into %s, a folder gone for %d days: %s"), *Journal.TargetDir,
+			KolvexInstall::FolderGoneKeepDays, *JournalPath);
+		TArray<FString> Links;
+		RemoveTempFolder(HostDir, Journal.TempDir, Links);
+		KolvexInstallJournal::Remove(JournalPath);
+		return true;
+	}
+
 	/**
 	 * One journal of the host. False when the journal stays (its temporary folder with it). Without bMayAct (the
 	 * project's Saved/Kolvex cannot be written) the journal is read and named, and nothing is done.
@@ -212,6 +248,10 @@ namespace KolvexInstallRecoveryPrivate
 			return false;
 		}
 
+		if (!bRollBack && (Journal.bApplied || WasRecorded(Journal)) && IsGoneNewProject(Journal))
+		{
+			return KeepForGoneNewProject(Journal, JournalPath, HostDir, MoveTemp(Outcome), Recovery);
+		}
 		if (!bMayAct)
 		{
 			// A roll-back and a completion both write below Saved/Kolvex (the backups, the records), and without the
