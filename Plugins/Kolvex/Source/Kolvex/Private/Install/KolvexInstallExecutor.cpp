@@ -17,12 +17,10 @@
 #include "Misc/Paths.h"
 #include "Templates/Atomic.h"
 #include "Platform/KolvexFileLinks.h"
+#include "Platform/KolvexLongPath.h"
 
 namespace KolvexInstallExecutor
 {
-	/** Destination paths from this length on do not work for the editor on Windows. */
-	constexpr int32 MaxPathLength = 259;
-
 	/** The tests' step hook; null in the editor. */
 	TAtomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
 
@@ -71,33 +69,46 @@ namespace KolvexInstallExecutor
 
 	/**
 	 * Lists what an item's source puts in place: each file and folder by its path below Source (with its leading "/";
-	 * "" for the item itself) and its size (-1 for a folder).
+	 * "" for the item itself) and its size (-1 for a folder). False when the source holds a link (a link is never
+	 * copied) or cannot be walked: the walk stops at the link, before the engine's walk would enter it, so a link to a
+	 * big drive or a loop costs nothing.
 	 */
-	TArray<FKolvexJournalFile> ListSource(const FString& Source)
+	bool ListSource(const FString& Source, TArray<FKolvexJournalFile>& OutFiles)
 	{
-		TArray<FKolvexJournalFile> Files;
 		IFileManager& FileManager = IFileManager::Get();
 		if (FileManager.DirectoryExists(*Source))
 		{
 			const FString Root = MakeFullPath(Source);
-			Files.Add(FKolvexJournalFile());
-			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
-				[&Files, &Root, &FileManager](const TCHAR* Visited, bool bIsDirectory)
+			OutFiles.Add(FKolvexJournalFile());
+			FString Link;
+			const bool bWalked = FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
+				[&OutFiles, &Root, &FileManager, &Link](const TCHAR* Visited, bool bIsDirectory)
 				{
 					FString Path(Visited);
 					FPaths::NormalizeFilename(Path);
-					FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+					// The walk asks before it enters a folder: a link ends it there.
+					if (KolvexFileLinks::IsLink(Path))
+					{
+						Link = MoveTemp(Path);
+						return false;
+					}
+					FKolvexJournalFile& File = OutFiles.AddDefaulted_GetRef();
 					File.Path = Path.RightChop(Root.Len());
 					File.Size = bIsDirectory ? -1 : FMath::Max<int64>(FileManager.FileSize(*Path), 0);
 					return true;
 				});
+			if (!Link.IsEmpty() || !bWalked)
+			{
+				UE_LOG(LogKolvex, Warning, TEXT("Install refused %s: %s"), *Source, Link.IsEmpty() ? TEXT("it cannot be walked") : *(TEXT("it holds the link ") + Link));
+				return false;
+			}
 		}
 		else if (FileManager.FileExists(*Source))
 		{
-			FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+			FKolvexJournalFile& File = OutFiles.AddDefaulted_GetRef();
 			File.Size = FMath::Max<int64>(FileManager.FileSize(*Source), 0);
 		}
-		return Files;
+		return true;
 	}
 
 	/** The number of files (not folders) in a listing of ListSource. */
@@ -111,7 +122,10 @@ namespace KolvexInstallExecutor
 		return Count;
 	}
 
-	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
+	/**
+	 * Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. A link at or below Target
+	 * is not entered: the replace moves it to the backup as one item, whatever it leads to.
+	 */
 	void FindReadOnlyFiles(const FString& Target, const FString& ProjectDir, TArray<FString>& OutFiles)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
@@ -122,22 +136,19 @@ namespace KolvexInstallExecutor
 				OutFiles.Add(Path.RightChop(ProjectDir.Len() + 1));
 			}
 		};
+		if (KolvexFileLinks::IsLink(Target))
+		{
+			return;
+		}
 		if (!PlatformFile.DirectoryExists(*Target))
 		{
 			AddIfReadOnly(Target);
 			return;
 		}
-		PlatformFile.IterateDirectoryRecursively(*Target,
-			[&AddIfReadOnly](const TCHAR* Visited, bool bIsDirectory)
-			{
-				if (!bIsDirectory)
-				{
-					FString Path(Visited);
-					FPaths::NormalizeFilename(Path);
-					AddIfReadOnly(Path);
-				}
-				return true;
-			});
+		for (const FString& File : KolvexFileLinks::ListTree(Target).Files)
+		{
+			AddIfReadOnly(File);
+		}
 	}
 
 	/**
@@ -188,6 +199,9 @@ namespace KolvexInstallExecutor
 		int32 Total = 0;
 		/** A link was met in a source: copying again cannot help. */
 		bool bMetLink = false;
+
+		/** Destinations of items whose source holds a link or cannot be listed: the run is refused before any change. */
+		TArray<FString> UnlistedSources;
 
 		/**
 		 * Links are never installed: a link in a package folder on disk would bring its target's content (any file of
@@ -616,6 +630,12 @@ namespace KolvexInstallExecutor
 				bAnyReplace = bAnyReplace || Operations[Index].bReplace;
 				MeasureOperation(Operations[Index], Index);
 			}
+			if (UnlistedSources.Num() > 0)
+			{
+				// As for a link met in the copy, before anything changed.
+				Result.FailedDest = UnlistedSources[0];
+				return FailUnchanged(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + UnlistedSources[0]);
+			}
 			if (Result.ReadOnlyFiles.Num() > 0)
 			{
 				return FailUnchanged(EKolvexExecuteFailure::ReadOnly, TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", ")));
@@ -645,7 +665,10 @@ namespace KolvexInstallExecutor
 			{
 				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
 			}
-			Operation.Files = ListSource(Operation.Item->Source);
+			if (!ListSource(Operation.Item->Source, Operation.Files))
+			{
+				UnlistedSources.Add(Operation.Item->Dest);
+			}
 			Total += CountFiles(Operation.Files);
 			Operation.bStaged = !TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
 			const FString StageDir = TempDir / FString::FromInt(Index);
@@ -657,11 +680,11 @@ namespace KolvexInstallExecutor
 				}
 				const FString& Below = File.Path;
 				const FString Destination = Operation.Target + Below;
-				if (Destination.Len() > MaxPathLength)
+				if (Destination.Len() >= KolvexLongPath::PlainLimit)
 				{
 					Result.TooLongPaths.Add(Destination);
 				}
-				if (Operation.bStaged && StageDir.Len() + Below.Len() > MaxPathLength)
+				if (Operation.bStaged && StageDir.Len() + Below.Len() >= KolvexLongPath::PlainLimit)
 				{
 					Operation.bStaged = false;
 				}
