@@ -91,6 +91,14 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 			"以下安装进度文件超过 16 MiB，未读取，已原样保留：\n/data/Journals/h/.json\n无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n"
 			"/data/Journals/h/x.json\n已完成「Pack A」被中断的安装。\n「Pack A」还需要启用以下插件（编辑 > 插件）：Water, Paper2D",
 			true},
+		{"a journal that names folders not its own, one that cannot be read", {Recovered(EKolvexRecoveryOutcome::Refused, TEXT("r")),
+			Recovered(EKolvexRecoveryOutcome::Unreadable, TEXT("x"))},
+			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n"
+			"/data/Journals/h/x.json\nAn interrupted install names folders that are not its own; nothing was changed. The journal is kept here:\n"
+			"/data/Journals/h/r.json",
+			"无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n/data/Journals/h/x.json\n"
+			"被中断的安装涉及不属于该次安装的目录，未做任何改动。安装进度文件保留在：\n/data/Journals/h/r.json",
+			true},
 	};
 	const FString SavedLanguage = GetDefault<UKolvexSettings>()->Language;
 	for (const FRow& Row : Rows)

@@ -366,6 +366,8 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 		int64 PaddedSize = 0;
 		/** Makes the journal's text from the crafted one (empty: as crafted). */
 		std::function<std::string(const std::string&)> Text;
+		/** In the user's folder, the journal is read and refused for the folders it names. */
+		bool bRefused = false;
 	};
 	const std::vector<FRow> Rows = {
 		{"the project itself", [&](FKolvexInstallJournal& Journal) {
@@ -384,7 +386,7 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 		{"an earlier backup", [&](FKolvexInstallJournal& Journal) {
 			 Journal.BackupDir = Backups / TEXT("Older");
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Backup, Work / TEXT("Content/Kept.uasset"), Backups / TEXT("Older/Content/Kept.uasset"), {}, false));
-		 }},
+		 }, 0, nullptr, true},
 		{"another project", [&](FKolvexInstallJournal& Journal) {
 			 Journal.TargetDir = Root.Path("other");
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Root.Path("other/Content"), Root.Path("other/Content"),
@@ -415,6 +417,10 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
 				 {{FString(), 1000000, 0}}, false));
 		 }},
+		{"a path that leaves the project", [&](FKolvexInstallJournal& Journal) {
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("../outside"), Work / TEXT("../outside"),
+				 {{FString(), -1, 0}, {TEXT("/keep.txt"), 100, 0}}, true));
+		 }, 0, nullptr, true},
 		{"300 MiB", nullptr, 300ll * 1024 * 1024},
 		{"a million entries", nullptr, 0, [](const std::string& Crafted) {
 			 std::string Entries = "\"entries\":[";
@@ -491,6 +497,11 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			{
 				EXPECT_NE(Install.Outcome, EKolvexRecoveryOutcome::RolledBack) << "nothing was undone";
 				EXPECT_NE(Install.Outcome, EKolvexRecoveryOutcome::Completed);
+			}
+			if (bInUserFolder && Row.bRefused)
+			{
+				ASSERT_EQ(Recovery.Installs.Num(), 1);
+				EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::Refused) << "it can be read; it is refused, not unreadable";
 			}
 		}
 	}

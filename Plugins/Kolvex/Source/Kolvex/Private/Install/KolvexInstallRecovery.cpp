@@ -218,11 +218,18 @@ namespace KolvexInstallRecoveryPrivate
 		}
 		// Journals are written into the user's own folder only, but their paths are still held to the run's places
 		// before anything is deleted or moved by them.
-		if (Read != EKolvexJournalRead::Ok || !KolvexInstallJournal::StaysInPlace(Journal) || (!Journal.bApplied && IsEarlierBackup(Journal)))
+		if (Read != EKolvexJournalRead::Ok)
 		{
-			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install cannot be read or names paths outside its run's folders; nothing was changed and it is kept: %s"),
-				*JournalPath);
+			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install cannot be read; nothing was changed and it is kept: %s"), *JournalPath);
 			Outcome.Outcome = EKolvexRecoveryOutcome::Unreadable;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
+		if (!KolvexInstallJournal::StaysInPlace(Journal) || (!Journal.bApplied && IsEarlierBackup(Journal)))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install names folders that are not its run's; nothing was changed and it is kept: %s"),
+				*JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::Refused;
 			Recovery.Installs.Add(MoveTemp(Outcome));
 			return false;
 		}

@@ -161,6 +161,8 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 		TEXT("以下安装进度文件超过 16 MiB，未读取，已原样保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
 	AddListed(Lines, TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
 		TEXT("无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Unreadable)));
+	AddListed(Lines, TEXT("An interrupted install names folders that are not its own; nothing was changed. The journal is kept here:"),
+		TEXT("被中断的安装涉及不属于该次安装的目录，未做任何改动。安装进度文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Refused)));
 	const TArray<const FKolvexRecoveredInstall*> Kept = Of(Recovery, EKolvexRecoveryOutcome::RolledBackKept);
 	if (Kept.Num() > 0)
 	{
