@@ -106,21 +106,24 @@ namespace KolvexInstallRecoveryNoticePrivate
 
 	void AddFolderGone(TArray<FString>& Lines, const TArray<const FKolvexRecoveredInstall*>& Installs)
 	{
+		// One line per folder, held to the failure notices' cap as any list.
+		TArray<FString> Items;
 		for (const FKolvexRecoveredInstall* Install : Installs)
 		{
 			const FText Folder = FText::AsCultureInvariant(Install->TargetDir);
 			if (Install->BackupDir.IsEmpty())
 			{
-				Lines.Add(Format(TEXT("An install into {0} was interrupted; that folder no longer exists."),
+				Items.Add(Format(TEXT("An install into {0} was interrupted; that folder no longer exists."),
 					TEXT("安装到 {0} 的过程被中断，该目录已不存在。"), Folder));
 				continue;
 			}
-			Lines.Add(FText::Format(KolvexText::Get(
+			Items.Add(FText::Format(KolvexText::Get(
 										TEXT("An install into {0} was interrupted; that folder no longer exists. If you moved it, the originals are in {1} inside it."),
 										TEXT("安装到 {0} 的过程被中断，该目录已不存在。如果你移动了该目录，原有内容位于其中的 {1}。")),
 				Folder, FText::AsCultureInvariant(Install->BackupDir))
 						  .ToString());
 		}
+		KolvexText::AppendListed(Lines, Items);
 	}
 
 	TArray<FString> JournalPaths(const TArray<const FKolvexRecoveredInstall*>& Installs)
