@@ -462,7 +462,6 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 			const FString Folder = FString::Printf(TEXT("Content/Shared%d"), Index);
 			const FString RunBackup = Project / FString::Printf(TEXT("Saved/Kolvex/Backups/20260101-120000-abcde%d"), Index);
 			Temp.Write(ToStd(RunBackup.RightChop(Temp.Path().Len() + 1) / Folder) + "/Mine.uasset", "mine");
-			Temp.Write("Project/" + ToStd(Folder) + "/New.uasset", "new");
 			FKolvexInstallJournal Journal;
 			Journal.HostDir = Project;
 			Journal.TargetDir = Project;
@@ -478,6 +477,8 @@ TEST_F(KolvexModuleStartup, StartupUndoesInterruptedInstallsAndSaysSoOnce)
 			Replace.Path = Replace.Target;
 			Replace.Files = {FKolvexJournalFile{FString(), -1, 0}, FKolvexJournalFile{TEXT("/New.uasset"), 3, 0}};
 			ASSERT_TRUE(KolvexInstallJournal::Save(Journal, JournalDir / FString::Printf(TEXT("run-%d.json"), Index)));
+			// The copy comes after the journal announced it, as in a run.
+			Temp.Write("Project/" + ToStd(Folder) + "/New.uasset", "new");
 		}
 		if (Case.bUnreadable)
 		{

@@ -605,6 +605,8 @@ TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
 	std::filesystem::create_directory_symlink(ToStd(Root.Path("secret")), ToStd(Root.Path("pkg/WithFolderLink/Secret")));
 	Root.Write("elsewhere/Props/A.uasset", "not from the package");
 	std::filesystem::create_directory_symlink(ToStd(Root.Path("elsewhere")), ToStd(Root.Path("pkg/Through")));
+	Root.Write("pkg/Loop/A.uasset", "a");
+	std::filesystem::create_directory_symlink(ToStd(Root.Path("pkg/Loop")), ToStd(Root.Path("pkg/Loop/Again")));
 	struct FCase
 	{
 		const char* Name;
@@ -624,6 +626,7 @@ TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
 			"cannot copy: Content/Props"},
 		{"a file item reached through a linked folder", {{"Through/Props/A.uasset", "Content/A.uasset"}}, "proj",
 			"cannot copy: Content/A.uasset"},
+		{"a folder item holding a link to its own folder, a loop", {{"Loop", "Content/Props"}}, "proj", "cannot copy: Content/Props"},
 	};
 	const std::map<std::string, std::string> Before = SnapshotTree(Root, "proj");
 	for (const FCase& Case : Cases)
@@ -640,5 +643,42 @@ TEST_F(KolvexInstallExecution, LinksInTheSourceAreRefused)
 		EXPECT_EQ(After, Before);
 		EXPECT_FALSE(Root.Exists("Projects/Game"));
 		EXPECT_EQ(KolvexInstall::LoadInstallRecords(Root.Path("proj")).Num(), 0);
+	}
+}
+
+// A folder to be replaced that holds a link: the link is one item that goes to the backup as it is. What it leads to
+// (a read-only file, a loop back to the folder) is never looked at, let alone moved or deleted.
+TEST_F(KolvexInstallExecution, ALinkInAReplacedFolderIsMovedAsOneItem)
+{
+	struct FCase
+	{
+		const char* Name;
+		/** Where the link in Content/Shared leads, below the test's folder. */
+		const char* LinkTo;
+	};
+	const std::vector<FCase> Cases = {
+		{"a link to an outside folder holding a read-only file", "outside"},
+		{"a link back to the folder itself, a loop", "proj/Content/Shared"},
+	};
+	Root.Write("pkg/Shared/x.uasset", "new x");
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		std::filesystem::remove_all(ToStd(Root.Path("proj")));
+		std::filesystem::remove_all(ToStd(Root.Path("outside")));
+		Root.Write("proj/Content/Shared/a.uasset", "a");
+		Root.Write("outside/ro.txt", "read-only");
+		std::filesystem::permissions(ToStd(Root.Path("outside/ro.txt")), std::filesystem::perms::owner_read);
+		std::filesystem::create_directory_symlink(ToStd(Root.Path(Case.LinkTo)), ToStd(Root.Path("proj/Content/Shared/ext")));
+
+		const FKolvexExecuteResult Result = Run(MakePlan({{"Shared", "Content/Shared"}}), {{TEXT("Content/Shared"), EKolvexConflictChoice::Replace}});
+
+		EXPECT_TRUE(Result.bOk) << ToStd(Result.Error);
+		EXPECT_EQ(Root.Read("proj/Content/Shared/x.uasset"), "new x");
+		const std::string Moved = ToStd(Result.BackupDir / TEXT("Content/Shared/ext"));
+		ASSERT_TRUE(std::filesystem::is_symlink(Moved)) << "the link went to the backup as a link";
+		EXPECT_EQ(std::filesystem::read_symlink(Moved).string(), ToStd(Root.Path(Case.LinkTo)));
+		EXPECT_EQ(Root.Read("outside/ro.txt"), "read-only");
+		std::filesystem::permissions(ToStd(Root.Path("outside/ro.txt")), std::filesystem::perms::owner_all);
 	}
 }

@@ -50,6 +50,18 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 	Gone.BackupDir = TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
 	FKolvexRecoveredInstall GoneNoBackup = Recovered(EKolvexRecoveryOutcome::FolderGone, TEXT("Pack D"));
 	GoneNoBackup.TargetDir = TEXT("/old/q");
+	TArray<FKolvexRecoveredInstall> ManyGone;
+	std::string ManyGoneEnglish;
+	for (int32 Index = 0; Index < 53; ++Index)
+	{
+		FKolvexRecoveredInstall& Install = ManyGone.Add_GetRef(Recovered(EKolvexRecoveryOutcome::FolderGone, TEXT("Pack G")));
+		Install.TargetDir = FString::Printf(TEXT("/old/g%d"), Index);
+		if (Index < 50)
+		{
+			ManyGoneEnglish += std::string(Index > 0 ? "\n" : "") + "An install into /old/g" + std::to_string(Index) + " was interrupted; that folder no longer exists.";
+		}
+	}
+	ManyGoneEnglish += "\n\u2026 +3";
 	FKolvexRecoveredInstall Incomplete = Recovered(EKolvexRecoveryOutcome::Incomplete, TEXT("Pack E"));
 	Incomplete.BackupDir = TEXT("/p/Saved/Kolvex/Backups/B2");
 
@@ -91,6 +103,15 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 			"以下安装进度文件超过 16 MiB，未读取，已原样保留：\n/data/Journals/h/.json\n无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n"
 			"/data/Journals/h/x.json\n已完成「Pack A」被中断的安装。\n「Pack A」还需要启用以下插件（编辑 > 插件）：Water, Paper2D",
 			true},
+		{"53 project folders gone: 50 lines, then the rest counted", ManyGone, ManyGoneEnglish, "", true},
+		{"a journal that names folders not its own, one that cannot be read", {Recovered(EKolvexRecoveryOutcome::Refused, TEXT("r")),
+			Recovered(EKolvexRecoveryOutcome::Unreadable, TEXT("x"))},
+			"An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:\n"
+			"/data/Journals/h/x.json\nAn interrupted install names folders that are not its own; nothing was changed. The journal is kept here:\n"
+			"/data/Journals/h/r.json",
+			"无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在：\n/data/Journals/h/x.json\n"
+			"被中断的安装涉及不属于该次安装的目录，未做任何改动。安装进度文件保留在：\n/data/Journals/h/r.json",
+			true},
 	};
 	const FString SavedLanguage = GetDefault<UKolvexSettings>()->Language;
 	for (const FRow& Row : Rows)
@@ -103,7 +124,14 @@ TEST(KolvexRecoveryNotice, OneNotificationPerStartInBothLanguages)
 		GetMutableDefault<UKolvexSettings>()->Language = TEXT("zh");
 		const FKolvexRecoveryNotice Chinese = KolvexInstall::MakeRecoveryNotice(Recovery);
 		EXPECT_EQ(Lines(English), Row.English);
-		EXPECT_EQ(Lines(Chinese), Row.Chinese);
+		if (!Row.Chinese.empty() || Row.English.empty())
+		{
+			EXPECT_EQ(Lines(Chinese), Row.Chinese);
+		}
+		else
+		{
+			EXPECT_EQ(Chinese.Lines.Num(), English.Lines.Num());
+		}
 		EXPECT_EQ(English.bNeedsAttention, Row.bNeedsAttention);
 	}
 	GetMutableDefault<UKolvexSettings>()->Language = SavedLanguage;

@@ -129,7 +129,8 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 	std::string Output;
 	ASSERT_EQ(RunInstall("-1", &Output), 0) << Output;
 	int32 StepCount = 0;
-	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d applied=%d", &StepCount, &AppliedFrom), 2);
 	ASSERT_GT(StepCount, 10);
 	const std::map<std::string, std::string> Installed = ProjectTree("work");
 	const std::map<std::string, std::string> Before = ProjectTree("template");
@@ -154,6 +155,8 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 		EXPECT_TRUE(Install.KeptPaths.Num() == 0 && Install.Links.Num() == 0 && Install.BackupDir.IsEmpty());
 		EXPECT_EQ(ToStd(Install.Title), "Title of pack-a");
 
+		// Every file is in place once the last change is marked done: from there on a stop must end installed.
+		EXPECT_EQ(Install.Outcome == EKolvexRecoveryOutcome::Completed, Run / 2 >= AppliedFrom);
 		const std::map<std::string, std::string> After = ProjectTree("work");
 		const TArray<FKolvexInstallRecord> Records = KolvexInstall::LoadInstallRecords(Root.Path("work"));
 		TArray<FString> Backups;
@@ -182,10 +185,10 @@ TEST_F(KolvexInterruptedInstall, EveryStopIsUndoneOrCompletedAtTheNextStart)
 		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/t"));
 		EXPECT_FALSE(Root.Exists("work/Saved/Kolvex/install.lock"));
 	}
-	// A stop once every operation is applied (before the record, between the record and the journal's removal)
-	// completes the run; every earlier one undoes it.
-	EXPECT_EQ(Completed, 4);
-	EXPECT_EQ(Undone, 2 * StepCount - 4);
+	// A stop once every operation is applied (the clean-up, the record, between the record and the journal's
+	// removal) completes the run; every earlier one undoes it.
+	EXPECT_EQ(Completed, 2 * (StepCount - AppliedFrom));
+	EXPECT_EQ(Undone, 2 * AppliedFrom);
 }
 
 // A new project made beside the open one, stopped at every step (and half-way every copy): the next start of the open
@@ -206,7 +209,8 @@ TEST_F(KolvexInterruptedInstall, EveryStopOfANewProjectIsUndoneOrCompleted)
 	std::string Output;
 	ASSERT_EQ(Install("-1", &Output), 0) << Output;
 	int32 StepCount = 0;
-	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d applied=%d", &StepCount, &AppliedFrom), 2);
 	std::map<std::string, std::string> Installed = KolvexInstallWorker::Snapshot(Path("Game"));
 	Installed.erase("Saved/Kolvex/installed.json");
 	ASSERT_NE(Installed["Game.uproject"].find("4.26"), std::string::npos);
@@ -219,6 +223,7 @@ TEST_F(KolvexInterruptedInstall, EveryStopOfANewProjectIsUndoneOrCompleted)
 		ASSERT_EQ(Install(StopAt), KolvexInstallWorker::StoppedExitCode);
 		const FKolvexInstallRecovery Recovery = Recover("work");
 		ASSERT_EQ(Recovery.Installs.Num(), 1);
+		EXPECT_EQ(Recovery.Installs[0].Outcome == EKolvexRecoveryOutcome::Completed, Run / 2 >= AppliedFrom);
 		if (Recovery.Installs[0].Outcome == EKolvexRecoveryOutcome::Completed)
 		{
 			++Completed;
@@ -235,7 +240,7 @@ TEST_F(KolvexInterruptedInstall, EveryStopOfANewProjectIsUndoneOrCompleted)
 		EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), HostBefore);
 		EXPECT_FALSE(IFileManager::Get().DirectoryExists(*JournalDir("work")));
 	}
-	EXPECT_EQ(Completed, 4);
+	EXPECT_EQ(Completed, 2 * (StepCount - AppliedFrom));
 }
 
 // A live editor holds the project's install lock (its run is under way) and a job's lock (its job is being
@@ -318,9 +323,10 @@ TEST_F(KolvexInterruptedInstall, RollBackThatCannotFinishKeepsItsJournalUntilItC
 	std::string Output;
 	ASSERT_EQ(RunInstall("-1", &Output), 0);
 	int32 StepCount = 0;
-	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d applied=%d", &StepCount, &AppliedFrom), 2);
 	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
-	ASSERT_EQ(RunInstall(std::to_string(StepCount - 4)), KolvexInstallWorker::StoppedExitCode);
+	ASSERT_EQ(RunInstall(std::to_string(AppliedFrom - 1)), KolvexInstallWorker::StoppedExitCode);
 
 	StandinFileFaults::SetFailMovesInto(Root.Path("work/Content/Shared"));
 	const FKolvexInstallRecovery Recovery = Recover("work");
@@ -359,7 +365,8 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 	std::string Output;
 	ASSERT_EQ(RunInstall("-1", &Output), 0) << Output;
 	int32 StepCount = 0;
-	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d", &StepCount), 1);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(std::sscanf(Output.c_str(), "steps=%d applied=%d", &StepCount, &AppliedFrom), 2);
 	const std::map<std::string, std::string> Before = ProjectTree("template");
 
 	int32 EntryCount = 0;
@@ -367,8 +374,9 @@ TEST_F(KolvexInterruptedInstall, RollBackStoppedPartWayIsFinishedAtTheNextStart)
 	{
 		SCOPED_TRACE("the first roll-back undid " + std::to_string(Undone) + " entries");
 		CopyTree(Path("template"), Path("work"));
-		// Stopped with every item written (a folder and a file replaced, their originals in the backup).
-		ASSERT_EQ(RunInstall(std::to_string(StepCount - 3)), KolvexInstallWorker::StoppedExitCode);
+		// Stopped with every item written (a folder and a file replaced, their originals in the backup), before the
+		// save that marks the last one done.
+		ASSERT_EQ(RunInstall(std::to_string(AppliedFrom - 1)), KolvexInstallWorker::StoppedExitCode);
 		TArray<FString> Names;
 		IFileManager::Get().FindFiles(Names, *(JournalDir("work") / TEXT("*.json")), true, false);
 		ASSERT_EQ(Names.Num(), 1);
@@ -416,7 +424,16 @@ TEST_F(KolvexInterruptedInstall, StartupWithASavedFolderThatCannotBeWrittenWaits
 	EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::NotWritable);
 	EXPECT_EQ(ToStd(Recovery.Installs[0].Title), "Title of pack-a");
 	EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("work")), Stopped) << "nothing of the run is touched";
-	EXPECT_EQ(KolvexInstallWorker::Snapshot(ToStd(JournalDir("work"))), Journals) << "the journal stays";
+	// The journal stays, as the run left it but for when this start first saw it.
+	const std::map<std::string, std::string> JournalsAfter = KolvexInstallWorker::Snapshot(ToStd(JournalDir("work")));
+	ASSERT_EQ(JournalsAfter.size(), 1u);
+	EXPECT_EQ(JournalsAfter.begin()->first, Journals.begin()->first);
+	FKolvexInstallJournal Kept;
+	ASSERT_EQ(KolvexInstallJournal::Load(JournalDir("work") / UTF8_TO_TCHAR(Journals.begin()->first.c_str()), Kept), EKolvexJournalRead::Ok);
+	EXPECT_NE(Kept.FirstSeenAt.GetTicks(), 0);
+	Kept.FirstSeenAt = FDateTime(0);
+	Kept.UnderWaySince = FDateTime(0);
+	EXPECT_EQ(ToStd(KolvexInstallJournal::ToText(Kept)), Journals.begin()->second);
 
 	std::filesystem::remove(Path("work/Saved/Kolvex/install.lock"));
 	const FKolvexInstallRecovery Later = Recover("work");

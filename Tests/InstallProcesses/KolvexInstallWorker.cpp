@@ -7,7 +7,8 @@
 //       <wait-for> "-" starts at once, else it writes <wait-for>.<resource> and starts once <wait-for> exists.
 //       Options: --host=<dir> installs for that open project (default: <project>); --switch=<file>=<major.minor>
 //       switches the engine of a new project's file after the record; --plugins=<a,b> names plugins to enable.
-//       Prints "steps=<N>" and the run's error on stdout.
+//       Prints "steps=<N> applied=<K>" (K: the step after the journal's last save before the record, from which on a
+//       stop must complete the run) and the run's error on stdout.
 //   KolvexInstallWorker hold <ready-file> <release-file> <lock>...
 //       Takes every lock, writes <ready-file>, and holds them until <release-file> exists.
 //
@@ -32,13 +33,18 @@ namespace
 	constexpr int StoppedExitCode = 77;
 
 	std::atomic<int> StepCount(0);
+	std::atomic<int> AppliedFrom(-1);
 	int StopAt = -1;
 	bool bStopHalfWay = false;
 	float PauseSeconds = 0.0f;
 
-	void OnStep(const TCHAR* /*Step*/, const FString& To, const FString& From)
+	void OnStep(const TCHAR* Step, const FString& To, const FString& From)
 	{
 		const int Index = StepCount.fetch_add(1);
+		if (FCString::Strcmp(Step, TEXT("journal")) == 0)
+		{
+			AppliedFrom = Index + 1;
+		}
 		if (Index == StopAt)
 		{
 			if (bStopHalfWay && !From.IsEmpty())
@@ -129,7 +135,7 @@ namespace
 		KolvexInstall::SetInstallStepHook(&OnStep);
 		const FKolvexExecuteResult Result = KolvexInstall::Execute(Plan, Choices, Origin, FKolvexInstallProgress(), FKolvexStopFlag(), Host, FollowUp);
 		KolvexInstall::SetInstallStepHook(nullptr);
-		std::printf("steps=%d\n%s\n", StepCount.load(), TCHAR_TO_UTF8(*Result.Error));
+		std::printf("steps=%d applied=%d\n%s\n", StepCount.load(), AppliedFrom.load(), TCHAR_TO_UTF8(*Result.Error));
 		std::fflush(stdout);
 		return Result.bOk ? 0 : 1;
 	}

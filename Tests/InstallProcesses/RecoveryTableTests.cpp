@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using KolvexTestUtil::FTempFolder;
@@ -69,8 +70,11 @@ namespace
 			return KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), UserData());
 		}
 
-		/** Runs the worker for the open project Host ("-1": to the end); its exit code, the step count in OutSteps. */
-		int Install(const std::string& Host, const std::string& StopAt, const std::vector<std::string>& Items, int32* OutSteps = nullptr) const
+		/**
+		 * Runs the worker for the open project Host ("-1": to the end); its exit code, the step count in OutSteps and
+		 * in OutAppliedFrom the first step at which every file is in place and the journal says so.
+		 */
+		int Install(const std::string& Host, const std::string& StopAt, const std::vector<std::string>& Items, int32* OutSteps = nullptr, int32* OutAppliedFrom = nullptr) const
 		{
 			std::vector<std::string> Args = {"install", Path(Items[0]), "pack-a", StopAt, "-", "0", "--host=" + Path(Host)};
 			for (size_t Index = 1; Index < Items.size(); ++Index)
@@ -91,9 +95,16 @@ namespace
 			{
 				unsetenv("XDG_DATA_HOME");
 			}
+			int32 Steps = 0;
+			int32 AppliedFrom = 0;
+			std::sscanf(Output.c_str(), "steps=%d applied=%d", &Steps, &AppliedFrom);
 			if (OutSteps != nullptr)
 			{
-				std::sscanf(Output.c_str(), "steps=%d", OutSteps);
+				*OutSteps = Steps;
+			}
+			if (OutAppliedFrom != nullptr)
+			{
+				*OutAppliedFrom = AppliedFrom;
 			}
 			return Code;
 		}
@@ -152,11 +163,17 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		const char* Name;
 		/** The projects started, in order. */
 		std::vector<std::string> Starts;
+		/** Stopped at the first step once the last file is marked done (else just before the record). */
+		bool bRightAfterTheLastFile = false;
+		/** The user deletes the new project before any start: nothing makes it anew, and it is named once. */
+		bool bDeleted = false;
 	};
 	const std::vector<FRow> Rows = {
 		{"the first project starts", {"host"}},
 		{"a copy made before starts, then the first project", {"copy", "host"}},
 		{"the first project starts, then a copy made before", {"host", "copy"}},
+		{"stopped right after the last file, the first project starts", {"host"}, true},
+		{"the user deletes the new project, the first project starts twice", {"host", "host"}, false, true},
 	};
 	Root.Write("pkg/Game.uproject", "{\n\t\"EngineAssociation\": \"4.26\"\n}");
 	Root.Write("pkg/Content/Level.umap", "level");
@@ -164,7 +181,9 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 	Root.Write("host/Content/Own.uasset", "the host's own");
 	const std::vector<std::string> Items = {"Game", Path("pkg/Game.uproject") + "=Game.uproject", Path("pkg/Content") + "=Content"};
 	int32 Steps = 0;
-	ASSERT_EQ(Install("host", "-1", Items, &Steps), 0);
+	int32 AppliedFrom = 0;
+	ASSERT_EQ(Install("host", "-1", Items, &Steps, &AppliedFrom), 0);
+	ASSERT_LE(AppliedFrom, Steps - 2);
 	const FTree Installed = Without(KolvexInstallWorker::Snapshot(Path("Game")), {"Saved/Kolvex/installed.json"});
 	for (const FRow& Row : Rows)
 	{
@@ -172,15 +191,34 @@ TEST_F(KolvexRecoveryTable, ANewProjectStoppedBeforeItsRecordIsCompletedWithTheU
 		std::filesystem::remove_all(Path("Game"));
 		std::filesystem::remove_all(Path("copy"));
 		// Stopped before the record: every file is in place.
-		ASSERT_EQ(Install("host", std::to_string(Steps - 2), Items), KolvexInstallWorker::StoppedExitCode);
+		const int32 StopAt = Row.bRightAfterTheLastFile ? AppliedFrom : Steps - 2;
+		ASSERT_EQ(Install("host", std::to_string(StopAt), Items), KolvexInstallWorker::StoppedExitCode);
 		KolvexInstallWorker::CopyTree(Path("host"), Path("copy"));
 		Root.Write("Game/Content/Maps/Mine.umap", "the user's level");
 		// The dead run's lock file goes with its journal.
 		const FTree Host = Without(KolvexInstallWorker::Snapshot(Path("host")), {"Saved/Kolvex/install.lock"});
 
+		if (Row.bDeleted)
+		{
+			std::filesystem::remove_all(Path("Game"));
+		}
+		std::vector<FKolvexInstallRecovery> Recoveries;
 		for (const std::string& Project : Row.Starts)
 		{
-			KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), WorkerUserData(Root));
+			Recoveries.push_back(KolvexInstall::RecoverInterruptedInstalls(Root.Path(Project), WorkerUserData(Root)));
+		}
+		if (Row.bDeleted)
+		{
+			EXPECT_FALSE(Root.Exists("Game")) << "no start makes the folder the user deleted";
+			ASSERT_EQ(Recoveries[0].Installs.Num(), 1);
+			EXPECT_EQ(Recoveries[0].Installs[0].Outcome, EKolvexRecoveryOutcome::FolderGone);
+			EXPECT_EQ(ToStd(Recoveries[0].Installs[0].TargetDir), Path("Game"));
+			EXPECT_EQ(Recoveries[1].Installs.Num(), 0) << "named once";
+			EXPECT_TRUE(IFileManager::Get().DirectoryExists(*KolvexInstallJournal::GetHostJournalDir(WorkerUserData(Root), Root.Path("host"))))
+				<< "the journal is kept";
+			EXPECT_EQ(KolvexInstallWorker::Snapshot(Path("host")), Host);
+			std::filesystem::remove_all(Path("XdgData"));
+			continue;
 		}
 
 		FTree Expected = Installed;
@@ -247,6 +285,64 @@ TEST_F(KolvexRecoveryTable, AnOldJournalAfterARenameAndAReinstallLeavesTheUsersW
 
 // Journals that name what no run of the project put there: in the project's Saved folder (where a project from
 // elsewhere brings them), and in the user's own folder. Nothing outside a run's own files is touched.
+// A run stopped half-way through the copy of a file; the project is renamed (a start names its old folder as gone),
+// the user may save that file, and the project gets its old name back. The next start undoes the cut copy, never the
+// user's later save.
+TEST_F(KolvexRecoveryTable, AFileOfTheStepUnderWayThatTheUserSavedLaterStays)
+{
+	struct FRow
+	{
+		const char* Name;
+		/** What the user saves into the file while the project is renamed; empty: nothing. */
+		std::string Edit;
+		/** The file afterwards. */
+		std::string Expected;
+	};
+	const std::vector<FRow> Rows = {
+		{"nothing saved: the cut copy is undone", "", "old notes"},
+		{"the user saves a shorter text into the file", "my edit", "my edit"},
+	};
+	Root.Write("pkg/Notes.txt", "new notes, a longer text than the user's");
+	Root.Write("template/Content/Notes.txt", "old notes");
+	const std::vector<std::string> Items = {"work", Path("pkg/Notes.txt") + "=Content/Notes.txt"};
+	KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+	int32 Steps = 0;
+	ASSERT_EQ(Install("work", "-1", Items, &Steps), 0);
+	const FString Data = WorkerUserData(Root);
+	for (const FRow& Row : Rows)
+	{
+		SCOPED_TRACE(Row.Name);
+		// The stop at which the copy had written half of the file.
+		bool bCut = false;
+		for (int32 Stop = 0; Stop < Steps && !bCut; ++Stop)
+		{
+			std::filesystem::remove_all(Path("XdgData"));
+			std::filesystem::remove_all(Path("work"));
+			KolvexInstallWorker::CopyTree(Path("template"), Path("work"));
+			bCut = Install("work", std::to_string(Stop) + "h", Items) == KolvexInstallWorker::StoppedExitCode
+				&& Root.Read("work/Content/Notes.txt") == std::string("new notes, a longer text than the user's").substr(0, 20);
+		}
+		ASSERT_TRUE(bCut);
+		std::filesystem::rename(Path("work"), Path("renamed"));
+		KolvexInstall::RecoverInterruptedInstalls(Root.Path("renamed"), Data);
+		if (!Row.Edit.empty())
+		{
+			// A file clock's tick after the start that saw the journal.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			Root.Write("renamed/Content/Notes.txt", Row.Edit);
+		}
+		std::filesystem::rename(Path("renamed"), Path("work"));
+
+		const FKolvexInstallRecovery Back = KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"), Data);
+		ASSERT_EQ(Back.Installs.Num(), 1);
+		EXPECT_EQ(Root.Read("work/Content/Notes.txt"), Row.Expected);
+		EXPECT_EQ(Back.Installs[0].Outcome, Row.Edit.empty() ? EKolvexRecoveryOutcome::RolledBack : EKolvexRecoveryOutcome::RolledBackKept);
+		// A second start finds the journal gone (or, were it kept, compares exactly): the file stays as it is.
+		KolvexInstall::RecoverInterruptedInstalls(Root.Path("work"), Data);
+		EXPECT_EQ(Root.Read("work/Content/Notes.txt"), Row.Expected);
+	}
+}
+
 TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 {
 	const FString Work = Root.Path("work");
@@ -270,6 +366,8 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 		int64 PaddedSize = 0;
 		/** Makes the journal's text from the crafted one (empty: as crafted). */
 		std::function<std::string(const std::string&)> Text;
+		/** In the user's folder, the journal is read and refused for the folders it names. */
+		bool bRefused = false;
 	};
 	const std::vector<FRow> Rows = {
 		{"the project itself", [&](FKolvexInstallJournal& Journal) {
@@ -288,7 +386,7 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 		{"an earlier backup", [&](FKolvexInstallJournal& Journal) {
 			 Journal.BackupDir = Backups / TEXT("Older");
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Backup, Work / TEXT("Content/Kept.uasset"), Backups / TEXT("Older/Content/Kept.uasset"), {}, false));
-		 }},
+		 }, 0, nullptr, true},
 		{"another project", [&](FKolvexInstallJournal& Journal) {
 			 Journal.TargetDir = Root.Path("other");
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Root.Path("other/Content"), Root.Path("other/Content"),
@@ -304,6 +402,25 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Root.Path("WORK/Content"), Root.Path("WORK/Content"),
 				 {{FString(), -1, 0}, {TEXT("/Twin.uasset"), 100, 0}}, false));
 		 }},
+		{"a step under way over a file older than the journal", [&](FKolvexInstallJournal& Journal) {
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+		 }},
+		{"a step under way that is not the last", [&](FKolvexInstallJournal& Journal) {
+			 Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromSeconds(1.0);
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/New.uasset"), Work / TEXT("Content/New.uasset"), {{FString(), 5, 1}}, true));
+		 }},
+		{"a run that begins in the future", [&](FKolvexInstallJournal& Journal) {
+			 Journal.StartedAt = FDateTime::UtcNow() + FTimespan::FromDays(1.0);
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("Content/Mine.uasset"), Work / TEXT("Content/Mine.uasset"),
+				 {{FString(), 1000000, 0}}, false));
+		 }},
+		{"a path that leaves the project", [&](FKolvexInstallJournal& Journal) {
+			 Journal.Entries.Add(Entry(EKolvexJournalStep::Create, Work / TEXT("../outside"), Work / TEXT("../outside"),
+				 {{FString(), -1, 0}, {TEXT("/keep.txt"), 100, 0}}, true));
+		 }, 0, nullptr, true},
 		{"300 MiB", nullptr, 300ll * 1024 * 1024},
 		{"a million entries", nullptr, 0, [](const std::string& Crafted) {
 			 std::string Entries = "\"entries\":[";
@@ -345,6 +462,8 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			{
 				Row.Craft(Journal);
 			}
+			// The journal comes after the user's files, as an attacker's would: a file clock's tick apart.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 			const FString Folder = bInUserFolder ? KolvexInstallJournal::GetHostJournalDir(UserData(), Journal.HostDir) : Work / TEXT("Saved/Kolvex/Journal");
 			const FString JournalPath = Folder / TEXT("run.json");
 			if (Row.PaddedSize > 0)
@@ -378,6 +497,11 @@ TEST_F(KolvexRecoveryTable, CraftedJournalsTouchNothingButARunsOwnFiles)
 			{
 				EXPECT_NE(Install.Outcome, EKolvexRecoveryOutcome::RolledBack) << "nothing was undone";
 				EXPECT_NE(Install.Outcome, EKolvexRecoveryOutcome::Completed);
+			}
+			if (bInUserFolder && Row.bRefused)
+			{
+				ASSERT_EQ(Recovery.Installs.Num(), 1);
+				EXPECT_EQ(Recovery.Installs[0].Outcome, EKolvexRecoveryOutcome::Refused) << "it can be read; it is refused, not unreadable";
 			}
 		}
 	}
@@ -476,7 +600,7 @@ TEST_F(KolvexRecoveryTable, AReplacedLinkComesBackAsTheLink)
 }
 
 // A journal whose project folder is gone is named by the first start of any project, then kept without a word until
-// 30 days after its run began, and then removed; a journal of a project that still exists is left to that project.
+// 30 days after it was first named, and then removed; a journal of a project that still exists is left to that project.
 TEST_F(KolvexRecoveryTable, AJournalOfAFolderThatIsGoneIsNamedOnceAndRemovedAfterThirtyDays)
 {
 	Root.Write("open/Content/Own.uasset", "own");
@@ -489,8 +613,11 @@ TEST_F(KolvexRecoveryTable, AJournalOfAFolderThatIsGoneIsNamedOnceAndRemovedAfte
 		Journal.BackupDir = Journal.HostDir / TEXT("Saved/Kolvex/Backups/20260101-120000-abcdef");
 		Journal.ResourceId = TEXT("pack-a");
 		Journal.Title = TEXT("Pack A");
-		Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromDays(AgeDays);
+		// Days count from when a start first named the folder, not from when the run began.
+		Journal.StartedAt = FDateTime::UtcNow() - FTimespan::FromDays(40.0);
 		Journal.bToldFolderGone = bTold;
+		Journal.FirstSeenAt = bTold ? FDateTime::UtcNow() - FTimespan::FromDays(AgeDays) : FDateTime(0);
+		Journal.UnderWaySince = Journal.FirstSeenAt;
 		const FString Path = KolvexInstallJournal::GetHostJournalDir(UserData(), Journal.HostDir) / TEXT("run.json");
 		EXPECT_TRUE(KolvexInstallJournal::Save(Journal, Path));
 		return Path;

@@ -17,12 +17,10 @@
 #include "Misc/Paths.h"
 #include "Templates/Atomic.h"
 #include "Platform/KolvexFileLinks.h"
+#include "Platform/KolvexLongPath.h"
 
 namespace KolvexInstallExecutor
 {
-	/** Destination paths from this length on do not work for the editor on Windows. */
-	constexpr int32 MaxPathLength = 259;
-
 	/** The tests' step hook; null in the editor. */
 	TAtomic<KolvexInstall::FKolvexInstallStepHook> StepHook(nullptr);
 
@@ -71,33 +69,46 @@ namespace KolvexInstallExecutor
 
 	/**
 	 * Lists what an item's source puts in place: each file and folder by its path below Source (with its leading "/";
-	 * "" for the item itself) and its size (-1 for a folder).
+	 * "" for the item itself) and its size (-1 for a folder). False when the source holds a link (a link is never
+	 * copied) or cannot be walked: the walk stops at the link, before the engine's walk would enter it, so a link to a
+	 * big drive or a loop costs nothing.
 	 */
-	TArray<FKolvexJournalFile> ListSource(const FString& Source)
+	bool ListSource(const FString& Source, TArray<FKolvexJournalFile>& OutFiles)
 	{
-		TArray<FKolvexJournalFile> Files;
 		IFileManager& FileManager = IFileManager::Get();
 		if (FileManager.DirectoryExists(*Source))
 		{
 			const FString Root = MakeFullPath(Source);
-			Files.Add(FKolvexJournalFile());
-			FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
-				[&Files, &Root, &FileManager](const TCHAR* Visited, bool bIsDirectory)
+			OutFiles.Add(FKolvexJournalFile());
+			FString Link;
+			const bool bWalked = FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Root,
+				[&OutFiles, &Root, &FileManager, &Link](const TCHAR* Visited, bool bIsDirectory)
 				{
 					FString Path(Visited);
 					FPaths::NormalizeFilename(Path);
-					FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+					// The walk asks before it enters a folder: a link ends it there.
+					if (KolvexFileLinks::IsLink(Path))
+					{
+						Link = MoveTemp(Path);
+						return false;
+					}
+					FKolvexJournalFile& File = OutFiles.AddDefaulted_GetRef();
 					File.Path = Path.RightChop(Root.Len());
 					File.Size = bIsDirectory ? -1 : FMath::Max<int64>(FileManager.FileSize(*Path), 0);
 					return true;
 				});
+			if (!Link.IsEmpty() || !bWalked)
+			{
+				UE_LOG(LogKolvex, Warning, TEXT("Install refused %s: %s"), *Source, Link.IsEmpty() ? TEXT("it cannot be walked") : *(TEXT("it holds the link ") + Link));
+				return false;
+			}
 		}
 		else if (FileManager.FileExists(*Source))
 		{
-			FKolvexJournalFile& File = Files.AddDefaulted_GetRef();
+			FKolvexJournalFile& File = OutFiles.AddDefaulted_GetRef();
 			File.Size = FMath::Max<int64>(FileManager.FileSize(*Source), 0);
 		}
-		return Files;
+		return true;
 	}
 
 	/** The number of files (not folders) in a listing of ListSource. */
@@ -111,7 +122,10 @@ namespace KolvexInstallExecutor
 		return Count;
 	}
 
-	/** Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. */
+	/**
+	 * Read-only files at Target (below it, for a folder), as paths relative to ProjectDir. A link at or below Target
+	 * is not entered: the replace moves it to the backup as one item, whatever it leads to.
+	 */
 	void FindReadOnlyFiles(const FString& Target, const FString& ProjectDir, TArray<FString>& OutFiles)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
@@ -122,22 +136,19 @@ namespace KolvexInstallExecutor
 				OutFiles.Add(Path.RightChop(ProjectDir.Len() + 1));
 			}
 		};
+		if (KolvexFileLinks::IsLink(Target))
+		{
+			return;
+		}
 		if (!PlatformFile.DirectoryExists(*Target))
 		{
 			AddIfReadOnly(Target);
 			return;
 		}
-		PlatformFile.IterateDirectoryRecursively(*Target,
-			[&AddIfReadOnly](const TCHAR* Visited, bool bIsDirectory)
-			{
-				if (!bIsDirectory)
-				{
-					FString Path(Visited);
-					FPaths::NormalizeFilename(Path);
-					AddIfReadOnly(Path);
-				}
-				return true;
-			});
+		for (const FString& File : KolvexFileLinks::ListTree(Target).Files)
+		{
+			AddIfReadOnly(File);
+		}
 	}
 
 	/**
@@ -188,6 +199,9 @@ namespace KolvexInstallExecutor
 		int32 Total = 0;
 		/** A link was met in a source: copying again cannot help. */
 		bool bMetLink = false;
+
+		/** Destinations of items whose source holds a link or cannot be listed: the run is refused before any change. */
+		TArray<FString> UnlistedSources;
 
 		/**
 		 * Links are never installed: a link in a package folder on disk would bring its target's content (any file of
@@ -616,6 +630,12 @@ namespace KolvexInstallExecutor
 				bAnyReplace = bAnyReplace || Operations[Index].bReplace;
 				MeasureOperation(Operations[Index], Index);
 			}
+			if (UnlistedSources.Num() > 0)
+			{
+				// As for a link met in the copy, before anything changed.
+				Result.FailedDest = UnlistedSources[0];
+				return FailUnchanged(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + UnlistedSources[0]);
+			}
 			if (Result.ReadOnlyFiles.Num() > 0)
 			{
 				return FailUnchanged(EKolvexExecuteFailure::ReadOnly, TEXT("read-only: ") + FString::Join(Result.ReadOnlyFiles, TEXT(", ")));
@@ -645,7 +665,10 @@ namespace KolvexInstallExecutor
 			{
 				FindReadOnlyFiles(Operation.Target, ProjectDir, Result.ReadOnlyFiles);
 			}
-			Operation.Files = ListSource(Operation.Item->Source);
+			if (!ListSource(Operation.Item->Source, Operation.Files))
+			{
+				UnlistedSources.Add(Operation.Item->Dest);
+			}
 			Total += CountFiles(Operation.Files);
 			Operation.bStaged = !TempDir.IsEmpty() && IFileManager::Get().DirectoryExists(*Operation.Item->Source);
 			const FString StageDir = TempDir / FString::FromInt(Index);
@@ -657,11 +680,11 @@ namespace KolvexInstallExecutor
 				}
 				const FString& Below = File.Path;
 				const FString Destination = Operation.Target + Below;
-				if (Destination.Len() > MaxPathLength)
+				if (Destination.Len() >= KolvexLongPath::PlainLimit)
 				{
 					Result.TooLongPaths.Add(Destination);
 				}
-				if (Operation.bStaged && StageDir.Len() + Below.Len() > MaxPathLength)
+				if (Operation.bStaged && StageDir.Len() + Below.Len() >= KolvexLongPath::PlainLimit)
 				{
 					Operation.bStaged = false;
 				}
@@ -758,13 +781,9 @@ namespace KolvexInstallExecutor
 					return false;
 				}
 			}
+			// The journal says from here on that every operation is applied, and a start after a crash completes the
+			// run: a cancel that came too late is not honoured, so this process ends the way such a start would.
 			CleanUp();
-			if (IsCancelled())
-			{
-				// The temporary folder is gone already; only the writes need undoing.
-				TempDir.Empty();
-				return Fail(EKolvexExecuteFailure::Cancelled, FString(), FString());
-			}
 			return true;
 		}
 
@@ -788,7 +807,7 @@ namespace KolvexInstallExecutor
 			{
 				return Fail(EKolvexExecuteFailure::CannotCopy, TEXT("cannot copy: ") + Dest, Dest);
 			}
-			if (!MarkDone())
+			if (!MarkDone(Index == Operations.Num() - 1))
 			{
 				return Fail(EKolvexExecuteFailure::CannotWriteRecord, TEXT("cannot write the install record"), FString());
 			}
@@ -797,9 +816,11 @@ namespace KolvexInstallExecutor
 
 		/**
 		 * The last announced change is complete: its files' last-write times go into the journal, by which a later
-		 * start tells the run's files from ones changed after the install.
+		 * start tells the run's files from ones changed after the install. For the last change the same save says that
+		 * every operation is applied, with the record's stamp: no crash can then fall between the last file in place
+		 * and a journal that a start would complete.
 		 */
-		bool MarkDone()
+		bool MarkDone(bool bLast)
 		{
 			if (JournalPath.IsEmpty())
 			{
@@ -815,6 +836,11 @@ namespace KolvexInstallExecutor
 				}
 			}
 			Entry.bDone = true;
+			if (bLast)
+			{
+				Journal.bApplied = true;
+				Journal.RecordStamp = FDateTime::UtcNow().ToIso8601();
+			}
 			Step(TEXT("journal"));
 			return SaveJournal();
 		}
@@ -846,23 +872,23 @@ namespace KolvexInstallExecutor
 			FKolvexInstallRecord Record;
 			Record.ResourceId = Origin.ResourceId;
 			Record.Version = Origin.Version;
-			Record.InstalledAt = FDateTime::UtcNow();
+			// The stamp the journal holds since the last change was marked done: a start that finds the record tells it
+			// by that stamp.
+			if (!FDateTime::ParseIso8601(*Journal.RecordStamp, Record.InstalledAt))
+			{
+				Record.InstalledAt = FDateTime::UtcNow();
+			}
 			Record.Files = Result.Files;
 			Record.BackupDir = Result.BackupDir;
-			// The journal learns that every operation is applied, with the record's stamp, first: a start after a crash
-			// from here on completes the run (writing the record when it is missing) instead of undoing it.
-			Journal.RecordStamp = Record.InstalledAt.ToIso8601();
-			Journal.bApplied = true;
-			Step(TEXT("applied"));
 			IFileManager::Get().MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);
-			bool bRecorded = SaveJournal();
-			if (bRecorded)
+			Step(TEXT("record"));
+			if (!KolvexInstall::AppendInstallRecord(ProjectDir, Record))
 			{
-				Step(TEXT("record"));
-				bRecorded = KolvexInstall::AppendInstallRecord(ProjectDir, Record);
-			}
-			if (!bRecorded)
-			{
+				// The run undoes itself: the journal first stops saying that it is applied, or a crash during the
+				// roll-back would leave a start completing half of it.
+				Journal.bApplied = false;
+				Journal.RecordStamp.Empty();
+				SaveJournal();
 				// The temporary folder went when the writes ended; the roll-back appends to this error what it kept.
 				TempDir.Empty();
 				Result.Error = TEXT("cannot write the install record");

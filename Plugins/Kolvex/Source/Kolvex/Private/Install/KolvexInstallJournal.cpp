@@ -218,24 +218,56 @@ namespace KolvexInstallJournalPrivate
 	}
 
 	/**
-	 * Whether the file at Path is still the one the run wrote: its size and last-write time as the journal has them,
-	 * or for the step under way, a copy written since the run began and no larger than planned (one cut short).
+	 * Whether the file at Path is still the one the run wrote: its size and last-write time as the journal has them.
+	 * A step that is not done has no times to compare: its files are settled (SettleStepUnderWay) before a start
+	 * undoes it, and until then none is taken for the run's.
 	 */
 	bool IsRunsFile(const FString& Path, const FKolvexJournalFile& File, bool bStepDone, const FStartUpGuard& Guard)
 	{
 		IFileManager& FileManager = IFileManager::Get();
 		const int64 Size = FileManager.FileSize(*Path);
-		if (Size < 0 || Guard.LaterFiles.Contains(Path))
+		if (!bStepDone || Size < 0 || Guard.LaterFiles.Contains(Path))
 		{
 			return false;
 		}
-		const FDateTime WriteTime = FileManager.GetTimeStamp(*Path);
-		if (!bStepDone)
+		return Size == File.Size && FileManager.GetTimeStamp(*Path).GetTicks() == File.WriteTime;
+	}
+
+	/** Whether a run could have written the journal: only the last change can be under way, and no time lies ahead. */
+	bool IsPlausible(const FKolvexInstallJournal& Journal)
+	{
+		const FDateTime Now = FDateTime::UtcNow();
+		if (Journal.StartedAt > Now || Journal.FirstSeenAt > Now || Journal.UnderWaySince > Now)
 		{
-			// Some slack: a file system's clock for write times can lag the one the run read, FAT's by 2 s.
-			return Size <= File.Size && WriteTime >= Guard.RunStartedAt - FTimespan::FromSeconds(2.0);
+			return false;
 		}
-		return Size == File.Size && WriteTime.GetTicks() == File.WriteTime;
+		for (int32 Index = 0; Index + 1 < Journal.Entries.Num(); ++Index)
+		{
+			const FKolvexJournalEntry& Entry = Journal.Entries[Index];
+			if (Entry.Step != EKolvexJournalStep::Backup && !Entry.bDone)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/** A time kept as ticks in text; absent (0) in a journal that no start has seen yet. */
+	bool ParseTicks(const FJsonObject& Root, const TCHAR* Field, FDateTime& OutTime)
+	{
+		FString Text;
+		int64 Ticks = 0;
+		if (!Root.TryGetStringField(Field, Text))
+		{
+			OutTime = FDateTime(0);
+			return true;
+		}
+		if (!ParseInt64(Text, Ticks) || Ticks < 0 || Ticks > FDateTime::MaxValue().GetTicks())
+		{
+			return false;
+		}
+		OutTime = FDateTime(Ticks);
+		return true;
 	}
 
 	/**
@@ -390,6 +422,8 @@ FString KolvexInstallJournal::ToText(const FKolvexInstallJournal& Journal)
 	Root->SetObjectField(TEXT("followUp"), FollowUp);
 	Root->SetArrayField(TEXT("entries"), Entries);
 	Root->SetBoolField(TEXT("toldFolderGone"), Journal.bToldFolderGone);
+	Root->SetStringField(TEXT("firstSeenAt"), LexToString(Journal.FirstSeenAt.GetTicks()));
+	Root->SetStringField(TEXT("underWaySince"), LexToString(Journal.UnderWaySince.GetTicks()));
 	// Condensed: a journal of many files is rewritten at every step.
 	FString Text;
 	const TSharedRef<TJsonWriter<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>> Writer = TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text);
@@ -444,6 +478,8 @@ EKolvexJournalRead KolvexInstallJournal::Load(const FString& Path, FKolvexInstal
 		|| !(*FollowUp)->TryGetStringArrayField(TEXT("pluginsToEnable"), Journal.FollowUp.PluginsToEnable)
 		|| !Root->TryGetArrayField(TEXT("entries"), Entries)
 		|| !Root->TryGetBoolField(TEXT("toldFolderGone"), Journal.bToldFolderGone)
+		|| !ParseTicks(*Root, TEXT("firstSeenAt"), Journal.FirstSeenAt)
+		|| !ParseTicks(*Root, TEXT("underWaySince"), Journal.UnderWaySince)
 		|| Journal.HostDir.IsEmpty() || Journal.TargetDir.IsEmpty())
 	{
 		return EKolvexJournalRead::Unreadable;
@@ -456,6 +492,10 @@ EKolvexJournalRead KolvexInstallJournal::Load(const FString& Path, FKolvexInstal
 		{
 			return EKolvexJournalRead::Unreadable;
 		}
+	}
+	if (!IsPlausible(Journal))
+	{
+		return EKolvexJournalRead::Unreadable;
 	}
 	OutJournal = MoveTemp(Journal);
 	return EKolvexJournalRead::Ok;
@@ -493,6 +533,53 @@ bool KolvexInstallJournal::StaysInPlace(const FKolvexInstallJournal& Journal)
 			}
 		}
 	}
+	return true;
+}
+
+bool KolvexInstallJournal::NoteFirstSeen(FKolvexInstallJournal& Journal, const FString& Path)
+{
+	if (Journal.FirstSeenAt.GetTicks() != 0)
+	{
+		return false;
+	}
+	Journal.UnderWaySince = IFileManager::Get().GetTimeStamp(*Path);
+	Journal.FirstSeenAt = FDateTime::UtcNow();
+	return true;
+}
+
+bool KolvexInstallJournal::SettleStepUnderWay(FKolvexInstallJournal& Journal)
+{
+	if (Journal.Entries.Num() == 0 || Journal.Entries.Last().Step == EKolvexJournalStep::Backup || Journal.Entries.Last().bDone)
+	{
+		return false;
+	}
+	IFileManager& FileManager = IFileManager::Get();
+	FKolvexJournalEntry& Entry = Journal.Entries.Last();
+	for (FKolvexJournalFile& File : Entry.Files)
+	{
+		if (File.Size < 0)
+		{
+			continue;
+		}
+		const FString Path = Entry.Target + File.Path;
+		const int64 Size = FileManager.FileSize(*Path);
+		const FDateTime WriteTime = Size < 0 ? FDateTime(0) : FileManager.GetTimeStamp(*Path);
+		// A copy cut short: no larger than planned, written after the step was announced and before any start saw
+		// the journal. Before a first sight nothing counts.
+		const bool bRuns = Size >= 0 && Size <= File.Size && Journal.FirstSeenAt.GetTicks() != 0 && WriteTime >= Journal.UnderWaySince
+			&& WriteTime <= Journal.FirstSeenAt;
+		if (bRuns)
+		{
+			File.Size = Size;
+			File.WriteTime = WriteTime.GetTicks();
+		}
+		else
+		{
+			// No file has this write time: whatever is there now, or comes later, stays.
+			File.WriteTime = 0;
+		}
+	}
+	Entry.bDone = true;
 	return true;
 }
 

@@ -86,6 +86,18 @@ struct FKolvexInstallJournal
 
 	/** A start has told the user that HostDir no longer exists. */
 	bool bToldFolderGone = false;
+
+	/**
+	 * When a start first saw the journal (UTC; 0 until then). A file of the step under way written after that is the
+	 * user's: the dead run wrote nothing since.
+	 */
+	FDateTime FirstSeenAt = FDateTime(0);
+
+	/**
+	 * The journal file's last-write time when a start first saw it: the run's last save, which announced the step
+	 * under way before the step wrote anything. A file of that step written before it is not the run's.
+	 */
+	FDateTime UnderWaySince = FDateTime(0);
 };
 
 /** Who undoes a journal's changes, which decides what of it is taken for the run's. */
@@ -183,6 +195,20 @@ namespace KolvexInstallJournal
 	 */
 	bool StaysInPlace(const FKolvexInstallJournal& Journal);
 
+	/**
+	 * A start's first sight of the journal at Path: notes when, and when the run last saved it (FirstSeenAt,
+	 * UnderWaySince). False when the journal had been seen before (nothing changed); the caller saves it.
+	 */
+	bool NoteFirstSeen(FKolvexInstallJournal& Journal, const FString& Path);
+
+	/**
+	 * Settles the step that was under way (the last entry, a Create or Replace not done), before a start undoes it:
+	 * each of its files that is still the run's (no larger than planned, written between UnderWaySince and
+	 * FirstSeenAt) gets the size and last-write time found now, any other a write time no file has, and the entry
+	 * counts as done. Saved before the roll-back, so that a later try compares exactly. False when nothing was under way.
+	 */
+	bool SettleStepUnderWay(FKolvexInstallJournal& Journal);
+
 	/** Removes the journal file and any half-written text of it, and its host folder once that is empty. */
 	void Remove(const FString& Path);
 
@@ -192,9 +218,9 @@ namespace KolvexInstallJournal
 	 * empty, and a link the run moved into the backup goes back as a link. A replacement whose original is no longer in
 	 * the backup is left: an earlier roll-back of the same entries put the original back. The backup folder is removed
 	 * when every moved item is back and it holds no link, and kept otherwise. BaseDir is the folder below which links
-	 * are looked for (the target folder); it and the folders above it may be links. At start-up a file of the step
-	 * that was under way counts as the run's only when it was written after RunStartedAt, and no file that an install
-	 * recorded in BaseDir after RunStartedAt lists is the run's.
+	 * are looked for (the target folder); it and the folders above it may be links. At start-up a file of a step that
+	 * is not done is never taken for the run's (SettleStepUnderWay first), and no file that an install recorded in
+	 * BaseDir after RunStartedAt lists is the run's.
 	 */
 	FKolvexJournalRollBack RollBack(const TArray<FKolvexJournalEntry>& Entries, const FString& BackupDir,
 		EKolvexRollBackBy By = EKolvexRollBackBy::StartUp, const FString& BaseDir = FString(), const FDateTime& RunStartedAt = FDateTime(0));

@@ -149,6 +149,42 @@ namespace KolvexInstallRecoveryPrivate
 		}
 	}
 
+	/** Whether the run made a new project beside the host whose folder is gone: the user deleted or moved it. */
+	bool IsGoneNewProject(const FKolvexInstallJournal& Journal)
+	{
+		return !Journal.TargetDir.Equals(Journal.HostDir, ESearchCase::CaseSensitive) && !IFileManager::Get().DirectoryExists(*Journal.TargetDir)
+			&& !KolvexFileLinks::IsLink(Journal.TargetDir);
+	}
+
+	/**
+	 * A completed run whose new project is gone is not completed: a record would make the folder anew. Named once,
+	 * then kept without a word, and removed after the keeping days. True when the journal went.
+	 */
+	bool KeepForGoneNewProject(FKolvexInstallJournal& Journal, const FString& JournalPath, const FString& HostDir, FKolvexRecoveredInstall&& Outcome,
+		FKolvexInstallRecovery& Recovery)
+	{
+		if (!Journal.bToldFolderGone)
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("An install into %s was interrupted, and that folder no longer exists; its journal is kept for %d days: %s"),
+				*Journal.TargetDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);
+			Journal.bToldFolderGone = true;
+			KolvexInstallJournal::Save(Journal, JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::FolderGone;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
+		if (FDateTime::UtcNow() - Journal.FirstSeenAt <= FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
+		{
+			return false;
+		}
+		UE_LOG(LogKolvex, Log, TEXT("Removed the journal of an install into %s, a folder gone for %d days: %s"), *Journal.TargetDir,
+			KolvexInstall::FolderGoneKeepDays, *JournalPath);
+		TArray<FString> Links;
+		RemoveTempFolder(HostDir, Journal.TempDir, Links);
+		KolvexInstallJournal::Remove(JournalPath);
+		return true;
+	}
+
 	/**
 	 * One journal of the host. False when the journal stays (its temporary folder with it). Without bMayAct (the
 	 * project's Saved/Kolvex cannot be written) the journal is read and named, and nothing is done.
@@ -182,18 +218,47 @@ namespace KolvexInstallRecoveryPrivate
 		}
 		// Journals are written into the user's own folder only, but their paths are still held to the run's places
 		// before anything is deleted or moved by them.
-		if (Read != EKolvexJournalRead::Ok || !KolvexInstallJournal::StaysInPlace(Journal) || (!Journal.bApplied && IsEarlierBackup(Journal)))
+		if (Read != EKolvexJournalRead::Ok)
 		{
-			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install cannot be read or names paths outside its run's folders; nothing was changed and it is kept: %s"),
-				*JournalPath);
+			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install cannot be read; nothing was changed and it is kept: %s"), *JournalPath);
 			Outcome.Outcome = EKolvexRecoveryOutcome::Unreadable;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
+		if (!KolvexInstallJournal::StaysInPlace(Journal) || (!Journal.bApplied && IsEarlierBackup(Journal)))
+		{
+			UE_LOG(LogKolvex, Warning, TEXT("A journal of an interrupted install names folders that are not its run's; nothing was changed and it is kept: %s"),
+				*JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::Refused;
 			Recovery.Installs.Add(MoveTemp(Outcome));
 			return false;
 		}
 		Outcome.ResourceId = Journal.ResourceId;
 		Outcome.Title = TitleOf(Journal);
 		Outcome.TargetDir = Journal.TargetDir;
+		// From the first sight on, what is written into the project is the user's: the dead run wrote nothing since.
+		bool bChanged = KolvexInstallJournal::NoteFirstSeen(Journal, JournalPath);
+		const bool bRollBack = bMayAct && !Journal.bApplied && !WasRecorded(Journal);
+		if (bRollBack)
+		{
+			// The files of the step under way as found now, saved before any goes: a later try compares exactly.
+			bChanged |= KolvexInstallJournal::SettleStepUnderWay(Journal);
+		}
+		if (bChanged && !KolvexInstallJournal::Save(Journal, JournalPath) && bRollBack)
+		{
+			// Without the first sight on record, a later start could take the user's later writes for the run's.
+			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install of %s into %s was not undone: its journal cannot be written; it is kept: %s"),
+				*Journal.ResourceId, *Journal.TargetDir, *JournalPath);
+			Outcome.Outcome = EKolvexRecoveryOutcome::Incomplete;
+			Outcome.BackupDir = Journal.BackupDir;
+			Recovery.Installs.Add(MoveTemp(Outcome));
+			return false;
+		}
 
+		if (!bRollBack && (Journal.bApplied || WasRecorded(Journal)) && IsGoneNewProject(Journal))
+		{
+			return KeepForGoneNewProject(Journal, JournalPath, HostDir, MoveTemp(Outcome), Recovery);
+		}
 		if (!bMayAct)
 		{
 			// A roll-back and a completion both write below Saved/Kolvex (the backups, the records), and without the
@@ -202,7 +267,7 @@ namespace KolvexInstallRecoveryPrivate
 			UE_LOG(LogKolvex, Warning, TEXT("An interrupted install of %s into %s waits until %s can be written; the journal is kept"),
 				*Journal.ResourceId, *Journal.TargetDir, *Recovery.NotWritableDir);
 		}
-		else if (Journal.bApplied || WasRecorded(Journal))
+		else if (!bRollBack)
 		{
 			Complete(Journal, Outcome);
 		}
@@ -334,9 +399,11 @@ namespace KolvexInstallRecoveryPrivate
 					UE_LOG(LogKolvex, Warning, TEXT("An install into %s was interrupted, and that folder no longer exists; its journal is kept for %d days: %s"),
 						*Journal.HostDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);
 					Journal.bToldFolderGone = true;
+					// A first sight: should the folder come back, what was written into it from now on is the user's.
+					KolvexInstallJournal::NoteFirstSeen(Journal, JournalPath);
 					KolvexInstallJournal::Save(Journal, JournalPath);
 				}
-				else if (FDateTime::UtcNow() - Journal.StartedAt > FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
+				else if (FDateTime::UtcNow() - Journal.FirstSeenAt > FTimespan::FromDays(KolvexInstall::FolderGoneKeepDays))
 				{
 					UE_LOG(LogKolvex, Log, TEXT("Removed the journal of an install into %s, a folder gone for %d days: %s"),
 						*Journal.HostDir, KolvexInstall::FolderGoneKeepDays, *JournalPath);

@@ -19,7 +19,7 @@ enum class EKolvexRecoveryOutcome : uint8
 	FolderGone,
 	/** The journal is larger than the limit and was not read; it stays. */
 	TooLarge,
-	/** The journal cannot be read, or names paths outside its run's folders: nothing was changed and it stays. */
+	/** The journal cannot be read, or is not one a run writes: nothing was changed and it stays. */
 	Unreadable,
 	/** The journal, or the project's Saved/Kolvex, lies at or below a link: nothing was changed. */
 	Linked,
@@ -28,6 +28,11 @@ enum class EKolvexRecoveryOutcome : uint8
 	 * journal stays until a start finds the folder writable.
 	 */
 	NotWritable,
+	/**
+	 * The journal names folders that are not its run's (outside the run's places, or the backup folder of an install
+	 * already recorded): nothing was changed and it stays.
+	 */
+	Refused,
 };
 
 /** One journal that start-up found, and what it did with it. */

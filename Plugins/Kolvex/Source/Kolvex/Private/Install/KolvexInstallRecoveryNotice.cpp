@@ -106,21 +106,24 @@ namespace KolvexInstallRecoveryNoticePrivate
 
 	void AddFolderGone(TArray<FString>& Lines, const TArray<const FKolvexRecoveredInstall*>& Installs)
 	{
+		// One line per folder, held to the failure notices' cap as any list.
+		TArray<FString> Items;
 		for (const FKolvexRecoveredInstall* Install : Installs)
 		{
 			const FText Folder = FText::AsCultureInvariant(Install->TargetDir);
 			if (Install->BackupDir.IsEmpty())
 			{
-				Lines.Add(Format(TEXT("An install into {0} was interrupted; that folder no longer exists."),
+				Items.Add(Format(TEXT("An install into {0} was interrupted; that folder no longer exists."),
 					TEXT("安装到 {0} 的过程被中断，该目录已不存在。"), Folder));
 				continue;
 			}
-			Lines.Add(FText::Format(KolvexText::Get(
+			Items.Add(FText::Format(KolvexText::Get(
 										TEXT("An install into {0} was interrupted; that folder no longer exists. If you moved it, the originals are in {1} inside it."),
 										TEXT("安装到 {0} 的过程被中断，该目录已不存在。如果你移动了该目录，原有内容位于其中的 {1}。")),
 				Folder, FText::AsCultureInvariant(Install->BackupDir))
 						  .ToString());
 		}
+		KolvexText::AppendListed(Lines, Items);
 	}
 
 	TArray<FString> JournalPaths(const TArray<const FKolvexRecoveredInstall*>& Installs)
@@ -161,6 +164,8 @@ FKolvexRecoveryNotice KolvexInstall::MakeRecoveryNotice(const FKolvexInstallReco
 		TEXT("以下安装进度文件超过 16 MiB，未读取，已原样保留："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::TooLarge)));
 	AddListed(Lines, TEXT("An interrupted install could not be undone: its journal cannot be read. Nothing was changed; the journal is kept here:"),
 		TEXT("无法读取安装进度文件，被中断的安装无法撤销。未做任何改动，该文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Unreadable)));
+	AddListed(Lines, TEXT("An interrupted install names folders that are not its own; nothing was changed. The journal is kept here:"),
+		TEXT("被中断的安装涉及不属于该次安装的目录，未做任何改动。安装进度文件保留在："), JournalPaths(Of(Recovery, EKolvexRecoveryOutcome::Refused)));
 	const TArray<const FKolvexRecoveredInstall*> Kept = Of(Recovery, EKolvexRecoveryOutcome::RolledBackKept);
 	if (Kept.Num() > 0)
 	{
