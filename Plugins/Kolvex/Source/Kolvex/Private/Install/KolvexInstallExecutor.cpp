@@ -872,12 +872,7 @@ namespace KolvexInstallExecutor
 			FKolvexInstallRecord Record;
 			Record.ResourceId = Origin.ResourceId;
 			Record.Version = Origin.Version;
-			// The stamp the journal holds since the last change was marked done: a start that finds the record tells it
-			// by that stamp.
-			if (!FDateTime::ParseIso8601(*Journal.RecordStamp, Record.InstalledAt))
-			{
-				Record.InstalledAt = FDateTime::UtcNow();
-			}
+			Record.InstalledAt = KolvexInstallJournal::GetRecordTime(Journal);
 			Record.Files = Result.Files;
 			Record.BackupDir = Result.BackupDir;
 			IFileManager::Get().MakeDirectory(*FPaths::GetPath(KolvexInstall::GetInstallRecordsPath(ProjectDir)), true);

@@ -436,6 +436,12 @@ int64 KolvexInstallJournal::GetUtf8Size(const FString& Text)
 	return FTCHARToUTF8(*Text, Text.Len()).Length();
 }
 
+FDateTime KolvexInstallJournal::GetRecordTime(const FKolvexInstallJournal& Journal)
+{
+	FDateTime Time;
+	return FDateTime::ParseIso8601(*Journal.RecordStamp, Time) ? Time : FDateTime::UtcNow();
+}
+
 bool KolvexInstallJournal::Save(const FKolvexInstallJournal& Journal, const FString& Path)
 {
 	const FString Text = ToText(Journal);

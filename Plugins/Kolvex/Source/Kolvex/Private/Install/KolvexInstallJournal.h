@@ -182,6 +182,12 @@ namespace KolvexInstallJournal
 	bool Save(const FKolvexInstallJournal& Journal, const FString& Path);
 
 	/**
+	 * The "installedAt" of the run's record: the stamp the journal holds since its last change was marked done (a start
+	 * that finds the record tells it by that stamp), or now when it holds none.
+	 */
+	FDateTime GetRecordTime(const FKolvexInstallJournal& Journal);
+
+	/**
 	 * Reads a journal; a file larger than MaxJournalBytes is not read. A Backup entry read from disk counts as moved
 	 * when something (a link included) is at its backup path.
 	 */

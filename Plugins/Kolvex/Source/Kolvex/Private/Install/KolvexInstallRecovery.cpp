@@ -58,10 +58,7 @@ namespace KolvexInstallRecoveryPrivate
 		FKolvexInstallRecord Record;
 		Record.ResourceId = Journal.ResourceId;
 		Record.Version = Journal.Version;
-		if (!FDateTime::ParseIso8601(*Journal.RecordStamp, Record.InstalledAt))
-		{
-			Record.InstalledAt = FDateTime::UtcNow();
-		}
+		Record.InstalledAt = KolvexInstallJournal::GetRecordTime(Journal);
 		Record.BackupDir = Journal.BackupDir;
 		const FString Prefix = Journal.TargetDir + TEXT("/");
 		for (const FKolvexJournalEntry& Entry : Journal.Entries)
